@@ -1,0 +1,31 @@
+# Two entry points: `make run` and `make check`. Both install what is
+# missing, configure once and build incrementally.
+BUILD_DIR  ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+BUNDLE = $(BUILD_DIR)/Halvoren.app
+
+.PHONY: all deps configure build run check clean
+
+all: build
+
+deps:
+	@./scripts/install-deps
+
+configure: deps
+	@test -f $(BUILD_DIR)/build.ninja || \
+	    cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	$(BUNDLE)/Contents/MacOS/Brellwick
+
+check: build
+	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900 -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,23 @@
+# Settings of the build. Values that differ between a development build
+# and a release (keys, hosts, the system root) are cache variables here and
+# reach the code only through generated headers.
+
+set(HALVOREN_ORGANIZATION_NAME "OstrevaleInc")
+set(HALVOREN_APPLICATION_NAME "Halvoren")
+set(HALVOREN_ORGANIZATION_DOMAIN "halvoren.example" CACHE STRING
+    "Organization domain set on the application")
+
+# Prefix under which the programs find the macOS system programs
+# (/sbin/route, /usr/sbin/networksetup, ...). Empty on macOS; elsewhere it
+# points into the build tree, where our stand-ins keep their state.
+if(APPLE)
+    set(_default_system_root "")
+else()
+    set(_default_system_root "${CMAKE_BINARY_DIR}/standin-root")
+endif()
+set(HALVOREN_SYSTEM_ROOT "${_default_system_root}" CACHE PATH
+    "Root prefix of the system programs that the programs run")
+
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/generated")
+configure_file("${CMAKE_SOURCE_DIR}/cmake/buildconfig.h.in"
+               "${CMAKE_BINARY_DIR}/generated/buildconfig.h" @ONLY)
