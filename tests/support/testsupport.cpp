@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include <sodium.h>
+
 #include <cstdlib>
 
 namespace TestSupport {
@@ -66,6 +68,45 @@ QString buildDir()
 QString bundleDir()
 {
     return buildDir() + QStringLiteral("/Halvoren.app");
+}
+
+QByteArray devSigningSeed()
+{
+    QFile file(buildDir() + QStringLiteral("/keys/dev-signing-seed.b64"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qFatal("Development signing seed missing in the build tree");
+    }
+    return QByteArray::fromBase64(file.readAll().trimmed());
+}
+
+namespace {
+void keyPair(const QByteArray& seed, unsigned char* pk, unsigned char* sk)
+{
+    if (sodium_init() < 0 || seed.size() != crypto_sign_SEEDBYTES) {
+        qFatal("Cannot build a signing key pair");
+    }
+    crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char*>(seed.constData()));
+}
+} // namespace
+
+QByteArray publicKeyBase64(const QByteArray& seed)
+{
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+    unsigned char sk[crypto_sign_SECRETKEYBYTES];
+    keyPair(seed, pk, sk);
+    return QByteArray(reinterpret_cast<const char*>(pk), sizeof pk).toBase64();
+}
+
+QByteArray signBase64(const QByteArray& data, const QByteArray& seed)
+{
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+    unsigned char sk[crypto_sign_SECRETKEYBYTES];
+    keyPair(seed, pk, sk);
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(data.constData()),
+                         static_cast<unsigned long long>(data.size()), sk);
+    sodium_memzero(sk, sizeof sk);
+    return QByteArray(reinterpret_cast<const char*>(sig), sizeof sig).toBase64();
 }
 
 } // namespace TestSupport

@@ -33,6 +33,13 @@ QString buildDir();
 // The application bundle laid out in the build tree.
 QString bundleDir();
 
+// The development signing key pair of the build tree (the private half is a
+// 32-byte Ed25519 seed). signBase64 gives the 88-character base64 text of a
+// detached signature, as the service writes it.
+QByteArray devSigningSeed();
+QByteArray publicKeyBase64(const QByteArray& seed);
+QByteArray signBase64(const QByteArray& data, const QByteArray& seed = devSigningSeed());
+
 } // namespace TestSupport
 
 // Like QTEST_MAIN, with the private environment and the program's identity.
