@@ -14,6 +14,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+const QString Settings::CONFIG_GROUP = QStringLiteral("config");
+const QString Settings::CONNECT_GROUP = QStringLiteral("connect");
+const QString Settings::CONNECTION_PREF_GROUP = QStringLiteral("connection-pref");
+const QString Settings::DNS_GROUP = QStringLiteral("dns");
+const QString Settings::LOGIN_GROUP = QStringLiteral("login");
+const QString Settings::SERVER_SITES_GROUP = QStringLiteral("server-sites");
+const QString Settings::SAVED_NETWORK_ADAPTER_STATE_GROUP = QStringLiteral("saved-network-adapter-state");
 const QString Settings::PREFERENCES_GROUP = QStringLiteral("preferences");
 const QString Settings::SETTING_VERSION_KEY = QStringLiteral("settingVersion");
 const QString Settings::INSTALL_ID_KEY = QStringLiteral("lifecycle/installId");
@@ -21,7 +28,6 @@ const QString Settings::CONFIG_DIR_KEY = QStringLiteral("config/configDir");
 const QString Settings::MY_LOCATION_PREFIX = QStringLiteral("my-location");
 const QString Settings::MIGRATION_FROM_VERSION7_KEY = QStringLiteral("dns/migrationFromAskOnStartWasDone");
 const QString Settings::TUNNEL_TYPE_KEY = QStringLiteral("connect/tunnelType");
-const QString Settings::CONNECTION_PREF_GROUP = QStringLiteral("connection-pref");
 const QString Settings::SERVER_SITE_ID_KEY = QStringLiteral("serverSiteid");
 const QString Settings::DEFAULT_SERVER_SITE_ID = QStringLiteral("USA-Dallas");
 const QString Settings::PINNED_IP_KEY = QStringLiteral("pinned-ip");

@@ -75,14 +75,23 @@ public:
     static QString escapeServerSiteId(const QString& serverSiteId);
     static QString publicServerSiteKey(const QString& serverSiteId, const QString& key);
 
+    // Layout: these groups live at the root of the store, beside the root
+    // keys below; every other key lives inside PREFERENCES_GROUP.
+    static const QString CONFIG_GROUP;
+    static const QString CONNECT_GROUP;
+    static const QString CONNECTION_PREF_GROUP;
+    static const QString DNS_GROUP;
+    static const QString LOGIN_GROUP;
+    static const QString SERVER_SITES_GROUP;
+    static const QString SAVED_NETWORK_ADAPTER_STATE_GROUP;
     static const QString PREFERENCES_GROUP;
+
     static const QString SETTING_VERSION_KEY;
     static const QString INSTALL_ID_KEY;
     static const QString CONFIG_DIR_KEY;
     static const QString MY_LOCATION_PREFIX;
     static const QString MIGRATION_FROM_VERSION7_KEY;
     static const QString TUNNEL_TYPE_KEY;
-    static const QString CONNECTION_PREF_GROUP;
     static const QString SERVER_SITE_ID_KEY;
     static const QString DEFAULT_SERVER_SITE_ID;
     static const QString PINNED_IP_KEY;
