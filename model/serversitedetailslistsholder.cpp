@@ -1,0 +1,3 @@
+#include "serversitedetailslistsholder.h"
+
+ServerSiteDetailsListsHolder ServerSiteDetailsListsHolder::INSTANCE;

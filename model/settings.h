@@ -1,0 +1,127 @@
+#pragma once
+
+#include "model/geolocation.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QSettings>
+#include <QString>
+
+class LogHandlerOption;
+class TunnelType;
+
+// The application's one persistent store, over the platform's native
+// settings. Most keys live in the group "preferences"; a fixed set of keys
+// and groups lives at the root. Between two operations the QSettings member
+// is always inside "preferences": an operation on a root key steps out for
+// its work only (see RootScope). Objects are short-lived and built on the
+// stack wherever a value is needed; they all share one store.
+//
+// The store also holds account secrets, so its file is kept readable by
+// its owner only.
+class Settings
+{
+public:
+    Settings();
+    virtual ~Settings() = default;
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    bool isPreferenceFileWritable() const;
+    QString fileName() const;
+    // Rewrites the file so that it belongs to the running user. The new file
+    // is written beside the old one and renamed over it, so a failure on the
+    // way leaves the old file as it was.
+    bool recoverPreferenceFilePermission();
+    // Empties the store but keeps the install id, the installed
+    // configuration, the layout version and the user's location.
+    virtual void clear();
+
+    GeoLocation getMyLocation() const;
+    void setMyLocation(const GeoLocation& location);
+    bool hasMyLocation() const;
+
+    bool hasConfigDir() const;
+    QDir configDir() const;
+
+    TunnelType& getDefaultTunnelType() const;
+    void setDefaultTunnelType(const TunnelType& tunnelType);
+
+    QString defaultServerSite() const;
+    QString defaultServerSiteConnectionParameters() const;
+    void setDefaultServerSiteConnectionParameters(const QString& serverSiteId);
+    void removeDefaultServerSite();
+
+    bool wasMigrationFromVersion7Necessary() const;
+    void resetWasMigrationFromVersion7Necessary();
+    bool wasMigrationFromVersion8Necessary() const;
+    void resetWasMigrationFromVersion8Necessary();
+
+    // Per server site, keyed by the site id.
+    void setPinnedIP(const QString& serverSiteId, const QHostAddress& address);
+    QHostAddress getPinnedIP(const QString& serverSiteId) const;
+    void setHasPinnedIP(const QString& serverSiteId, bool enabled);
+    // Enabled and an address is stored.
+    bool hasPinnedIP(const QString& serverSiteId) const;
+    void forgetPinnedIP(const QString& serverSiteId);
+    bool hasFavorite(const QString& serverSiteId) const;
+    void setHasFavorite(const QString& serverSiteId);
+    void forgetHasFavorite(const QString& serverSiteId);
+
+    LogHandlerOption& getLogHandlerOption() const;
+    void setLogHandlerOption(const LogHandlerOption& option);
+
+    // "/" cannot stand in a settings key: it would open a group.
+    static QString escapeServerSiteId(const QString& serverSiteId);
+    static QString publicServerSiteKey(const QString& serverSiteId, const QString& key);
+
+    // Layout: these groups live at the root of the store, beside the root
+    // keys below; every other key lives inside PREFERENCES_GROUP.
+    static const QString CONFIG_GROUP;
+    static const QString CONNECT_GROUP;
+    static const QString CONNECTION_PREF_GROUP;
+    static const QString DNS_GROUP;
+    static const QString LOGIN_GROUP;
+    static const QString SERVER_SITES_GROUP;
+    static const QString SAVED_NETWORK_ADAPTER_STATE_GROUP;
+    static const QString PREFERENCES_GROUP;
+
+    static const QString SETTING_VERSION_KEY;
+    static const QString INSTALL_ID_KEY;
+    static const QString CONFIG_DIR_KEY;
+    static const QString MY_LOCATION_PREFIX;
+    static const QString MIGRATION_FROM_VERSION7_KEY;
+    static const QString TUNNEL_TYPE_KEY;
+    static const QString SERVER_SITE_ID_KEY;
+    static const QString DEFAULT_SERVER_SITE_ID;
+    static const QString PINNED_IP_KEY;
+    static const QString PINNED_IP_ENABLED_KEY;
+    static const QString FAVORITE_KEY;
+    static const QString LOG_HANDLER_OPTION_KEY;
+    static const QString MIGRATION_FROM_VERSION8_KEY;
+
+protected:
+    // Leaves "preferences" for its lifetime, optionally entering a root
+    // group, and puts the store back inside "preferences" however the scope
+    // ends. Every operation on a root key or group works inside one; scopes
+    // do not nest.
+    class RootScope
+    {
+    public:
+        explicit RootScope(QSettings& settings, const QString& rootGroup = QString());
+        ~RootScope();
+        RootScope(const RootScope&) = delete;
+        RootScope& operator=(const RootScope&) = delete;
+
+    private:
+        QSettings& m_settings;
+        bool m_inGroup;
+    };
+
+    // Mutable so that reads of root keys, which step out of "preferences"
+    // and back, can stay const.
+    mutable QSettings m_settings;
+
+private:
+    static void restrictStoreFile(const QString& fileName);
+};

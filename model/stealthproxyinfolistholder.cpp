@@ -1,0 +1,3 @@
+#include "stealthproxyinfolistholder.h"
+
+StealthProxyInfoListHolder StealthProxyInfoListHolder::INSTANCE;
