@@ -1,0 +1,73 @@
+#pragma once
+
+#include "config/signedchecksums.h"
+#include "model/ed25519.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QSsl>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QStringList>
+
+class QNetworkReply;
+
+// The network access manager of every request to the service. It raises the
+// process's TLS floor to 1.2, pins server certificates to the trust files of
+// the signed configuration and decides whether a response body may be used:
+// with a valid Ed25519 content signature, or unsigned over a connection that
+// passed the pinning.
+class SecureNetworkAccessManager : public QNetworkAccessManager
+{
+    Q_OBJECT
+
+public:
+    static const QByteArray CONTENT_SIGNATURE_HEADER;
+    static constexpr int CONTENT_SIGNATURE_LENGTH = 88;
+    static constexpr qint64 TRUST_FILE_LIMIT = 256000;
+    static const QString TRUSTED_CERTIFICATES_FILE;
+    static const QString TRUSTED_CA_CERTIFICATES_FILE;
+    static const QString TRUSTED_CA_NAMES_FILE;
+
+    explicit SecureNetworkAccessManager(QObject* parent = nullptr);
+    ~SecureNetworkAccessManager() override;
+
+    // Marks a request whose server is judged by the ordinary TLS validation
+    // only; its response body then counts only with a valid signature.
+    static void disableTrustedServerCertificateCheck(QNetworkRequest& request);
+    static bool isTrustedServerCertificateCheckDisabled(const QNetworkRequest& request);
+
+    // Whether the complete body of a finished reply may be used.
+    static bool verifyContentSignatureHeader(const QNetworkReply& reply, const QByteArray& body);
+
+    // Reloads the trust files when the signed checksum list changed on disk.
+    void refreshTrustedServerCertificates();
+    void loadTrustedServerCertificates();
+
+    // True when a trusted CA name is the issuer of a certificate of the
+    // chain. Give it a chain the TLS layer verified, never the peer's own.
+    bool isIssuedByExplicitlyTrustedCa(const QList<QSslCertificate>& chain) const;
+
+    static QStringList parseTrustedCAs(const QByteArray& csv);
+    static QString protocolName(QSsl::SslProtocol protocol);
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;
+
+private slots:
+    void onSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
+    void onEncrypted(QNetworkReply* reply);
+
+private:
+    enum class PeerVerdict { SelfSigned, IssuedByTrustedCa, Pinned, Untrusted };
+
+    // The pinning decision over one TLS session; logs nothing.
+    PeerVerdict judgePeer(const QSslConfiguration& session) const;
+
+    ED25519 m_contentSignatureKey;
+    SignedChecksums m_signedChecksums;
+    QList<QSslCertificate> m_trustedServerCertificates;
+    QStringList m_trustedCAs;
+};
