@@ -1,6 +1,7 @@
 #include "support/testsupport.h"
 
 #include "buildkeys.h"
+#include "fixtures/logcapture.h"
 #include "fixtures/replyrecorder.h"
 #include "fixtures/servicefixture.h"
 #include "fixtures/testpki.h"
@@ -387,14 +388,7 @@ private slots:
     // Neither the signing key nor a body's signature reaches the log.
     void noKeyOrSignatureInTheLog()
     {
-        static QStringList messages;
-        static QtMessageHandler previous = nullptr;
-        messages.clear();
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            messages.append(text);
-            previous(type, context, text);
-        });
-
+        LogCapture log;
         QVERIFY(trustOf(Trust::UnrelatedKnown).write(configDir()));
         SecureNetworkAccessManager manager;
         ServiceFixture service;
@@ -407,8 +401,8 @@ private slots:
         service.route("GET", "/wrong", wrong);
         QCOMPARE(fetch(manager, requestFor(service.url("/signed"), true)), QStringLiteral("success"));
         QCOMPARE(fetch(manager, requestFor(service.url("/wrong"), true)), QStringLiteral("failure"));
-        qInstallMessageHandler(previous);
 
+        const QStringList messages = log.messages();
         QVERIFY(messages.size() > 10);
         const QStringList secrets{QString::fromLatin1(HALVOREN_SIGNING_PUBLIC_KEY_B64),
                                   QString::fromLatin1(TestSupport::devSigningSeed().toBase64()),
