@@ -328,6 +328,28 @@ private slots:
         QCOMPARE(fetch(manager, requestFor(unrelated.url("/config"), true)), QStringLiteral("success"));
     }
 
+    // The configuration download skips the pinning; a redirect to another
+    // host must still be verified against that host's name.
+    void unpinnedRequestFollowsRedirectToAnotherHost()
+    {
+        QVERIFY(trustOf(Trust::UnrelatedKnown).write(configDir()));
+        SecureNetworkAccessManager manager;
+        ServiceFixture target;
+        target.setIdentity(TestPki::unrelatedAddressOnly());
+        QVERIFY(target.listen());
+        target.route("GET", "/config.zip", ServiceFixture::Response::text("archive"));
+        ServiceFixture origin;
+        origin.setIdentity(TestPki::unrelated());
+        QVERIFY(origin.listen());
+        ServiceFixture::Response moved = ServiceFixture::Response::text("moved", 302);
+        moved.headers.append(qMakePair(QByteArray("Location"), target.url("/config.zip").toEncoded()));
+        origin.route("GET", "/config.zip", moved);
+
+        QByteArray body;
+        QCOMPARE(fetch(manager, requestFor(origin.localhostUrl("/config.zip"), true), &body), QStringLiteral("success"));
+        QCOMPARE(body, QByteArray("archive"));
+    }
+
     void newTrustFilesApplyToTheNextHandshake()
     {
         QVERIFY(trustOf(Trust::CasOnly).write(configDir()));
