@@ -171,8 +171,8 @@ QNetworkReply* SecureNetworkAccessManager::createRequest(Operation op, const QNe
     // connections that were pinned themselves: naming the peer explicitly
     // (by the very name it is checked against anyway) keeps the pinned
     // requests' connections in a pool of their own, which a request that
-    // skips the check never joins. Those requests stay as they are, so their
-    // redirects to other hosts are verified against the new host.
+    // skips the check never joins. Requests that skip it are left untouched,
+    // so the configuration download may still be redirected to another host.
     QNetworkRequest pinned(request);
     pinned.setPeerVerifyName(request.url().host());
     return QNetworkAccessManager::createRequest(op, pinned, outgoingData);

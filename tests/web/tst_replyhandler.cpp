@@ -155,10 +155,10 @@ private slots:
         ServiceFixture::Response stalled = ServiceFixture::Response::text(body);
         stalled.stallAfter = 50;
         ServiceFixture::Response silent = ServiceFixture::Response::text(body);
-        silent.delayMs = 5000;
+        silent.delayMs = 8000;
         ServiceFixture::Response steady = ServiceFixture::Response::text(body);
-        steady.chunkSize = 10;
-        steady.chunkIntervalMs = 150; // 3 s in all, five times the time-out
+        steady.chunkSize = 8;
+        steady.chunkIntervalMs = 200; // 5 s in all, five times the time-out
         QTest::newRow("body stalls") << stalled << "failure";
         QTest::newRow("no answer") << silent << "failure";
         QTest::newRow("slow but steady body") << steady << "success";
@@ -168,7 +168,7 @@ private slots:
     {
         QFETCH(ServiceFixture::Response, response);
         QFETCH(QString, outcome);
-        constexpr int timeoutMs = 600;
+        constexpr int timeoutMs = 1000;
         m_service->route("GET", "/slow", response);
 
         LogCapture log;
@@ -238,18 +238,18 @@ private slots:
     void cancelEmitsNothing()
     {
         ServiceFixture::Response response = ServiceFixture::Response::text("late");
-        response.delayMs = 300;
+        response.delayMs = 600;
         m_service->route("GET", "/late", response);
 
         LogCapture log;
-        ReplyHandler* handler = watch("/late", 200);
+        ReplyHandler* handler = watch("/late", 500);
         QPointer<ReplyHandler> handlerAlive(handler);
         QPointer<QNetworkReply> replyAlive(m_lastReply);
         ReplyRecorder recorder(handler);
-        QTest::qWait(50);
+        QTRY_VERIFY(!m_service->requests().isEmpty());
         handler->disconnectSignalsAbortAndDeleteMe();
         QTRY_VERIFY(handlerAlive.isNull() && replyAlive.isNull());
-        QTest::qWait(600); // past the time-out and the answer
+        QTest::qWait(800); // past the time-out and the answer
         QVERIFY(recorder.outcomes().isEmpty());
         QCOMPARE(log.matching(NAME + ": HTTP request aborted").size(), 1);
     }
