@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/shadowsocksconfig.h"
+#include "config/zip_archive.h"
 #include "model/openvpnconfigcipher.h"
 
 #include <QJsonArray>
@@ -22,7 +23,7 @@ class ConfigJson
 public:
     static const QString CONFIG_FILE;
     // An installed member is never larger than the archive lets it be.
-    static constexpr qint64 CONFIG_FILE_LIMIT = 1048576;
+    static constexpr qint64 CONFIG_FILE_LIMIT = zip_archive::MAX_MEMBER_SIZE;
 
     static const QString JSON_DEFAULT;
     static const QString JSON_SERVER_SITES;
