@@ -28,12 +28,26 @@ int main(int argc, char** argv)
     bundle = bundle.substr(0, bundle.rfind('/'));
     const std::string base = bundle + "/records/" + name;
 
-    std::ofstream args(base + ".argv", std::ios::binary | std::ios::trunc);
-    for (int i = 0; i < argc; ++i)
-        args << argv[i] << '\0';
-    std::ofstream env(base + ".env", std::ios::binary | std::ios::trunc);
-    for (char** entry = environ; entry && *entry; ++entry)
-        env << *entry << '\0';
+    {
+        std::ofstream args(base + ".argv", std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < argc; ++i)
+            args << argv[i] << '\0';
+        std::ofstream env(base + ".env", std::ios::binary | std::ios::trunc);
+        for (char** entry = environ; entry && *entry; ++entry)
+            env << *entry << '\0';
+    }
+
+    // Listed before the record of it is opened.
+    std::string fds;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        const int own = dirfd(dir);
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.' || std::to_string(own) == entry->d_name)
+                continue;
+            fds += std::string(fds.empty() ? "" : ",") + entry->d_name;
+        }
+        closedir(dir);
+    }
 
     std::ofstream info(base + ".info", std::ios::trunc);
     uid_t ruid, euid, suid;
@@ -47,16 +61,6 @@ int main(int argc, char** argv)
     info << "umask=" << std::oct << mask << std::dec << "\n";
     if (getcwd(buffer, sizeof buffer))
         info << "cwd=" << buffer << "\n";
-    std::string fds;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        const int own = dirfd(dir);
-        while (const dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.' || std::to_string(own) == entry->d_name)
-                continue;
-            fds += std::string(fds.empty() ? "" : ",") + entry->d_name;
-        }
-        closedir(dir);
-    }
     info << "fds=" << fds << "\n";
     std::ifstream status("/proc/self/status");
     std::string line;

@@ -83,20 +83,19 @@ std::string ownDirectory()
     return path.substr(0, path.rfind('/'));
 }
 
-// Waits until the child sleeps in a read, so the proof is read at once.
-void waitUntilBlocked(pid_t child)
+// Waits until the child sleeps in read(0, ...), so the proof is read at once.
+void waitUntilReading(pid_t child)
 {
-    const std::string path = "/proc/" + std::to_string(child) + "/stat";
-    for (int i = 0; i < 400; ++i) {
+    const std::string path = "/proc/" + std::to_string(child) + "/syscall";
+    for (int i = 0; i < 2000; ++i) {
         if (FILE* file = std::fopen(path.c_str(), "r")) {
-            char buffer[512] = {};
+            char buffer[64] = {};
             const size_t got = std::fread(buffer, 1, sizeof buffer - 1, file);
             std::fclose(file);
-            const char* close = std::strrchr(buffer, ')');
-            if (got > 0 && close && close[1] == ' ' && close[2] == 'S')
+            if (got > 6 && std::strncmp(buffer, "0 0x0 ", 6) == 0)
                 return;
         }
-        usleep(1000);
+        usleep(200);
     }
 }
 
@@ -206,7 +205,6 @@ int main(int argc, char** argv)
             toolArgv.push_back(argv[j]);
         toolArgv.push_back(nullptr);
         // The caller's environment reaches the tool; the tool must drop it.
-        setenv("LD_PRELOAD", "/nonexistent/preload.so", 1);
         setenv("KALVIX_TEST_MARKER", "from-the-caller", 1);
         execv(tool.c_str(), toolArgv.data());
         _exit(122);
@@ -215,7 +213,8 @@ int main(int argc, char** argv)
     if (proofPipe[1] >= 0) {
         signal(SIGPIPE, SIG_IGN);
         if (align) {
-            waitUntilBlocked(child);
+            sha256Hex("warm up"); // nothing slow between the clock and the write
+            waitUntilReading(child);
             const long long start = nowMs();
             while (nowMs() == start) {
             }

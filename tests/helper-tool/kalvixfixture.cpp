@@ -55,6 +55,14 @@ bool runIp(const QStringList& arguments, QByteArray* output)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// Under the build tree: every directory above is root's and not writable by
+// others, as the tool's tests of program paths require.
+QString bundleTemplate()
+{
+    QDir().mkpath(TestSupport::buildDir() + "/test-bundles");
+    return TestSupport::buildDir() + "/test-bundles/kalvix-XXXXXX";
+}
+
 } // namespace
 
 bool isRoot()
@@ -73,11 +81,9 @@ QString systemRoot()
 }
 
 FakeBundle::FakeBundle(Engines engines)
-    : m_dir(TestSupport::buildDir() + "/test-bundles/kalvix-XXXXXX")
+    : m_dir(bundleTemplate())
 {
-    // Root-owned throughout and not writable by others: the tool's tests of
-    // program paths must pass, and the nobody user must reach the tool.
-    QDir().mkpath(TestSupport::buildDir() + "/test-bundles");
+    // Open to all for reading, so that the nobody user reaches the tool.
     if (!m_dir.isValid() || ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755) != 0) {
         m_error = "no directory for the bundle";
         return;
