@@ -137,6 +137,11 @@ QString FakeBundle::toolAt(const QString& relative)
     return place(tool(), target, true) ? target : QString();
 }
 
+bool FakeBundle::installHelper(const QString& source, const QString& name)
+{
+    return place(source, helpers() + name, false);
+}
+
 ToolRun FakeBundle::run(const QStringList& arguments, const QStringList& driverOptions,
                         const QByteArray& rawStdin, const QString& driver, int timeoutMs) const
 {

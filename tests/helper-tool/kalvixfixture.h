@@ -47,6 +47,8 @@ public:
     QString driverAt(const QString& relative);
     // A copy of the tool at root()/relative.
     QString toolAt(const QString& relative);
+    // Puts a copy of `source` into Helpers under `name`.
+    bool installHelper(const QString& source, const QString& name);
 
     // Runs the tool through the driver (Farrowen unless `driver` is given).
     ToolRun run(const QStringList& arguments, const QStringList& driverOptions = {},
