@@ -174,6 +174,14 @@ ToolRun FakeBundle::run(const QStringList& arguments, const QStringList& driverO
     return result;
 }
 
+QProcess* FakeBundle::start(const QStringList& arguments, const QStringList& driverOptions) const
+{
+    auto* process = new QProcess;
+    process->start(farrowen(), QStringList(driverOptions) << "--" << arguments);
+    process->closeWriteChannel();
+    return process;
+}
+
 QStringList FakeBundle::recordedArguments(const QString& engine) const
 {
     QFile file(path() + "/records/" + engine + ".argv");

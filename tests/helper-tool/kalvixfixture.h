@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -54,6 +55,10 @@ public:
     ToolRun run(const QStringList& arguments, const QStringList& driverOptions = {},
                 const QByteArray& rawStdin = QByteArray(), const QString& driver = QString(),
                 int timeoutMs = 30000) const;
+
+    // Starts the tool through the driver and returns at once; the caller
+    // owns the process.
+    QProcess* start(const QStringList& arguments, const QStringList& driverOptions = {}) const;
 
     QStringList recordedArguments(const QString& engine) const;
     QStringList recordedEnvironment(const QString& engine) const;
