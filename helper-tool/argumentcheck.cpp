@@ -186,7 +186,7 @@ std::string tokenOrEmpty(const std::string& name, const std::string& value)
 
 std::string plainText(const std::string& name, const std::string& value)
 {
-    if (value.size() > 255 || (!value.empty() && value[0] == '-') || hasControlCharacter(value))
+    if (value.size() > 4095 || (!value.empty() && value[0] == '-') || hasControlCharacter(value))
         refuse(name, value);
     return value;
 }

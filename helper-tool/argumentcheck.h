@@ -28,7 +28,8 @@ std::string hostOrEmpty(const std::string& name, const std::string& value);
 // Cipher, digest and TLS-version names: [A-Za-z0-9_.:-]+
 std::string token(const std::string& name, const std::string& value);
 std::string tokenOrEmpty(const std::string& name, const std::string& value);
-// Free text handed on as one argument: no control characters.
+// Free text or a path handed on as one argument: no control characters,
+// not longer than a path can be.
 std::string plainText(const std::string& name, const std::string& value);
 std::string anchorName(const std::string& name, const std::string& value);
 // Base64 of a 32-byte key.
