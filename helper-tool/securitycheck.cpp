@@ -142,12 +142,12 @@ int SecurityCheck::challengeResult(const std::string& line1, const std::string& 
     static const unsigned char block1[16] = KALVIX_SECRET_BLOCK_1;
     static const unsigned char block2[16] = KALVIX_SECRET_BLOCK_2;
     static const unsigned char block3[16] = KALVIX_SECRET_BLOCK_3;
-    static const unsigned char piece4[4] = KALVIX_SECRET_PIECE_4;
+    static const unsigned char tail[4] = KALVIX_SECRET_TAIL;
     unsigned char secret[51];
     std::memcpy(secret, block1, 16);
     std::memcpy(secret + 16, block2, 16);
     std::memcpy(secret + 32, block3, 16);
-    std::memcpy(secret + 47, piece4, 4);
+    std::memcpy(secret + 47, tail, 4);
 
     const std::string stampText = std::to_string(stamp);
     std::vector<unsigned char> input(stampText.begin(), stampText.end());

@@ -59,7 +59,7 @@ bool ip(const std::string& interface, const std::vector<std::string>& arguments,
 // The address as the namespace has it on the interface ("10.8.0.2 peer
 // 10.8.0.1/32" or "fd00::2/64"), so that it can be deleted exactly.
 bool findInNamespace(const std::string& interface, const NetAddress& address,
-                     std::vector<std::string>& spec)
+                     std::vector<std::string>& form)
 {
     const bool v6 = address.family == AF_INET6;
     std::string output;
@@ -76,10 +76,10 @@ bool findInNamespace(const std::string& interface, const NetAddress& address,
             const std::string local = word.substr(0, word.find('/'));
             if (NetAddress::parse(local).toString() != address.toString())
                 continue;
-            spec = {word};
+            form = {word};
             std::string next;
             if (words >> next && next == "peer" && words >> next)
-                spec.insert(spec.end(), {"peer", next});
+                form.insert(form.end(), {"peer", next});
             return true;
         }
     }
@@ -165,8 +165,8 @@ int run(StandinState& state, const std::vector<std::string>& args)
             std::fprintf(stderr, "ifconfig: bad address\n");
             return 1;
         }
-        std::vector<std::string> spec;
-        const bool known = inNamespace ? findInNamespace(interface, address, spec)
+        std::vector<std::string> form;
+        const bool known = inNamespace ? findInNamespace(interface, address, form)
                                        : hasFact(facts, interface, "inet", address.toString());
         if (!known) {
             std::fprintf(stderr, "ifconfig: ioctl (SIOCDIFADDR): Can't assign requested address\n");
@@ -174,7 +174,7 @@ int run(StandinState& state, const std::vector<std::string>& args)
         }
         if (inNamespace) {
             std::vector<std::string> command = {"-4", "addr", "del"};
-            command.insert(command.end(), spec.begin(), spec.end());
+            command.insert(command.end(), form.begin(), form.end());
             command.insert(command.end(), {"dev", interface});
             if (!ip(interface, command))
                 return 1;
@@ -204,8 +204,8 @@ int run(StandinState& state, const std::vector<std::string>& args)
             std::fprintf(stderr, "ifconfig: bad address\n");
             return 1;
         }
-        std::vector<std::string> spec;
-        const bool known = inNamespace ? findInNamespace(interface, address, spec)
+        std::vector<std::string> form;
+        const bool known = inNamespace ? findInNamespace(interface, address, form)
                                        : hasFact(facts, interface, "inet6", address.toString());
         if (!known) {
             std::fprintf(stderr, "ifconfig: ioctl (SIOCDIFADDR_IN6): Can't assign requested address\n");
@@ -213,7 +213,7 @@ int run(StandinState& state, const std::vector<std::string>& args)
         }
         if (inNamespace) {
             std::vector<std::string> command = {"-6", "addr", "del"};
-            command.insert(command.end(), spec.begin(), spec.end());
+            command.insert(command.end(), form.begin(), form.end());
             command.insert(command.end(), {"dev", interface});
             if (!ip(interface, command))
                 return 1;

@@ -33,8 +33,8 @@ QString unescaped(const QString& field)
 QStringList nulSeparated(const QByteArray& data)
 {
     QStringList list;
-    for (const QByteArray& part : data.split('\0'))
-        list << QString::fromUtf8(part);
+    for (const QByteArray& entry : data.split('\0'))
+        list << QString::fromUtf8(entry);
     if (!list.isEmpty() && list.last().isEmpty())
         list.removeLast();
     return list;

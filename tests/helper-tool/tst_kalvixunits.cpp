@@ -1,4 +1,4 @@
-// The pieces of the helper tool on their own: hashing, the caller proof with
+// The classes of the helper tool on their own: hashing, the caller proof with
 // a fixed clock, the path tests, the argument checks, the openvpn
 // configuration check, route arguments, the readers of the command line and
 // the ICMP reply decoding.
@@ -114,12 +114,12 @@ private slots:
         const std::vector<unsigned char> bytes(input.begin(), input.end());
         QCOMPARE(QByteArray::fromStdString(sha256(bytes)), digest);
 
-        // Streamed in uneven pieces it is the same.
+        // Streamed in uneven chunks it is the same.
         SHA256 hash;
         for (qsizetype at = 0; at < input.size();) {
-            const qsizetype piece = qMin<qsizetype>(at % 97 + 1, input.size() - at);
-            hash.update(reinterpret_cast<const unsigned char*>(input.constData() + at), size_t(piece));
-            at += piece;
+            const qsizetype chunk = qMin<qsizetype>(at % 97 + 1, input.size() - at);
+            hash.update(reinterpret_cast<const unsigned char*>(input.constData() + at), size_t(chunk));
+            at += chunk;
         }
         unsigned char out[SHA256::DigestSize];
         hash.final(out);
