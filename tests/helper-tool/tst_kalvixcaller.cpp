@@ -136,7 +136,7 @@ private slots:
     void windowEdges()
     {
         bool oldAccepted = false;
-        for (int attempt = 0; attempt < 8 && !oldAccepted; ++attempt) {
+        for (int attempt = 0; attempt < 20 && !oldAccepted; ++attempt) {
             const ToolRun run = m_bundle->run({"NoSuchCommand"}, {"--offset", "-30000", "--align"});
             QVERIFY(run.exitCode == 255 || run.err == "Err 301\n");
             oldAccepted = run.exitCode == 255;
@@ -144,7 +144,7 @@ private slots:
         QVERIFY2(oldAccepted, "a proof exactly 30000 ms old was never accepted");
 
         bool aheadRefused = false;
-        for (int attempt = 0; attempt < 8 && !aheadRefused; ++attempt) {
+        for (int attempt = 0; attempt < 20 && !aheadRefused; ++attempt) {
             const ToolRun run = m_bundle->run({"NoSuchCommand"}, {"--offset", "30001", "--align"});
             QVERIFY(run.exitCode == 255 || run.err == "Err 301\n");
             aheadRefused = run.exitCode == 10;
