@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "model/connectionpreferences.h"
 #include "model/loghandleroption.h"
 #include "model/tunneltype.h"
 
@@ -318,6 +319,25 @@ LogHandlerOption& Settings::getLogHandlerOption() const
 void Settings::setLogHandlerOption(const LogHandlerOption& option)
 {
     m_settings.setValue(LOG_HANDLER_OPTION_KEY, option.getName());
+}
+
+void Settings::saveConnectionPreferences(const ConnectionPreferences* preferences)
+{
+    RootScope root(m_settings);
+    preferences->writeTo(m_settings);
+}
+
+QSharedPointer<ConnectionPreferences> Settings::getConnectionPreferences(
+    const std::function<QSharedPointer<ConnectionPreferences>(QSettings&)>& reader) const
+{
+    RootScope root(m_settings);
+    return reader(m_settings);
+}
+
+bool Settings::isDefaultServerSiteSavedInConnectionPreferences() const
+{
+    RootScope root(m_settings);
+    return ConnectionPreferences::isDefaultConnectionSaved(m_settings);
 }
 
 QString Settings::escapeServerSiteId(const QString& serverSiteId)

@@ -5,8 +5,12 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QSettings>
+#include <QSharedPointer>
 #include <QString>
 
+#include <functional>
+
+class ConnectionPreferences;
 class LogHandlerOption;
 class TunnelType;
 
@@ -70,6 +74,16 @@ public:
 
     LogHandlerOption& getLogHandlerOption() const;
     void setLogHandlerOption(const LogHandlerOption& option);
+
+    // The saved connection choice in the root group "connection-pref": the
+    // preferences write and read that group themselves, on the store at its
+    // root.
+    void saveConnectionPreferences(const ConnectionPreferences* preferences);
+    // Runs the reader on the store at its root; an empty reader throws
+    // std::bad_function_call.
+    QSharedPointer<ConnectionPreferences>
+    getConnectionPreferences(const std::function<QSharedPointer<ConnectionPreferences>(QSettings&)>& reader) const;
+    bool isDefaultServerSiteSavedInConnectionPreferences() const;
 
     // "/" cannot stand in a settings key: it would open a group.
     static QString escapeServerSiteId(const QString& serverSiteId);
