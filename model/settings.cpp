@@ -3,6 +3,7 @@
 #include "model/connectionpreferences.h"
 #include "model/loghandleroption.h"
 #include "model/tunneltype.h"
+#include "model/userstatistics.h"
 
 #include <QDebug>
 #include <QFile>
@@ -158,7 +159,10 @@ void Settings::clear()
         qDebug() << "Settings cleared, install id kept:" << installId;
 
         m_settings.clear();
-        // Further stores that keep state in memory reset it here.
+        // The usage statistics live in memory as well: empty them and store
+        // the empty map.
+        UserStatistics::initUserStatistics();
+        UserStatistics::getUserStatistics()->resetStatistics();
 
         m_settings.setValue(INSTALL_ID_KEY, installId);
         m_settings.setValue(CONFIG_DIR_KEY, configDir);
@@ -338,6 +342,16 @@ bool Settings::isDefaultServerSiteSavedInConnectionPreferences() const
 {
     RootScope root(m_settings);
     return ConnectionPreferences::isDefaultConnectionSaved(m_settings);
+}
+
+QVariantMap Settings::getUserStatisticsMap() const
+{
+    return m_settings.value(UserStatistics::USER_STATISTICS, QVariantMap()).toMap();
+}
+
+void Settings::saveUserStatistics(const UserStatistics& statistics)
+{
+    statistics.writeToSettings(m_settings);
 }
 
 QString Settings::escapeServerSiteId(const QString& serverSiteId)

@@ -7,12 +7,14 @@
 #include <QSettings>
 #include <QSharedPointer>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
 class ConnectionPreferences;
 class LogHandlerOption;
 class TunnelType;
+class UserStatistics;
 
 // The application's one persistent store, over the platform's native
 // settings. Most keys live in the group "preferences"; a fixed set of keys
@@ -84,6 +86,10 @@ public:
     QSharedPointer<ConnectionPreferences>
     getConnectionPreferences(const std::function<QSharedPointer<ConnectionPreferences>(QSettings&)>& reader) const;
     bool isDefaultServerSiteSavedInConnectionPreferences() const;
+
+    // The usage statistics as stored; an empty map when none are.
+    QVariantMap getUserStatisticsMap() const;
+    void saveUserStatistics(const UserStatistics& statistics);
 
     // "/" cannot stand in a settings key: it would open a group.
     static QString escapeServerSiteId(const QString& serverSiteId);
