@@ -71,8 +71,17 @@ void GuiSettings::saveQmlWindowGeometry(QQuickView* view)
 
 void GuiSettings::restoreQmlWindowGeometry(QQuickView* view) const
 {
-    view->setGeometry(m_settings.value(QML_WINDOW_GEOMETRY_KEY).toRect());
-    view->setWindowStates(Qt::WindowStates::fromInt(m_settings.value(QML_WINDOW_STATE_KEY).toInt()));
+    // Nothing saved yet (remembering was just switched on, or the last run
+    // ended before its window closed): an empty rectangle would shrink the
+    // window to nothing.
+    const QRect geometry = m_settings.value(QML_WINDOW_GEOMETRY_KEY).toRect();
+    if (geometry.isValid()) {
+        view->setGeometry(geometry);
+    }
+    const QVariant state = m_settings.value(QML_WINDOW_STATE_KEY);
+    if (state.isValid()) {
+        view->setWindowStates(Qt::WindowStates::fromInt(state.toInt()));
+    }
 }
 
 bool GuiSettings::getPixelRatioToggle() const

@@ -18,8 +18,9 @@ class QQuickView;
 class GuiSettings : public Settings
 {
 public:
-    enum Theme { CLASSIC_THEME = 1, MODERN_THEME = 2 };
-    enum TrayTheme { CLASSIC_TRAY_THEME = 1, MODERN_TRAY_THEME = 2 };
+    // Stored as int; callers treat values other than these as one or the other.
+    enum Theme : int { CLASSIC_THEME = 1, MODERN_THEME = 2 };
+    enum TrayTheme : int { CLASSIC_TRAY_THEME = 1, MODERN_TRAY_THEME = 2 };
 
     GuiSettings() = default;
 
@@ -28,6 +29,7 @@ public:
     void saveWindowGeometry(QMainWindow* window);
     void restoreWindowGeometry(QMainWindow* window) const;
     void saveQmlWindowGeometry(QQuickView* view);
+    // Leaves the window as it is while nothing has been saved.
     void restoreQmlWindowGeometry(QQuickView* view) const;
 
     bool getPixelRatioToggle() const;

@@ -237,6 +237,14 @@ private slots:
 
     void qmlWindowGeometry()
     {
+        {
+            QQuickView untouched;
+            untouched.setGeometry(QRect(10, 20, 300, 200));
+            GuiSettings().restoreQmlWindowGeometry(&untouched);
+            QCOMPARE(untouched.geometry(), QRect(10, 20, 300, 200));
+            QCOMPARE(untouched.windowStates(), Qt::WindowStates(Qt::WindowNoState));
+        }
+
         QQuickView view;
         view.setGeometry(QRect(30, 60, 400, 300));
         view.setWindowStates(Qt::WindowMaximized);
