@@ -1,7 +1,9 @@
 #include "settings.h"
 
+#include "model/connectionpreferences.h"
 #include "model/loghandleroption.h"
 #include "model/tunneltype.h"
+#include "model/userstatistics.h"
 
 #include <QDebug>
 #include <QFile>
@@ -157,7 +159,10 @@ void Settings::clear()
         qDebug() << "Settings cleared, install id kept:" << installId;
 
         m_settings.clear();
-        // Further stores that keep state in memory reset it here.
+        // The usage statistics live in memory as well: empty them and store
+        // the empty map.
+        UserStatistics::initUserStatistics();
+        UserStatistics::getUserStatistics()->resetStatistics();
 
         m_settings.setValue(INSTALL_ID_KEY, installId);
         m_settings.setValue(CONFIG_DIR_KEY, configDir);
@@ -318,6 +323,35 @@ LogHandlerOption& Settings::getLogHandlerOption() const
 void Settings::setLogHandlerOption(const LogHandlerOption& option)
 {
     m_settings.setValue(LOG_HANDLER_OPTION_KEY, option.getName());
+}
+
+void Settings::saveConnectionPreferences(const ConnectionPreferences* preferences)
+{
+    RootScope root(m_settings);
+    preferences->writeTo(m_settings);
+}
+
+QSharedPointer<ConnectionPreferences> Settings::getConnectionPreferences(
+    const std::function<QSharedPointer<ConnectionPreferences>(QSettings&)>& reader) const
+{
+    RootScope root(m_settings);
+    return reader(m_settings);
+}
+
+bool Settings::isDefaultServerSiteSavedInConnectionPreferences() const
+{
+    RootScope root(m_settings);
+    return ConnectionPreferences::isDefaultConnectionSaved(m_settings);
+}
+
+QVariantMap Settings::getUserStatisticsMap() const
+{
+    return m_settings.value(UserStatistics::USER_STATISTICS, QVariantMap()).toMap();
+}
+
+void Settings::saveUserStatistics(const UserStatistics& statistics)
+{
+    statistics.writeToSettings(m_settings);
 }
 
 QString Settings::escapeServerSiteId(const QString& serverSiteId)

@@ -5,10 +5,16 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QSettings>
+#include <QSharedPointer>
 #include <QString>
+#include <QVariantMap>
 
+#include <functional>
+
+class ConnectionPreferences;
 class LogHandlerOption;
 class TunnelType;
+class UserStatistics;
 
 // The application's one persistent store, over the platform's native
 // settings. Most keys live in the group "preferences"; a fixed set of keys
@@ -70,6 +76,20 @@ public:
 
     LogHandlerOption& getLogHandlerOption() const;
     void setLogHandlerOption(const LogHandlerOption& option);
+
+    // The saved connection choice in the root group "connection-pref": the
+    // preferences write and read that group themselves, on the store at its
+    // root.
+    void saveConnectionPreferences(const ConnectionPreferences* preferences);
+    // Runs the reader on the store at its root; an empty reader throws
+    // std::bad_function_call.
+    QSharedPointer<ConnectionPreferences>
+    getConnectionPreferences(const std::function<QSharedPointer<ConnectionPreferences>(QSettings&)>& reader) const;
+    bool isDefaultServerSiteSavedInConnectionPreferences() const;
+
+    // The usage statistics as stored; an empty map when none are.
+    QVariantMap getUserStatisticsMap() const;
+    void saveUserStatistics(const UserStatistics& statistics);
 
     // "/" cannot stand in a settings key: it would open a group.
     static QString escapeServerSiteId(const QString& serverSiteId);

@@ -162,17 +162,20 @@ bool SecureNetworkAccessManager::isTrustedServerCertificateCheckDisabled(const Q
 QNetworkReply* SecureNetworkAccessManager::createRequest(Operation op, const QNetworkRequest& request,
                                                          QIODevice* outgoingData)
 {
-    if (!isTrustedServerCertificateCheckDisabled(request) || !request.peerVerifyName().isEmpty()) {
+    if (isTrustedServerCertificateCheckDisabled(request) || !request.peerVerifyName().isEmpty()) {
         return QNetworkAccessManager::createRequest(op, request, outgoingData);
     }
     // Qt hands an open connection to the next request for the same host
     // without a new handshake, so onEncrypted never sees that request. A
-    // connection opened without the pinning check must not carry a request
-    // that relies on it: naming the peer explicitly (by the very name it is
-    // checked against anyway) keeps such connections in a pool of their own.
-    QNetworkRequest unpinned(request);
-    unpinned.setPeerVerifyName(request.url().host());
-    return QNetworkAccessManager::createRequest(op, unpinned, outgoingData);
+    // request that relies on the pinning must therefore only ride on
+    // connections that were pinned themselves: naming the peer explicitly
+    // (by the very name it is checked against anyway) keeps the pinned
+    // requests' connections in a pool of their own, which a request that
+    // skips the check never joins. Requests that skip it are left untouched,
+    // so the configuration download may still be redirected to another host.
+    QNetworkRequest pinned(request);
+    pinned.setPeerVerifyName(request.url().host());
+    return QNetworkAccessManager::createRequest(op, pinned, outgoingData);
 }
 
 void SecureNetworkAccessManager::refreshTrustedServerCertificates()

@@ -260,6 +260,8 @@ private slots:
                                  QStringLiteral("my-location-countrycode"),
                                  QStringLiteral("my-location-latitude"),
                                  QStringLiteral("my-location-longitude"),
+                                 // The reset usage statistics, an empty map.
+                                 QStringLiteral("preferences/user-statistics"),
                                  QStringLiteral("settingVersion"),
                              }));
         QSettings raw;
@@ -301,7 +303,8 @@ private slots:
         QVERIFY(!settings.hasFavorite(QStringLiteral("BEL-Brussels")));
         QVERIFY(!raw.contains(QStringLiteral("login/secret")));
         QVERIFY(!raw.contains(QStringLiteral("config/version")));
-        QCOMPARE(rootKeys().size(), 6);
+        QCOMPARE(rootKeys().size(), 7);
+        QVERIFY(raw.contains(QStringLiteral("preferences/user-statistics")));
     }
 
     // The store will hold account secrets: its file is the owner's alone,

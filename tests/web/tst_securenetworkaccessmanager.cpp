@@ -1,6 +1,7 @@
 #include "support/testsupport.h"
 
 #include "buildkeys.h"
+#include "fixtures/logcapture.h"
 #include "fixtures/replyrecorder.h"
 #include "fixtures/servicefixture.h"
 #include "fixtures/testpki.h"
@@ -327,6 +328,28 @@ private slots:
         QCOMPARE(fetch(manager, requestFor(unrelated.url("/config"), true)), QStringLiteral("success"));
     }
 
+    // The configuration download skips the pinning; a redirect to another
+    // host must still be verified against that host's name.
+    void unpinnedRequestFollowsRedirectToAnotherHost()
+    {
+        QVERIFY(trustOf(Trust::UnrelatedKnown).write(configDir()));
+        SecureNetworkAccessManager manager;
+        ServiceFixture target;
+        target.setIdentity(TestPki::unrelatedAddressOnly());
+        QVERIFY(target.listen());
+        target.route("GET", "/config.zip", ServiceFixture::Response::text("archive"));
+        ServiceFixture origin;
+        origin.setIdentity(TestPki::unrelated());
+        QVERIFY(origin.listen());
+        ServiceFixture::Response moved = ServiceFixture::Response::text("moved", 302);
+        moved.headers.append(qMakePair(QByteArray("Location"), target.url("/config.zip").toEncoded()));
+        origin.route("GET", "/config.zip", moved);
+
+        QByteArray body;
+        QCOMPARE(fetch(manager, requestFor(origin.localhostUrl("/config.zip"), true), &body), QStringLiteral("success"));
+        QCOMPARE(body, QByteArray("archive"));
+    }
+
     void newTrustFilesApplyToTheNextHandshake()
     {
         QVERIFY(trustOf(Trust::CasOnly).write(configDir()));
@@ -387,14 +410,7 @@ private slots:
     // Neither the signing key nor a body's signature reaches the log.
     void noKeyOrSignatureInTheLog()
     {
-        static QStringList messages;
-        static QtMessageHandler previous = nullptr;
-        messages.clear();
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            messages.append(text);
-            previous(type, context, text);
-        });
-
+        LogCapture log;
         QVERIFY(trustOf(Trust::UnrelatedKnown).write(configDir()));
         SecureNetworkAccessManager manager;
         ServiceFixture service;
@@ -407,8 +423,8 @@ private slots:
         service.route("GET", "/wrong", wrong);
         QCOMPARE(fetch(manager, requestFor(service.url("/signed"), true)), QStringLiteral("success"));
         QCOMPARE(fetch(manager, requestFor(service.url("/wrong"), true)), QStringLiteral("failure"));
-        qInstallMessageHandler(previous);
 
+        const QStringList messages = log.messages();
         QVERIFY(messages.size() > 10);
         const QStringList secrets{QString::fromLatin1(HALVOREN_SIGNING_PUBLIC_KEY_B64),
                                   QString::fromLatin1(TestSupport::devSigningSeed().toBase64()),

@@ -1,0 +1,182 @@
+#include "helper-tool/openvpnconfigcheck.h"
+
+#include "helper-tool/callerfiles.h"
+
+#include <set>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Directives that run programs, load code, or write or redirect files.
+const std::set<std::string>& refusedDirectives()
+{
+    static const std::set<std::string> refused = {
+        "plugin", "up", "down", "route-up", "route-pre-down", "ipchange", "tls-verify",
+        "learn-address", "client-connect", "client-disconnect", "auth-user-pass-verify",
+        "tls-crypt-v2-verify", "script-security", "config", "cd", "chroot", "log",
+        "log-append", "status", "writepid", "tmp-dir", "iproute", "engine", "providers",
+        "pkcs11-providers", "replay-persist", "tls-export-cert", "ifconfig-pool-persist",
+        "dns-updown"};
+    return refused;
+}
+
+// Directives whose argument at the index is a file openvpn reads.
+struct FileArgument
+{
+    const char* directive;
+    size_t index;
+    bool directoryAllowed;
+};
+
+const FileArgument FileArguments[] = {
+    {"ca", 1, false},          {"cert", 1, false},          {"key", 1, false},
+    {"extra-certs", 1, false}, {"pkcs12", 1, false},        {"dh", 1, false},
+    {"tls-auth", 1, false},    {"tls-crypt", 1, false},     {"tls-crypt-v2", 1, false},
+    {"secret", 1, false},      {"crl-verify", 1, true},     {"capath", 1, true},
+    {"auth-user-pass", 1, false}, {"askpass", 1, false},    {"http-proxy-user-pass", 1, false},
+    {"http-proxy", 3, false},
+};
+
+// Splits one line as openvpn does: white space separates, double and single
+// quotes group, a backslash escapes outside single quotes.
+std::vector<std::string> splitLine(const std::string& line)
+{
+    std::vector<std::string> tokens;
+    std::string current;
+    bool inToken = false;
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote == 0 && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+            if (inToken) {
+                tokens.push_back(current);
+                current.clear();
+                inToken = false;
+            }
+            continue;
+        }
+        inToken = true;
+        if (c == '\\' && quote != '\'' && i + 1 < line.size()) {
+            current.push_back(line[++i]);
+        } else if (quote == 0 && (c == '"' || c == '\'')) {
+            quote = c;
+        } else if (quote != 0 && c == quote) {
+            quote = 0;
+        } else {
+            current.push_back(c);
+        }
+    }
+    if (inToken)
+        tokens.push_back(current);
+    return tokens;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+bool callerCanRead(const std::string& path, bool directoryAllowed)
+{
+    const int fd = CallerFiles::open(path, !directoryAllowed);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+namespace OpenVpnConfigCheck {
+
+std::string resolve(const std::string& directory, const std::string& file)
+{
+    if (!file.empty() && file[0] == '/')
+        return file;
+    return directory + "/" + file;
+}
+
+bool textAcceptable(const std::string& text, const std::string& directory, std::string& reason)
+{
+    if (text.find('\0') != std::string::npos) {
+        reason = "binary content";
+        return false;
+    }
+    std::string content = text;
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        content.erase(0, 3);
+
+    std::string skipUntil; // closing tag of an inline block being skipped
+    size_t lineNumber = 0;
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        const std::string line = trimmed(content.substr(start, end - start));
+        start = end + 1;
+        ++lineNumber;
+        const std::string where = "line " + std::to_string(lineNumber);
+
+        if (!skipUntil.empty()) {
+            if (line == skipUntil)
+                skipUntil.clear();
+            continue;
+        }
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            continue;
+        if (line[0] == '<') {
+            // Inline file contents are skipped; the options of a connection
+            // block are checked like the others.
+            if (line.size() < 3 || line.back() != '>' || line[1] == '/') {
+                if (line == "</connection>")
+                    continue;
+                reason = where + ": unexpected tag";
+                return false;
+            }
+            const std::string tag = line.substr(1, line.size() - 2);
+            if (refusedDirectives().count(tag) || tag.compare(0, 10, "management") == 0) {
+                reason = where + ": " + tag;
+                return false;
+            }
+            if (tag != "connection")
+                skipUntil = "</" + tag + ">";
+            continue;
+        }
+
+        std::vector<std::string> tokens = splitLine(line);
+        if (tokens.empty())
+            continue;
+        std::string& directive = tokens[0];
+        if (directive.compare(0, 2, "--") == 0)
+            directive.erase(0, 2);
+        if (refusedDirectives().count(directive) || directive.compare(0, 10, "management") == 0) {
+            reason = where + ": " + directive;
+            return false;
+        }
+        for (const FileArgument& file : FileArguments) {
+            if (directive != file.directive || tokens.size() <= file.index)
+                continue;
+            const std::string& path = tokens[file.index];
+            if (path == "[inline]" || (directive == "dh" && path == "none")
+                || (directive == "http-proxy" && path.compare(0, 4, "auto") == 0))
+                continue;
+            if (!callerCanRead(resolve(directory, path), file.directoryAllowed)) {
+                reason = where + ": " + directive + " file not readable";
+                return false;
+            }
+        }
+    }
+    if (!skipUntil.empty()) {
+        reason = "unterminated " + skipUntil.substr(2, skipUntil.size() - 3) + " block";
+        return false;
+    }
+    return true;
+}
+
+} // namespace OpenVpnConfigCheck

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "helper-tool/command.h"
+
+#include <string>
+#include <vector>
+
+// WireGuard interfaces: wireguard-go and wg from the tool's own directory,
+// and rm for the control socket.
+
+// Runs one of the two WireGuard programs after checking its path; a refused
+// path ends with "WireGuard: Err <code>".
+class WireGuardProgramCommand : public AbstractExecCommand
+{
+public:
+    ~WireGuardProgramCommand() override;
+    int execute() override;
+
+protected:
+    explicit WireGuardProgramCommand(const std::string& programPath);
+    virtual std::vector<std::string> arguments() const = 0;
+
+private:
+    std::string m_programPath;
+};
+
+class AddWireGuardInterface : public WireGuardProgramCommand
+{
+public:
+    AddWireGuardInterface(const std::string& pathToWireGuardGo, const std::string& interfaceName);
+
+protected:
+    std::vector<std::string> arguments() const override;
+
+private:
+    std::string m_interfaceName;
+};
+
+class RemoveWireGuardInterface : public AbstractExecCommand
+{
+public:
+    explicit RemoveWireGuardInterface(const std::string& interfaceName);
+    ~RemoveWireGuardInterface() override;
+    int execute() override;
+
+private:
+    std::string m_interfaceName;
+};
+
+class SetWireGuardConfFile : public WireGuardProgramCommand
+{
+public:
+    SetWireGuardConfFile(const std::string& pathToWg, const std::string& interfaceName,
+                         const std::string& confFilePath);
+
+protected:
+    std::vector<std::string> arguments() const override;
+
+private:
+    std::string m_interfaceName;
+    std::string m_confFilePath;
+};
+
+class SetWireGuardPrivateKey : public WireGuardProgramCommand
+{
+public:
+    SetWireGuardPrivateKey(const std::string& pathToWg, const std::string& interfaceName,
+                           const std::string& privateKeyFilePath);
+
+protected:
+    std::vector<std::string> arguments() const override;
+
+private:
+    std::string m_interfaceName;
+    std::string m_privateKeyFilePath;
+};
+
+class SetWireGuardPeer : public WireGuardProgramCommand
+{
+public:
+    SetWireGuardPeer(const std::string& pathToWg, const std::string& interfaceName,
+                     const std::string& peerPublicKey, const std::string& presharedKeyFilePath,
+                     const std::string& allowedIps, const std::string& endpointIp, int endpointPort,
+                     int keepAlive);
+
+protected:
+    std::vector<std::string> arguments() const override;
+
+private:
+    std::string m_interfaceName;
+    std::string m_peerPublicKey;
+    std::string m_presharedKeyFilePath;
+    std::string m_allowedIps;
+    std::string m_endpointIp;
+    int m_endpointPort;
+    int m_keepAlive;
+};
+
+// "show <interface> <what>": dump, transfer or latest-handshakes.
+class WireGuardShowCommand : public WireGuardProgramCommand
+{
+protected:
+    WireGuardShowCommand(const std::string& pathToWg, const std::string& interfaceName,
+                         const std::string& what);
+    std::vector<std::string> arguments() const override;
+
+private:
+    std::string m_interfaceName;
+    std::string m_what;
+};
+
+class GetWireGuardInterfaceInfo : public WireGuardShowCommand
+{
+public:
+    GetWireGuardInterfaceInfo(const std::string& pathToWg, const std::string& interfaceName);
+};
+
+class GetWireGuardTransferInfo : public WireGuardShowCommand
+{
+public:
+    GetWireGuardTransferInfo(const std::string& pathToWg, const std::string& interfaceName);
+};
+
+class GetWireGuardHandShakeInfo : public WireGuardShowCommand
+{
+public:
+    GetWireGuardHandShakeInfo(const std::string& pathToWg, const std::string& interfaceName);
+};
+
+class RemoveWireGuardPeer : public WireGuardProgramCommand
+{
+public:
+    RemoveWireGuardPeer(const std::string& pathToWg, const std::string& interfaceName,
+                        const std::string& peerPublicKey);
+
+protected:
+    std::vector<std::string> arguments() const override;
+
+private:
+    std::string m_interfaceName;
+    std::string m_peerPublicKey;
+};

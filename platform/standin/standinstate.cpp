@@ -1,0 +1,209 @@
+#include "platform/standin/standinstate.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t MaxStateFileSize = 4 * 1024 * 1024;
+
+bool makeDirectories(const std::string& path)
+{
+    size_t position = 1;
+    while (position <= path.size()) {
+        size_t end = path.find('/', position);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string prefix = path.substr(0, end);
+        if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+        position = end + 1;
+    }
+    return true;
+}
+
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> splitFields(const std::string& line, char separator)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true) {
+        const size_t end = line.find(separator, start);
+        if (end == std::string::npos) {
+            fields.push_back(line.substr(start));
+            return fields;
+        }
+        fields.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+StandinState::StandinState()
+{
+    struct stat info = {};
+    const unsigned long long inode =
+        ::stat("/proc/self/ns/net", &info) == 0 ? static_cast<unsigned long long>(info.st_ino) : 0;
+    m_directory = systemRoot() + "/var/standin/net-" + std::to_string(inode);
+}
+
+StandinState::~StandinState()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+std::string StandinState::systemRoot()
+{
+    return STANDIN_SYSTEM_ROOT;
+}
+
+bool StandinState::lock()
+{
+    makeDirectories(m_directory); // a reader without rights may still read
+    const std::string path = m_directory + "/lock";
+    m_lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_lockFd < 0)
+        m_lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_lockFd < 0)
+        return errno == ENOENT; // nothing there yet: defaults apply
+    while (::flock(m_lockFd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+bool StandinState::namespaceMode() const
+{
+    struct stat info = {};
+    const std::string marker = m_directory + "/" + NamespaceMarker;
+    return ::lstat(marker.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == 0;
+}
+
+bool StandinState::readFile(const std::string& name, std::string& content) const
+{
+    content.clear();
+    const std::string path = m_directory + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[4096];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || content.size() > MaxStateFileSize) {
+            ::close(fd);
+            return got == 0;
+        }
+        content.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+bool StandinState::writeFile(const std::string& name, const std::string& content) const
+{
+    const std::string path = m_directory + "/" + name;
+    const std::string temporary = path + ".tmp." + std::to_string(::getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, content);
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool StandinState::removeFile(const std::string& name) const
+{
+    const std::string path = m_directory + "/" + name;
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool StandinState::readTable(const std::string& name,
+                             std::vector<std::vector<std::string>>& rows) const
+{
+    rows.clear();
+    std::string content;
+    if (!readFile(name, content))
+        return errno == ENOENT;
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        const std::string line = content.substr(start, end - start);
+        if (!line.empty())
+            rows.push_back(splitFields(line));
+        start = end + 1;
+    }
+    return true;
+}
+
+bool StandinState::writeTable(const std::string& name,
+                              const std::vector<std::vector<std::string>>& rows) const
+{
+    std::string content;
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i)
+            content += (i == 0 ? "" : "\t") + row[i];
+        content += "\n";
+    }
+    return writeFile(name, content);
+}
+
+void StandinState::recordCall(int argc, char** argv, int status) const
+{
+    size_t environmentSize = 0;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        ++environmentSize;
+    std::string line = std::to_string(status) + "\t" + std::to_string(environmentSize);
+    for (int i = 0; i < argc; ++i)
+        line += "\t" + escaped(argv[i]);
+    line += "\n";
+    const std::string path = m_directory + "/calls";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return; // a reader without rights leaves no trace
+    writeAll(fd, line);
+    ::close(fd);
+}

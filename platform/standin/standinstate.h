@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Where a stand-in keeps the state it changes: one directory per network
+// namespace under the system root,
+//   <root>/var/standin/net-<inode of /proc/self/ns/net>/
+// so a test that runs in a namespace of its own sees a machine of its own.
+// The host's state is the directory of the host's namespace. Files are
+// tab-separated text, one record a line, replaced by a rename.
+class StandinState
+{
+public:
+    // Name of the file that marks a namespace made by a test: route and
+    // ifconfig then also apply their changes through iproute2.
+    static constexpr const char* NamespaceMarker = "apply-in-namespace";
+
+    StandinState();
+    ~StandinState();
+
+    static std::string systemRoot();
+    const std::string& directory() const { return m_directory; }
+
+    // Takes the lock of the directory (creating it when allowed), so that
+    // runs in the same namespace do not interleave. False when the state
+    // cannot be reached at all.
+    bool lock();
+
+    // A marker owned by root, written by the test that made the namespace.
+    bool namespaceMode() const;
+
+    bool readFile(const std::string& name, std::string& content) const;
+    bool writeFile(const std::string& name, const std::string& content) const;
+    bool removeFile(const std::string& name) const;
+
+    // Tab-separated records; a missing file is an empty table.
+    bool readTable(const std::string& name, std::vector<std::vector<std::string>>& rows) const;
+    bool writeTable(const std::string& name, const std::vector<std::vector<std::string>>& rows) const;
+
+    // Appends one line to "calls": status, size of the environment, then the
+    // whole argument vector, tab-separated, with \\, \t and \n escaped.
+    void recordCall(int argc, char** argv, int status) const;
+
+private:
+    std::string m_directory;
+    int m_lockFd = -1;
+};
+
+// Splits at tabs, keeping empty fields.
+std::vector<std::string> splitFields(const std::string& line, char separator = '\t');

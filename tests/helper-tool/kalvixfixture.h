@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// What the tests of the helper tool share: a fake application bundle with a
+// set-uid copy of the tool and our test driver as Contents/MacOS/Farrowen,
+// and network namespaces with the stand-ins' state of each.
+namespace KalvixFixture {
+
+bool isRoot();
+QString builtBundle();
+QString systemRoot();
+
+struct ToolRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    int unread = -1; // bytes of the proof left on the tool's standard input
+};
+
+class FakeBundle
+{
+public:
+    enum Engines { Recorders, RealEngines };
+
+    explicit FakeBundle(Engines engines = Recorders);
+
+    bool isValid() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+
+    QString root() const { return m_dir.path(); }
+    QString path() const { return m_dir.path() + "/Fake.app"; }
+    QString helpers() const { return path() + "/Contents/Helpers/"; }
+    QString tool() const { return helpers() + "Kalvix"; }
+    QString farrowen() const { return path() + "/Contents/MacOS/Farrowen"; }
+    QString script() const { return path() + "/Contents/Resources/app/bin/vpnc-script"; }
+
+    // Another copy of the driver at root()/relative, for parents that do not
+    // belong to the bundle.
+    QString driverAt(const QString& relative);
+    // A copy of the tool at root()/relative.
+    QString toolAt(const QString& relative);
+    // Puts a copy of `source` into Helpers under `name`.
+    bool installHelper(const QString& source, const QString& name);
+
+    // Runs the tool through the driver (Farrowen unless `driver` is given).
+    ToolRun run(const QStringList& arguments, const QStringList& driverOptions = {},
+                const QByteArray& rawStdin = QByteArray(), const QString& driver = QString(),
+                int timeoutMs = 30000) const;
+
+    // Starts the tool through the driver and returns at once; the caller
+    // owns the process.
+    QProcess* start(const QStringList& arguments, const QStringList& driverOptions = {}) const;
+
+    QStringList recordedArguments(const QString& engine) const;
+    QStringList recordedEnvironment(const QString& engine) const;
+    QMap<QString, QString> recordedInfo(const QString& engine) const;
+    void clearRecords() const;
+
+private:
+    bool place(const QString& source, const QString& target, bool setUid);
+
+    QTemporaryDir m_dir;
+    QString m_error;
+};
+
+class TestNamespace
+{
+public:
+    // `applyChanges`: route and ifconfig also change the namespace itself.
+    TestNamespace(const QString& tag, bool applyChanges);
+    ~TestNamespace();
+    TestNamespace(const TestNamespace&) = delete;
+    TestNamespace& operator=(const TestNamespace&) = delete;
+
+    bool isValid() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    QString name() const { return m_name; }
+    QString stateDirectory() const { return m_stateDirectory; }
+
+    // ip -n <name> <arguments>; false when ip fails.
+    bool ip(const QStringList& arguments, QByteArray* output = nullptr) const;
+    // Runs a program inside the namespace (ip netns exec).
+    int exec(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) const;
+
+    // A veth pair between this namespace and `peer`, with an address on each
+    // side (a.b.c.d/prefix), both up.
+    bool linkTo(const TestNamespace& peer, const QString& localAddress, const QString& peerAddress);
+
+    // The stand-ins' state: the calls made (status, environment size, then
+    // the argument vector) and their tables.
+    QList<QStringList> calls() const;
+    QList<QStringList> table(const QString& file) const;
+    QByteArray stateFile(const QString& file) const;
+    void clearState() const;
+
+private:
+    QString m_name;
+    QString m_stateDirectory;
+    QString m_error;
+    bool m_created = false;
+};
+
+} // namespace KalvixFixture

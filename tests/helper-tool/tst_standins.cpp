@@ -1,0 +1,217 @@
+// The stand-ins for networksetup, route, ifconfig and pfctl on their own, in
+// a namespace of the test (recording only): what they answer in the macOS
+// programs' words where the application reads it, the state they keep, and
+// the command lines they refuse.
+
+#include "support/testsupport.h"
+
+#include "helper-tool/kalvixfixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace KalvixFixture;
+
+namespace {
+
+struct Result
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+} // namespace
+
+class TestStandins : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestNamespace* m_namespace = nullptr;
+
+    Result standin(const QString& program, const QStringList& arguments) const
+    {
+        QProcess process;
+        process.start("ip", QStringList{"netns", "exec", m_namespace->name(), systemRoot() + program} + arguments);
+        Result result;
+        if (!process.waitForFinished(10000))
+            return result;
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!isRoot())
+            QSKIP("needs root: makes a network namespace for the stand-ins' state");
+        m_namespace = new TestNamespace("sti", false);
+        QVERIFY2(m_namespace->isValid(), qPrintable(m_namespace->error()));
+    }
+
+    void cleanupTestCase() { delete m_namespace; }
+    void init() { m_namespace->clearState(); }
+
+    void networkServices()
+    {
+        const QString ns = "/usr/sbin/networksetup";
+        Result r = standin(ns, {"listallnetworkservices"});
+        QCOMPARE(r.out, QByteArray("An asterisk (*) denotes that a network service is disabled.\n"
+                                   "Ethernet\nWi-Fi\n*Thunderbolt Bridge\n"));
+        r = standin(ns, {"getdnsservers", "Wi-Fi"});
+        QCOMPARE(r.out, QByteArray("There aren't any DNS Servers set on Wi-Fi.\n"));
+
+        QCOMPARE(standin(ns, {"setdnsservers", "Wi-Fi", "10.0.0.1", "fd00::0053"}).status, 0);
+        r = standin(ns, {"getdnsservers", "Wi-Fi"});
+        QCOMPARE(r.out, QByteArray("10.0.0.1\nfd00::53\n"));
+        QCOMPARE(standin(ns, {"-setnetworkserviceenabled", "Thunderbolt Bridge", "on"}).status, 0);
+        QCOMPARE(standin(ns, {"-getnetworkserviceenabled", "Thunderbolt Bridge"}).out, QByteArray("Enabled\n"));
+        QCOMPARE(m_namespace->table("services"),
+                 (QList<QStringList>{{"Ethernet", "Enabled", ""},
+                                     {"Wi-Fi", "Enabled", "10.0.0.1,fd00::53"},
+                                     {"Thunderbolt Bridge", "Enabled", ""}}));
+        QCOMPARE(standin(ns, {"setdnsservers", "Wi-Fi", "empty"}).status, 0);
+        QCOMPARE(standin(ns, {"getdnsservers", "Wi-Fi"}).out, QByteArray("There aren't any DNS Servers set on Wi-Fi.\n"));
+
+        // A test lays out its own machine by writing the table.
+        QFile services(m_namespace->stateDirectory() + "/services");
+        QVERIFY(services.open(QIODevice::WriteOnly));
+        services.write("USB LAN\tDisabled\t192.168.7.1\n");
+        services.close();
+        QCOMPARE(standin(ns, {"listallnetworkservices"}).out,
+                 QByteArray("An asterisk (*) denotes that a network service is disabled.\n*USB LAN\n"));
+        QCOMPARE(standin(ns, {"getdnsservers", "USB LAN"}).out, QByteArray("192.168.7.1\n"));
+
+        r = standin(ns, {"getdnsservers", "Bluetooth"});
+        QVERIFY(r.status != 0);
+        QVERIFY(r.out.startsWith("Bluetooth is not a recognized network service."));
+        r = standin(ns, {"setdnsservers", "USB LAN", "10.0.0.300"});
+        QVERIFY(r.status != 0);
+        QCOMPARE(standin(ns, {"getdnsservers", "USB LAN"}).out, QByteArray("192.168.7.1\n"));
+    }
+
+    void routeTable()
+    {
+        const QString route = "/sbin/route";
+        // Outside a namespace that applies changes, the table of a small
+        // home network is all there is.
+        Result r = standin(route, {"-n", "get", "default"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.contains("    gateway: 192.168.1.1\n  interface: en0\n"));
+        QCOMPARE(standin(route, {"add", "203.0.113.7/32", "192.168.1.1"}).out,
+                 QByteArray("add host 203.0.113.7: gateway 192.168.1.1\n"));
+        r = standin(route, {"add", "203.0.113.7/32", "192.168.1.1"});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QByteArray("route: writing to routing socket: File exists\n"));
+        QCOMPARE(standin(route, {"add", "128.0.0.0/1", "127.0.0.1", "-blackhole"}).status, 0);
+        QCOMPARE(standin(route, {"add", "-inet6", "C000::/2", "-interface", "utun3"}).status, 0);
+        QCOMPARE(m_namespace->table("routes").mid(3),
+                 (QList<QStringList>{{"inet", "203.0.113.7/32", "192.168.1.1", "en0", "unicast"},
+                                     {"inet", "128.0.0.0/1", "127.0.0.1", "lo0", "blackhole"},
+                                     {"inet6", "c000::/2", "", "utun3", "unicast"}}));
+        QCOMPARE(standin(route, {"delete", "128.0.0.0/1", "-blackhole"}).out, QByteArray("delete net 128.0.0.0\n"));
+        r = standin(route, {"delete", "128.0.0.0/1", "-blackhole"});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QByteArray("route: writing to routing socket: not in table\n"));
+    }
+
+    void interfaceFacts()
+    {
+        const QString ifconfig = "/sbin/ifconfig";
+        QCOMPARE(standin(ifconfig, {"utun5", "10.8.0.2", "10.8.0.1", "netmask", "255.255.255.255", "up"}).status, 0);
+        QCOMPARE(standin(ifconfig, {"utun5", "inet6", "fd00::2/64", "up"}).status, 0);
+        QCOMPARE(standin(ifconfig, {"utun5", "mtu", "1400"}).status, 0);
+        QCOMPARE(m_namespace->table("interfaces"),
+                 (QList<QStringList>{{"utun5", "inet", "10.8.0.2", "10.8.0.1", "255.255.255.255"},
+                                     {"utun5", "inet6", "fd00::2", "64"},
+                                     {"utun5", "up"},
+                                     {"utun5", "mtu", "1400"}}));
+        QCOMPARE(standin(ifconfig, {"utun5", "delete", "10.8.0.2"}).status, 0);
+        QCOMPARE(standin(ifconfig, {"utun5", "inet6", "delete", "fd00::2"}).status, 0);
+        QCOMPARE(m_namespace->table("interfaces"), (QList<QStringList>{{"utun5", "up"}, {"utun5", "mtu", "1400"}}));
+        QCOMPARE(standin(ifconfig, {"utun5", "delete", "10.8.0.2"}).status, 1);
+    }
+
+    void packetFilter()
+    {
+        const QString pfctl = "/sbin/pfctl";
+        QTemporaryDir files;
+        const QString rules = files.filePath("rules");
+        const QString loader = files.filePath("loader");
+        QFile file(rules);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("block out on en0\npass out from any to 192.168.1.0/24\npass out from any to 203.0.113.7\n"
+                   "pass out from any to 127.0.0.1/8\n");
+        file.close();
+        file.setFileName(loader);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray loaderText = "include \"/etc/pf.conf\"\nanchor \"halvoren\"\nload anchor \"halvoren\" from \""
+            + rules.toUtf8() + "\"\n";
+        file.write(loaderText);
+        file.close();
+
+        QVERIFY(standin(pfctl, {"-s", "info"}).out.startsWith("Status: Disabled"));
+        QCOMPARE(standin(pfctl, {"-f", loader}).status, 0);
+        QCOMPARE(standin(pfctl, {"-e"}).status, 0);
+        QVERIFY(standin(pfctl, {"-s", "info"}).out.startsWith("Status: Enabled for "));
+        QCOMPARE(standin(pfctl, {"-e"}).err, QByteArray("pfctl: pf already enabled\n"));
+        QCOMPARE(m_namespace->stateFile("pf.ruleset"), loaderText);
+        QCOMPARE(m_namespace->stateFile("pf.anchor.halvoren"),
+                 QByteArray("block out on en0\npass out from any to 192.168.1.0/24\npass out from any to 203.0.113.7\n"
+                            "pass out from any to 127.0.0.1/8\n"));
+
+        QCOMPARE(standin(pfctl, {"-a", "halvoren", "-F", "rules"}).status, 0);
+        QCOMPARE(m_namespace->stateFile("pf.anchor.halvoren"), QByteArray());
+        QCOMPARE(standin(pfctl, {"-d"}).status, 0);
+        QCOMPARE(m_namespace->stateFile("pf.status"), QByteArray("Disabled\n"));
+
+        // A file it refuses is named by its line, never echoed.
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("anchor \"halvoren\"\nsecret text here\n");
+        file.close();
+        const Result r = standin(pfctl, {"-f", loader});
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.err.startsWith((loader + ":2: syntax error\n").toUtf8()));
+        QVERIFY(!r.err.contains("secret"));
+        QCOMPARE(m_namespace->stateFile("pf.ruleset"), loaderText);
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("route without words") << "/sbin/route" << QStringList();
+        QTest::newRow("route flush") << "/sbin/route" << QStringList{"flush"};
+        QTest::newRow("route host bits") << "/sbin/route" << QStringList{"add", "10.0.0.1/8", "192.168.1.1"};
+        QTest::newRow("route v6 without -inet6") << "/sbin/route" << QStringList{"add", "fd00::/8", "-interface", "en0"};
+        QTest::newRow("route trailing word") << "/sbin/route" << QStringList{"delete", "10.0.0.0/8", "x"};
+        QTest::newRow("ifconfig listing") << "/sbin/ifconfig" << QStringList();
+        QTest::newRow("ifconfig alias") << "/sbin/ifconfig" << QStringList{"en0", "alias", "10.0.0.1"};
+        QTest::newRow("ifconfig mask") << "/sbin/ifconfig" << QStringList{"utun5", "10.8.0.2", "10.8.0.1", "netmask", "255.0.255.0", "up"};
+        QTest::newRow("networksetup dashed listing") << "/usr/sbin/networksetup" << QStringList{"-listallnetworkservices"};
+        QTest::newRow("networksetup state word") << "/usr/sbin/networksetup" << QStringList{"-setnetworkserviceenabled", "Wi-Fi", "up"};
+        QTest::newRow("pfctl relative file") << "/sbin/pfctl" << QStringList{"-f", "pf.conf"};
+        QTest::newRow("pfctl show rules") << "/sbin/pfctl" << QStringList{"-s", "rules"};
+    }
+
+    void refused()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        const Result r = standin(program, arguments);
+        QVERIFY(r.status > 0);
+        const QList<QStringList> calls = m_namespace->calls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0][0], QString::number(r.status));
+        // Nothing was changed.
+        for (const char* file : {"services", "routes", "interfaces", "pf.ruleset"})
+            QCOMPARE(m_namespace->stateFile(QString::fromLatin1(file)), QByteArray());
+    }
+};
+
+HALVOREN_TEST_MAIN(TestStandins)
+#include "tst_standins.moc"

@@ -1,0 +1,102 @@
+#include "support/testsupport.h"
+
+#include "fixtures/servicefixture.h"
+#include "fixtures/trustconfiguration.h"
+#include "web/securenetworkaccessmanager.h"
+
+#include <QNetworkReply>
+
+#include <memory>
+
+// The service fixture is what every web test stands on; these check the
+// parts of it that tests rely on without looking.
+class TestServiceFixture : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<SecureNetworkAccessManager> m_manager;
+
+    std::unique_ptr<QNetworkReply> send(const QByteArray& method, const QUrl& url, const QByteArray& body = {})
+    {
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        request.setRawHeader("X-Test", "yes");
+        std::unique_ptr<QNetworkReply> reply(m_manager->sendCustomRequest(request, method, body));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000)) {
+            qWarning() << "No answer from" << url;
+        }
+        return reply;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(TrustConfiguration::pinningServiceLeaf().write(m_dir.filePath("config")));
+        m_manager = std::make_unique<SecureNetworkAccessManager>();
+    }
+
+    void cleanupTestCase() { m_manager.reset(); }
+
+    void routesAndRequestLog()
+    {
+        ServiceFixture service;
+        QVERIFY(service.listen());
+        service.route("POST", "/queryuser.php", [](const ServiceFixture::Request& request) {
+            return ServiceFixture::Response::json("{\"user\":\"" + request.form().queryItemValue("username").toUtf8()
+                                                  + "\"}");
+        });
+        service.route("*", "/any", ServiceFixture::Response::text("any"));
+        service.serveVersionLine("7*0123456789abcdef0123456789abcdef*https://example/config.zip");
+
+        auto reply = send("POST", service.url("/queryuser.php?mode=full"), "username=jo+doe&password=x%26y");
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), QByteArray("{\"user\":\"jo doe\"}"));
+        QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("application/json"));
+        QCOMPARE(reply->rawHeader(ServiceFixture::SIGNATURE_HEADER),
+                 ServiceFixture::signatureFor("{\"user\":\"jo doe\"}"));
+
+        QCOMPARE(service.requests().size(), 1);
+        const ServiceFixture::Request logged = service.requests().first();
+        QCOMPARE(logged.method, QByteArray("POST"));
+        QCOMPARE(logged.path, QStringLiteral("/queryuser.php"));
+        QCOMPARE(logged.query.queryItemValue("mode"), QStringLiteral("full"));
+        QCOMPARE(logged.header("x-test"), QByteArray("yes"));
+        QCOMPARE(logged.form().queryItemValue("password", QUrl::FullyDecoded), QStringLiteral("x&y"));
+
+        for (const QString path : {"/Config/default.txt", "/test/Config/default.txt"}) {
+            reply = send("GET", service.url(path));
+            QCOMPARE(reply->readAll(), QByteArray("7*0123456789abcdef0123456789abcdef*https://example/config.zip"));
+        }
+        QCOMPARE(send("DELETE", service.url("/any"))->readAll(), QByteArray("any"));
+        reply = send("GET", service.url("/missing"));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+        QCOMPARE(service.requests("/Config/default.txt").size(), 1);
+    }
+
+    void connectionsAndHostNames()
+    {
+        ServiceFixture service;
+        QVERIFY(service.listen());
+        ServiceFixture::Response last = ServiceFixture::Response::text("bye");
+        last.closeConnection = true;
+        service.route("GET", "/keep", ServiceFixture::Response::text("kept"));
+        service.route("GET", "/close", last);
+
+        QCOMPARE(send("GET", service.url("/keep"))->readAll(), QByteArray("kept"));
+        QCOMPARE(send("GET", service.url("/close"))->readAll(), QByteArray("bye"));
+        QCOMPARE(service.connectionCount(), 1);
+        QCOMPARE(send("GET", service.url("/keep"))->readAll(), QByteArray("kept"));
+        QCOMPARE(service.connectionCount(), 2);
+        QCOMPARE(service.requests().last().connection, 2);
+
+        // The leaf also names localhost.
+        const auto reply = send("GET", service.localhostUrl("/keep"));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->url().host(), QStringLiteral("localhost"));
+    }
+};
+
+HALVOREN_TEST_MAIN(TestServiceFixture)
+#include "tst_servicefixture.moc"
