@@ -2,6 +2,7 @@
 
 #include "buildkeys.h"
 #include "config/backendsettings.h"
+#include "fixtures/logcapture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -157,24 +158,6 @@ QList<BinaryMember> numberedMembers(int count)
     }
     return members;
 }
-
-// Collects every message written while it lives.
-class MessageCapture
-{
-public:
-    MessageCapture()
-    {
-        s_messages.clear();
-        m_previous = qInstallMessageHandler(&MessageCapture::handler);
-    }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    QStringList messages() const { return s_messages; }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& message) { s_messages.append(message); }
-    static inline QStringList s_messages;
-    QtMessageHandler m_previous;
-};
 
 // Pages on both sides of a buffer that no one may touch: a read outside
 // the data ends the test with a fault instead of passing by chance.
@@ -344,7 +327,7 @@ private slots:
     {
         QFETCH(QString, stored);
         QSettings().setValue(QStringLiteral("login/credentials"), stored);
-        MessageCapture capture;
+        LogCapture capture;
         BackendSettings settings;
         QVERIFY(settings.getCredentials().isEmpty());
         QVERIFY(!settings.isLoggedIn());
@@ -518,7 +501,7 @@ private slots:
             }
             raw.setValue(QStringLiteral("connection-pref/serverSiteid"), QStringLiteral("NLD-Amsterdam"));
         }
-        MessageCapture capture;
+        LogCapture capture;
         {
             BackendSettings settings;
             settings.rememberCredentials(QStringLiteral("olga"), QStringLiteral("s3cr3t-pw"));
