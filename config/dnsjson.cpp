@@ -18,9 +18,19 @@ const QString DnsJson::JSON_RESOLVE = QStringLiteral("resolve");
 const QString DnsJson::JSON_LAST_UPDATE = QStringLiteral("last-update");
 
 namespace {
-DnsJson load(const QFileInfo& info)
+void cannotRead(const QString& name)
 {
-    QFile file(info.filePath().isEmpty() ? QString() : info.absoluteFilePath());
+    qDebug().noquote()
+        << QStringLiteral("DnsJson: Can not open %1 in ReadOnly mode, fallback IPs are not available").arg(name);
+}
+
+DnsJson load(const QFileInfo& info, const QString& name)
+{
+    if (info.filePath().isEmpty()) {
+        cannotRead(name);
+        return DnsJson();
+    }
+    QFile file(info.absoluteFilePath());
     return DnsJson(DnsJson::readFile(file));
 }
 
@@ -60,19 +70,18 @@ QFileInfo DnsJson::getLocalDnsjsonFileInfo()
 
 DnsJson DnsJson::getDefaultDnsJson()
 {
-    return load(getDnsjsonFileInfo());
+    return load(getDnsjsonFileInfo(), DNS_FILE);
 }
 
 DnsJson DnsJson::getLocalDnsCache()
 {
-    return load(getLocalDnsjsonFileInfo());
+    return load(getLocalDnsjsonFileInfo(), LOCAL_DNS_FILE);
 }
 
 QByteArray DnsJson::readFile(QFile& file)
 {
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote()
-            << QStringLiteral("DnsJson: Can not open %1 in ReadOnly mode, fallback IPs are not available").arg(file.fileName());
+        cannotRead(file.fileName());
         return QByteArray();
     }
     const QByteArray data = file.read(READ_LIMIT + 1);
@@ -157,7 +166,7 @@ void DnsJson::updateLastModifiedTimestamp()
     json.insert(JSON_LAST_UPDATE, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
 }
 
-void DnsJson::saveToLocalCache()
+void DnsJson::saveToLocalCache() const
 {
     const QFileInfo target = getLocalDnsjsonFileInfo();
     if (target.filePath().isEmpty()) {
