@@ -52,7 +52,7 @@ public:
     void updateLastModifiedTimestamp();
     // Replaces the cache file as a whole; on any failure the previous
     // cache stays as it was.
-    void saveToLocalCache();
+    void saveToLocalCache() const;
     QByteArray getCurrentData() const;
 
     static const QString DNS_FILE;
