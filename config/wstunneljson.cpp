@@ -27,8 +27,9 @@ bool WsTunnelJson::supportsWsTunnel(const QString& countryCode, const QString& c
 
 QList<int> WsTunnelJson::getDefaultPorts() const
 {
-    return ServerFileJson::ports(m_root.value(QStringLiteral("default")).toObject().value(PORTS),
-                                 QStringLiteral("WsTunnel: invalid argument while parsing the port in JSON for default"));
+    return ServerFileJson::ports(
+        m_root.value(QStringLiteral("default")).toObject().value(PORTS),
+        QStringLiteral("WsTunnel: invalid argument while parsing the port in JSON for default"));
 }
 
 QList<int> WsTunnelJson::getDefaultRemoteOpenVpnPorts() const

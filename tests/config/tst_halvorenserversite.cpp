@@ -161,7 +161,8 @@ HalvorenServerSite dedicatedSite(const QString& comment = "Office", const QStrin
 }
 
 OpenVpnConfigCipher offer(const QString& protocol, int port, const QString& cipher = "AES-256-GCM",
-                          const QString& auth = "SHA512", bool isDefault = false, const QString& scrambleMask = QString())
+                          const QString& auth = "SHA512", bool isDefault = false,
+                          const QString& scrambleMask = QString())
 {
     return OpenVpnConfigCipher(cipher, QList<QString>{cipher}, protocol, port, auth, QString(), QString(), isDefault,
                                QString(), scrambleMask, 0, !scrambleMask.isEmpty());
@@ -255,7 +256,8 @@ class TestHalvorenServerSite : public QObject
             const bool shadowSocks = fields.size() >= 9 && fields.at(8).toUpper() == "YES";
             openVpn.append(HalvorenServerSite::publicOpenVpnServerSite(
                 fields.at(0), fields.at(1), fields.at(2), fields.at(3), fields.at(4).toUpper() == "YES",
-                fields.at(5).toUpper() == "YES", settings.configDir(), json.getCipherListFromJson(fields.at(0), fields.at(1)),
+                fields.at(5).toUpper() == "YES", settings.configDir(),
+                json.getCipherListFromJson(fields.at(0), fields.at(1)),
                 shadowSocks ? json.getShadowSocksListConfigFromJson(fields.at(0), fields.at(1))
                             : QList<ShadowSocksConfig>(),
                 GeoLocation(), settings));
@@ -488,11 +490,12 @@ private slots:
         QVERIFY(noOpenVpn.isWsTunnelSupported());
 
         // A negative OpenConnect port is the installed default port.
-        QCOMPARE(dedicatedSite("Office", "203.0.113.7", QString(), 0, true, 51821, true, -1).getDedicatedOpenConnectPort(),
-                 8443);
-        QVERIFY(HalvorenServerSite::serverManagedDedicatedServerSite("USA", "Office", "203.0.113.7",
-                                                                      settings.configDir(), ServerSiteProtocolFilter(),
-                                                                      ServerSitePortFilter(), true, 1, true, 2, true, {})
+        const HalvorenServerSite defaultPort
+            = dedicatedSite("Office", "203.0.113.7", QString(), 0, true, 51821, true, -1);
+        QCOMPARE(defaultPort.getDedicatedOpenConnectPort(), 8443);
+        QVERIFY(HalvorenServerSite::serverManagedDedicatedServerSite(
+                    "USA", "Office", "203.0.113.7", settings.configDir(), ServerSiteProtocolFilter(),
+                    ServerSitePortFilter(), true, 1, true, 2, true, {})
                     .isServerManagedServer());
     }
 
@@ -546,10 +549,12 @@ private slots:
     {
         HalvorenServerSite secondDallas = publicOpenVpnSite("USA", "Dallas", "missing-UDP.ovpn", "missing-TCP.ovpn");
         const QList<HalvorenServerSite> merged = HalvorenServerSite::mergePublicServerSiteLists(
-            {dallas(), secondDallas, publicOpenVpnSite("CAN", "Toronto", "CAN-Toronto-UDP.ovpn", "CAN-Toronto-TCP.ovpn")},
+            {dallas(), secondDallas,
+             publicOpenVpnSite("CAN", "Toronto", "CAN-Toronto-UDP.ovpn", "CAN-Toronto-TCP.ovpn")},
             {openConnectSite("CAN", "Toronto"), openConnectSite("USA", "Austin"), openConnectSite("USA", "Dallas")},
             {wireGuardSite("MEX", "Mexico City"), wireGuardSite("USA", "Austin"), wireGuardSite("USA", "Dallas")});
-        QCOMPARE(idsOf(merged), QStringList({"USA-Dallas", "USA-Dallas", "CAN-Toronto", "USA-Austin", "MEX-Mexico City"}));
+        QCOMPARE(idsOf(merged),
+                 QStringList({"USA-Dallas", "USA-Dallas", "CAN-Toronto", "USA-Austin", "MEX-Mexico City"}));
 
         // The first Dallas takes both flags and keeps its own fields.
         const HalvorenServerSite& first = merged.at(0);
@@ -807,7 +812,8 @@ private slots:
         QCOMPARE(remote->getPort(), expectedPort);
         QCOMPARE(remote->getProtocol(), "UNDEFINED");
         QVERIFY(remote->parent() == nullptr);
-        QCOMPARE(log.matching(message.isEmpty() ? "Warning: user selected" : message).size(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(log.matching(message.isEmpty() ? "Warning: user selected" : message).size(),
+                 message.isEmpty() ? 0 : 1);
     }
 
     void openConnectServer_data()

@@ -136,10 +136,10 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("warning");
 
-        const QByteArray city = sites(R"("USA": {"Dallas": {"ports": [443, 0, 70000, "22", 1.5, -1, 65535],
-                                                            "remote-openvpn-ports": [443, 0, 70000, "22", 1.5, -1, 65535]}})");
-        const QByteArray defaults = R"({"default": {"ports": [443, 0, 70000, "22", 1.5, -1, 65535],
-                                                    "remote-openvpn-ports": [443, 0, 70000, "22", 1.5, -1, 65535]}})";
+        const QByteArray ports = R"([443, 0, 70000, "22", 1.5, -1, 65535])";
+        const QByteArray lists = "{\"ports\": " + ports + ", \"remote-openvpn-ports\": " + ports + "}";
+        const QByteArray city = sites("\"USA\": {\"Dallas\": " + lists + "}");
+        const QByteArray defaults = "{\"default\": " + lists + "}";
         QTest::newRow("openconnect")
             << PortReader([](const QByteArray& json) {
                    return OpenConnectJson(json).getPortsByCountryCodeAndCity("USA", "Dallas");
@@ -255,7 +255,8 @@ private slots:
 
         const QByteArray valid = sites(R"("USA": {"Dallas": {}})");
         writeFile(path, valid + QByteArray(1024 * 1024, ' '));
-        QTest::ignoreMessage(QtMsgType(level), qPrintable("FATAL: can not read " + path + " (larger than 1048576 bytes)"));
+        QTest::ignoreMessage(QtMsgType(level),
+                             qPrintable("FATAL: can not read " + path + " (larger than 1048576 bytes)"));
         QVERIFY(!present());
 
         writeFile(path, valid);
