@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QList>
+#include <QMetaType>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -251,3 +252,5 @@ private:
     bool m_dedicatedWsTunnel = true;
     bool m_favorite = false;
 };
+
+Q_DECLARE_METATYPE(HalvorenServerSite)

@@ -29,7 +29,6 @@
 
 using Protocol = ServerSiteProperties::Protocol;
 Q_DECLARE_METATYPE(ServerSiteProperties::ProxyType)
-Q_DECLARE_METATYPE(HalvorenServerSite)
 Q_DECLARE_METATYPE(OpenVpnConfigCipher)
 
 namespace {
