@@ -1,6 +1,12 @@
 #include "backendsettings.h"
 
 #include "buildkeys.h"
+#include "config/halvorenserversite.h"
+#include "config/openconnectjson.h"
+#include "config/serversiteportfilter.h"
+#include "config/serversiteprotocolfilter.h"
+#include "engines/wireguard/wireguardconfig.h"
+#include "engines/wireguard/wireguardexception.h"
 #include "model/dnsmanagerpreference.h"
 #include "model/mtupreference.h"
 
@@ -10,6 +16,8 @@
 #include <QOperatingSystemVersion>
 #include <QStandardPaths>
 #include <QtEndian>
+
+#include <algorithm>
 
 // Base64 of an 8-byte nonce and a 32-byte key: a build with a pair of the
 // wrong size would lose every stored secret, so it does not build.
@@ -69,6 +77,21 @@ const QString BackendSettings::KEY_REFRESH_WIREGUARD_PRIVATE_KEY
     = QStringLiteral("refresh-wireguard-pri-key-before-connecting");
 const QString BackendSettings::KEY_DEDICATED_IP_SITES = QStringLiteral("dedicated-ip");
 const QString BackendSettings::KEY_WIREGUARD_CUSTOM_CONFIGS = QStringLiteral("wireguardcustomconfig");
+const QString BackendSettings::KEY_SITE_COUNTRY_CODE = QStringLiteral("country-code");
+const QString BackendSettings::KEY_SITE_COMMENT = QStringLiteral("comment");
+const QString BackendSettings::KEY_DEDICATED_SERVER_MANAGED = QStringLiteral("server-managed");
+const QString BackendSettings::KEY_DEDICATED_IP_ADDRESS = QStringLiteral("ip-address");
+const QString BackendSettings::KEY_DEDICATED_PROTOCOL = QStringLiteral("protocol");
+const QString BackendSettings::KEY_DEDICATED_PORT = QStringLiteral("port");
+const QString BackendSettings::KEY_DEDICATED_WIREGUARD_SUPPORT = QStringLiteral("dedicatedIpWireGuardSupport");
+const QString BackendSettings::KEY_DEDICATED_WIREGUARD_PORT = QStringLiteral("dedicatedWireGuardPort");
+const QString BackendSettings::KEY_DEDICATED_OPENCONNECT_SUPPORT = QStringLiteral("dedicatedIpOpenConnectSupport");
+const QString BackendSettings::KEY_DEDICATED_OPENCONNECT_PORT = QStringLiteral("dedicatedOpenConnectPort");
+const QString BackendSettings::KEY_DEDICATED_OPENVPN_SUPPORT = QStringLiteral("dedicatedIpOpenVpnSupport");
+const QString BackendSettings::KEY_DEDICATED_WIREGUARD_PRIVATE_KEY = QStringLiteral("dedicatedIpWireGuardPrivateKey");
+const QString BackendSettings::KEY_WIREGUARD_CONFIG = QStringLiteral("wireguard-config");
+const QString BackendSettings::DEFAULT_DEDICATED_IP_ADDRESS = QStringLiteral("0.0.0.0");
+const QByteArray BackendSettings::ENCIPHERED_CONFIG_PREFIX = QByteArrayLiteral("enciphered:");
 const QString BackendSettings::KEY_CREDENTIALS = QStringLiteral("credentials");
 const QString BackendSettings::KEY_SECURITY_TOKEN = QStringLiteral("security-token");
 const QString BackendSettings::KEY_CREDENTIALS_USERNAME = QStringLiteral("username");
@@ -668,13 +691,184 @@ void BackendSettings::setRefreshWireGuardPriKeyBeforeConnecting(bool refresh)
     m_settings.setValue(KEY_REFRESH_WIREGUARD_PRIVATE_KEY, refresh);
 }
 
-void BackendSettings::clearServerSitesArray(const QString& array)
+// Stored dedicated-IP sites and user WireGuard files. The elements hold
+// private keys: neither they nor the configuration texts are ever logged.
+
+std::optional<HalvorenServerSite> BackendSettings::readDedicatedSite(const QDir& configDir,
+                                                                     int openConnectDefaultPort,
+                                                                     const Salsa20& crypt, int index) const
 {
+    const QString countryCode = m_settings.value(KEY_SITE_COUNTRY_CODE, QString()).toString();
+    const QString comment = m_settings.value(KEY_SITE_COMMENT, QString()).toString();
+    const QString address = m_settings.value(KEY_DEDICATED_IP_ADDRESS, DEFAULT_DEDICATED_IP_ADDRESS).toString();
+    const int port = m_settings.value(KEY_DEDICATED_PORT, 0).toInt();
+    std::optional<ServerSitePortFilter> portFilter;
+    try {
+        portFilter.emplace(port);
+    } catch (const ServerSitePortFilterException& e) {
+        qWarning().noquote() << QStringLiteral("Skipping the stored dedicated-IP site at index %1 (%2-%3): %4")
+                                    .arg(QString::number(index), countryCode, address, e.toString());
+        return std::nullopt;
+    }
+    return HalvorenServerSite::dedicatedServerSite(
+        countryCode, comment, m_settings.value(KEY_DEDICATED_SERVER_MANAGED, false).toBool(), address, configDir,
+        ServerSiteProtocolFilter(m_settings.value(KEY_DEDICATED_PROTOCOL, QString()).toString()), *portFilter,
+        m_settings.value(KEY_DEDICATED_WIREGUARD_SUPPORT, false).toBool(),
+        m_settings.value(KEY_DEDICATED_WIREGUARD_PORT, HalvorenServerSite::DEFAULT_WIREGUARD_PORT).toInt(),
+        m_settings.value(KEY_DEDICATED_OPENCONNECT_SUPPORT, true).toBool(),
+        m_settings.value(KEY_DEDICATED_OPENCONNECT_PORT, openConnectDefaultPort).toInt(),
+        m_settings.value(KEY_DEDICATED_OPENVPN_SUPPORT, true).toBool(),
+        crypt.crypt(m_settings.value(KEY_DEDICATED_WIREGUARD_PRIVATE_KEY, QByteArray()).toByteArray()));
+}
+
+QList<HalvorenServerSite> BackendSettings::serverSitesWithDedicatedIp() const
+{
+    QList<HalvorenServerSite> sites;
+    if (!hasConfigDir()) {
+        return sites;
+    }
+    const QDir dir = configDir();
+    const int openConnectDefaultPort = OpenConnectJson(dir).getOpenConnectDefaultPort();
+    const Salsa20 crypt = newCrypt();
+
     RootScope scope(m_settings, SERVER_SITES_GROUP);
-    m_settings.remove(array);
-    // An array without elements, as writing an empty list leaves it.
-    m_settings.beginWriteArray(array);
+    const int size = m_settings.beginReadArray(KEY_DEDICATED_IP_SITES);
+    for (int i = 0; i < size; ++i) {
+        m_settings.setArrayIndex(i);
+        if (const std::optional<HalvorenServerSite> site = readDedicatedSite(dir, openConnectDefaultPort, crypt, i)) {
+            sites.append(*site);
+        }
+    }
     m_settings.endArray();
+    return sites;
+}
+
+void BackendSettings::setServerSitesWithDedicatedIp(const QList<HalvorenServerSite>& sites)
+{
+    const Salsa20 crypt = newCrypt();
+    RootScope scope(m_settings, SERVER_SITES_GROUP);
+    m_settings.remove(KEY_DEDICATED_IP_SITES);
+    m_settings.beginWriteArray(KEY_DEDICATED_IP_SITES);
+    int index = 0;
+    for (const HalvorenServerSite& site : sites) {
+        if (!site.hasDedicatedIp()) {
+            continue;
+        }
+        m_settings.setArrayIndex(index++);
+        m_settings.setValue(KEY_SITE_COUNTRY_CODE, site.getCountryCode());
+        m_settings.setValue(KEY_SITE_COMMENT, site.getCityName());
+        m_settings.setValue(KEY_DEDICATED_SERVER_MANAGED, site.isServerManagedServer());
+        m_settings.setValue(KEY_DEDICATED_IP_ADDRESS, site.dedicatedIp());
+        m_settings.setValue(KEY_DEDICATED_PROTOCOL, site.getDedicatedIpProtocol());
+        m_settings.setValue(KEY_DEDICATED_PORT, site.getDedicatedIpOpenVpnPort());
+        m_settings.setValue(KEY_DEDICATED_WIREGUARD_SUPPORT, site.isWireGuardSupported());
+        m_settings.setValue(KEY_DEDICATED_WIREGUARD_PORT, site.getDedicatedWireGuardPort());
+        m_settings.setValue(KEY_DEDICATED_OPENCONNECT_SUPPORT, site.isOpenConnectSupported());
+        m_settings.setValue(KEY_DEDICATED_OPENCONNECT_PORT, site.getDedicatedOpenConnectPort());
+        m_settings.setValue(KEY_DEDICATED_OPENVPN_SUPPORT, site.isOpenVpnSupported());
+        m_settings.setValue(KEY_DEDICATED_WIREGUARD_PRIVATE_KEY, crypt.crypt(site.getDedicatedWireGuardPrivateKey()));
+    }
+    m_settings.endArray();
+}
+
+void BackendSettings::refreshWireGuardPriKeyFor(const HalvorenServerSite& site, const QByteArray& newKey)
+{
+    if (!hasConfigDir()) {
+        return;
+    }
+    const QDir dir = configDir();
+    const int openConnectDefaultPort = OpenConnectJson(dir).getOpenConnectDefaultPort();
+    const Salsa20 crypt = newCrypt();
+    const QString id = site.getId();
+
+    RootScope scope(m_settings, SERVER_SITES_GROUP);
+    const int size = m_settings.beginReadArray(KEY_DEDICATED_IP_SITES);
+    for (int i = 0; i < size; ++i) {
+        m_settings.setArrayIndex(i);
+        const std::optional<HalvorenServerSite> stored = readDedicatedSite(dir, openConnectDefaultPort, crypt, i);
+        if (stored && stored->getId() == id) {
+            // Writing inside a read array changes this element only; the
+            // size entry stays as it is.
+            m_settings.setValue(KEY_DEDICATED_WIREGUARD_PRIVATE_KEY, crypt.crypt(newKey));
+            break;
+        }
+    }
+    m_settings.endArray();
+}
+
+bool BackendSettings::readWireGuardConfig(int index, WireGuardConfig* config) const
+{
+    const QString countryCode = m_settings.value(KEY_SITE_COUNTRY_CODE, QString()).toString();
+    const QString comment = m_settings.value(KEY_SITE_COMMENT, QString()).toString();
+    const QByteArray stored = m_settings.value(KEY_WIREGUARD_CONFIG, QByteArray()).toByteArray();
+    // Older stores hold the bare base64 text of the configuration.
+    const QByteArray text = stored.startsWith(ENCIPHERED_CONFIG_PREFIX)
+        ? newCrypt().crypt(QByteArray::fromBase64(stored.mid(ENCIPHERED_CONFIG_PREFIX.size())))
+        : QByteArray::fromBase64(stored);
+    try {
+        *config = WireGuardConfig(countryCode, comment, QString::fromUtf8(text));
+    } catch (const WireGuardException& e) {
+        qWarning().noquote() << QStringLiteral("Skipping the stored WireGuard configuration at index %1 (%2, %3): %4")
+                                    .arg(QString::number(index), countryCode, comment, e.message());
+        return false;
+    }
+    return true;
+}
+
+QList<WireGuardConfig> BackendSettings::serverSitesWithWireGuardConfigFile() const
+{
+    QList<WireGuardConfig> configs;
+    if (!hasConfigDir()) {
+        return configs;
+    }
+    RootScope scope(m_settings, SERVER_SITES_GROUP);
+    const int size = m_settings.beginReadArray(KEY_WIREGUARD_CUSTOM_CONFIGS);
+    for (int i = 0; i < size; ++i) {
+        m_settings.setArrayIndex(i);
+        WireGuardConfig config;
+        if (readWireGuardConfig(i, &config)) {
+            configs.append(config);
+        }
+    }
+    m_settings.endArray();
+    return configs;
+}
+
+void BackendSettings::setServerSitesWithWireGuardConfigFile(const QList<WireGuardConfig>& configs)
+{
+    const Salsa20 crypt = newCrypt();
+    RootScope scope(m_settings, SERVER_SITES_GROUP);
+    m_settings.remove(KEY_WIREGUARD_CUSTOM_CONFIGS);
+    m_settings.beginWriteArray(KEY_WIREGUARD_CUSTOM_CONFIGS);
+    for (qsizetype i = 0; i < configs.size(); ++i) {
+        const WireGuardConfig& config = configs.at(i);
+        m_settings.setArrayIndex(int(i));
+        m_settings.setValue(KEY_SITE_COUNTRY_CODE, config.countryCode);
+        m_settings.setValue(KEY_SITE_COMMENT, config.comment);
+        m_settings.setValue(KEY_WIREGUARD_CONFIG,
+                            ENCIPHERED_CONFIG_PREFIX + crypt.crypt(config.configuration.toUtf8()).toBase64());
+    }
+    m_settings.endArray();
+}
+
+bool BackendSettings::hasServerSiteCustomWireGuardConfiguration(const HalvorenServerSite& site) const
+{
+    const QString id = site.getId();
+    const QList<WireGuardConfig> configs = serverSitesWithWireGuardConfigFile();
+    return std::any_of(configs.cbegin(), configs.cend(), [&id](const WireGuardConfig& config) {
+        return HalvorenServerSite::createFromWireguardConfig(config).getId() == id;
+    });
+}
+
+WireGuardConfig BackendSettings::getWireguardCustomConfigForServerSite(const HalvorenServerSite& site) const
+{
+    const QString id = site.getId();
+    for (const WireGuardConfig& config : serverSitesWithWireGuardConfigFile()) {
+        if (HalvorenServerSite::createFromWireguardConfig(config).getId() == id) {
+            return config;
+        }
+    }
+    return WireGuardConfig();
 }
 
 // Directories
@@ -817,8 +1011,8 @@ void BackendSettings::logout()
 {
     forgetCredentials();
     setSecurityToken(QString());
-    clearServerSitesArray(KEY_DEDICATED_IP_SITES);
-    clearServerSitesArray(KEY_WIREGUARD_CUSTOM_CONFIGS);
+    setServerSitesWithDedicatedIp({});
+    setServerSitesWithWireGuardConfigFile({});
     m_settings.remove(KEY_CONFIG_DOWNLOAD_DATE);
     m_settings.remove(KEY_NEXT_DUE_DATE);
 }

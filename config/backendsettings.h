@@ -12,12 +12,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QJsonObject>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class DnsManagerPreference;
+class HalvorenServerSite;
 class MtuPreference;
+class WireGuardConfig;
 
 // The back end's typed view of the settings store: the preferences that
 // steer the tunnels, the bookkeeping of the account configuration and the
@@ -161,6 +166,28 @@ public:
     bool getRefreshWireGuardPriKeyBeforeConnecting() const;
     void setRefreshWireGuardPriKeyBeforeConnecting(bool refresh);
 
+    // The user's dedicated-IP sites, in stored order; empty while no
+    // configuration is installed. An element that cannot make a site is
+    // logged and left out (and left in the store).
+    QList<HalvorenServerSite> serverSitesWithDedicatedIp() const;
+    // Replaces the stored list; sites without a dedicated IP are not stored.
+    void setServerSitesWithDedicatedIp(const QList<HalvorenServerSite>& sites);
+    // Replaces the WireGuard private key of the stored site with the id of
+    // `site`; nothing is written when none has it.
+    void refreshWireGuardPriKeyFor(const HalvorenServerSite& site, const QByteArray& newKey);
+
+    // The user's WireGuard files, in stored order; empty while no
+    // configuration is installed. A stored file that no longer parses is
+    // logged and left out (and left in the store), so one bad file never
+    // takes the server list with it.
+    QList<WireGuardConfig> serverSitesWithWireGuardConfigFile() const;
+    // Replaces the stored list. The files hold private keys: they are
+    // stored enciphered with the settings-secret cipher.
+    void setServerSitesWithWireGuardConfigFile(const QList<WireGuardConfig>& configs);
+    bool hasServerSiteCustomWireGuardConfiguration(const HalvorenServerSite& site) const;
+    // An empty WireGuardConfig when no stored file makes that site.
+    WireGuardConfig getWireguardCustomConfigForServerSite(const HalvorenServerSite& site) const;
+
     // Writable directories of the application, made when missing. A QDir
     // of the empty path when there is none.
     QDir cacheDir() const;
@@ -239,6 +266,25 @@ public:
     static const QString KEY_REFRESH_WIREGUARD_PRIVATE_KEY;
     static const QString KEY_DEDICATED_IP_SITES;
     static const QString KEY_WIREGUARD_CUSTOM_CONFIGS;
+    // Element keys of the two arrays.
+    static const QString KEY_SITE_COUNTRY_CODE;
+    static const QString KEY_SITE_COMMENT;
+    static const QString KEY_DEDICATED_SERVER_MANAGED;
+    static const QString KEY_DEDICATED_IP_ADDRESS;
+    static const QString KEY_DEDICATED_PROTOCOL;
+    static const QString KEY_DEDICATED_PORT;
+    static const QString KEY_DEDICATED_WIREGUARD_SUPPORT;
+    static const QString KEY_DEDICATED_WIREGUARD_PORT;
+    static const QString KEY_DEDICATED_OPENCONNECT_SUPPORT;
+    static const QString KEY_DEDICATED_OPENCONNECT_PORT;
+    static const QString KEY_DEDICATED_OPENVPN_SUPPORT;
+    static const QString KEY_DEDICATED_WIREGUARD_PRIVATE_KEY;
+    static const QString KEY_WIREGUARD_CONFIG;
+    // "ip-address" of an element that has none.
+    static const QString DEFAULT_DEDICATED_IP_ADDRESS;
+    // Leads a "wireguard-config" value stored enciphered. Older stores hold
+    // the bare base64 text, which can never contain the ":".
+    static const QByteArray ENCIPHERED_CONFIG_PREFIX;
     static const QString KEY_CREDENTIALS;
     static const QString KEY_SECURITY_TOKEN;
     static const QString KEY_CREDENTIALS_USERNAME;
@@ -247,7 +293,13 @@ public:
 private:
     QString scriptPath(const QString& key) const;
     void storeCredentials(const QJsonObject& credentials) const;
-    void clearServerSitesArray(const QString& array);
+    // The site of the current element of "dedicated-ip"; none when the
+    // element cannot make one (logged).
+    std::optional<HalvorenServerSite> readDedicatedSite(const QDir& configDir, int openConnectDefaultPort,
+                                                        const Salsa20& crypt, int index) const;
+    // The WireGuard file of the current element of "wireguardcustomconfig";
+    // false when it does not parse (logged, without its text).
+    bool readWireGuardConfig(int index, WireGuardConfig* config) const;
     static QDir writableDirectory(const QString& path, const char* noLocationWarning);
 };
 

@@ -2,7 +2,14 @@
 
 #include "buildkeys.h"
 #include "config/backendsettings.h"
+#include "config/configfilename.h"
+#include "config/configjson.h"
+#include "config/halvorenserversite.h"
+#include "config/halvorenserversiteslist.h"
+#include "config/openconnectjson.h"
+#include "config/wireguardjson.h"
 #include "configzip.h"
+#include "engines/wireguard/wireguardconfig.h"
 #include "model/salsa20.h"
 
 #include <QDebug>
@@ -14,6 +21,7 @@
 #include <functional>
 #include <stdexcept>
 
+const QString HalvorenConfig::OPENVPN_SITES_FILE = QStringLiteral("configs2.csv");
 const QString HalvorenConfig::STEALTH_PROXIES_FILE = QStringLiteral("configs-stealth-proxies.csv");
 
 namespace {
@@ -83,7 +91,166 @@ QString withoutPassword(const QString& line)
     }
     return fields.join(QLatin1Char(';'));
 }
+
+// An OpenVPN file named in "configs2.csv" becomes a path handed to an
+// engine that runs as root: only a plain name inside the configuration
+// directory is taken. An empty field simply names no file.
+QString plainOpenVpnFileName(const QString& name, int lineNumber)
+{
+    if (name.isEmpty() || ConfigFileName::isPlainFileName(name)) {
+        return name;
+    }
+    qWarning().noquote() << QStringLiteral("%1, line %2: ignoring the OpenVPN file \"%3\" (not a plain file name)")
+                                .arg(HalvorenConfig::OPENVPN_SITES_FILE, QString::number(lineNumber), name);
+    return QString();
+}
 } // namespace
+
+QList<HalvorenServerSite> HalvorenConfig::getServerSites()
+{
+    BackendSettings settings;
+    if (!settings.hasConfigDir()) {
+        qDebug().noquote() << "FATAL: configDir not set";
+        return {};
+    }
+    return getServerSites(settings);
+}
+
+QList<HalvorenServerSite> HalvorenConfig::getServerSites(BackendSettings& settings)
+{
+    QList<HalvorenServerSite> sites = getDedicatedIpSites(settings);
+    sites += getWireguardCustomConfigSites(settings);
+    sites += HalvorenServerSite::mergePublicServerSiteLists(
+        getOpenVpnServerSites(settings), getOpenConnectServerSites(settings), getWireGuardServerSites(settings));
+    return sites;
+}
+
+HalvorenServerSitesList HalvorenConfig::getServerSitesList()
+{
+    return HalvorenServerSitesList(getServerSites());
+}
+
+QList<HalvorenServerSite> HalvorenConfig::getDedicatedIpSites(BackendSettings& settings)
+{
+    return settings.serverSitesWithDedicatedIp();
+}
+
+QList<HalvorenServerSite> HalvorenConfig::getWireguardCustomConfigSites(BackendSettings& settings)
+{
+    QList<HalvorenServerSite> sites;
+    for (const WireGuardConfig& config : settings.serverSitesWithWireGuardConfigFile()) {
+        sites.append(HalvorenServerSite::createFromWireguardConfig(config));
+    }
+    return sites;
+}
+
+QList<HalvorenServerSite> HalvorenConfig::getOpenVpnServerSites(BackendSettings& settings)
+{
+    QList<HalvorenServerSite> sites;
+    // Without a configuration directory the name would be looked up in the
+    // working directory.
+    QFile file(settings.hasConfigDir() ? settings.configDir().absoluteFilePath(OPENVPN_SITES_FILE) : QString());
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "FATAL: can not read " + OPENVPN_SITES_FILE;
+        return sites;
+    }
+    const QByteArray content = file.read(OPENVPN_SITES_LIMIT + 1);
+    file.close();
+    if (content.size() > OPENVPN_SITES_LIMIT) {
+        qWarning().noquote() << "Not reading " + file.fileName() << "(larger than" << OPENVPN_SITES_LIMIT
+                             << "bytes)";
+        return sites;
+    }
+
+    const QDir configDir = settings.configDir();
+    const ConfigJson configJson(settings);
+    const QList<QByteArray> lines = content.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int lineNumber = int(i + 1);
+        const QString line = QString::fromUtf8(lines.at(i)).trimmed();
+        // A header wherever it stands; its labels mean nothing.
+        if (line.toUpper().startsWith(QLatin1String("COUNTRY"))) {
+            continue;
+        }
+        // Fields are taken as they stand, without trimming.
+        const QStringList fields = line.split(QLatin1Char(';'));
+        if (fields.size() < 6) {
+            if (!line.isEmpty()) {
+                qWarning().noquote() << QStringLiteral("%1, line %2: skipped, fewer than six fields")
+                                            .arg(OPENVPN_SITES_FILE, QString::number(lineNumber));
+            }
+            continue;
+        }
+        const QString& countryCode = fields.at(0);
+        const QString& city = fields.at(1);
+        const GeoLocation location
+            = fields.size() >= 8 ? toGeoLocation(fields.at(6), fields.at(7)) : GeoLocation(0, 0, QString());
+        const QList<ShadowSocksConfig> shadowSocks = fields.size() >= 9 && toBool(fields.at(8))
+            ? configJson.getShadowSocksListConfigFromJson(countryCode, city)
+            : QList<ShadowSocksConfig>();
+        sites.append(HalvorenServerSite::publicOpenVpnServerSite(
+            countryCode, city, plainOpenVpnFileName(fields.at(2), lineNumber),
+            plainOpenVpnFileName(fields.at(3), lineNumber), toBool(fields.at(4)), toBool(fields.at(5)), configDir,
+            configJson.getCipherListFromJson(countryCode, city), shadowSocks, location, settings));
+    }
+    return sites;
+}
+
+QList<HalvorenServerSite> HalvorenConfig::getOpenConnectServerSites(BackendSettings& settings)
+{
+    if (!settings.hasConfigDir()) {
+        return {};
+    }
+    return OpenConnectJson(settings.configDir()).getServerSites(settings);
+}
+
+QList<HalvorenServerSite> HalvorenConfig::getWireGuardServerSites(BackendSettings& settings)
+{
+    return WireGuardJson(settings).getServerSites(settings);
+}
+
+bool HalvorenConfig::toBool(const QString& text)
+{
+    const QString upper = text.toUpper();
+    return upper == QLatin1String("YES") || upper == QLatin1String("TRUE");
+}
+
+GeoLocation HalvorenConfig::toGeoLocation(const QString& latitude, const QString& longitude)
+{
+    // QString::toDouble reads the C number format and ignores surrounding
+    // white space.
+    bool latitudeValid = false;
+    bool longitudeValid = false;
+    const double latitudeValue = latitude.toDouble(&latitudeValid);
+    const double longitudeValue = longitude.toDouble(&longitudeValid);
+    if (!latitudeValid) {
+        qDebug().noquote() << "Invalid value for latitude: " + latitude;
+    }
+    if (!longitudeValid) {
+        qDebug().noquote() << "Invalid value for longitude: " + longitude;
+    }
+    if (latitudeValid && longitudeValid) {
+        return GeoLocation(latitudeValue, longitudeValue, QString());
+    }
+    return GeoLocation(0, 0, QString());
+}
+
+QStringList HalvorenConfig::getHostNamesFromHalvorenServerSites()
+{
+    QStringList hostNames;
+    const QList<HalvorenServerSite> sites = getServerSitesList().getAllServers();
+    for (const HalvorenServerSite& site : sites) {
+        hostNames += site.getOpenVPNRemoteServersList(ServerSiteProperties::UDP);
+        hostNames += site.getWireguardRemoteServersList();
+        if (site.hasDedicatedIp()) {
+            hostNames.append(site.dedicatedIp());
+        }
+    }
+    // UTF-16 code units, with case.
+    hostNames.sort(Qt::CaseSensitive);
+    hostNames.removeDuplicates();
+    return hostNames;
+}
 
 bool HalvorenConfig::hasValidConfig()
 {
