@@ -7,6 +7,7 @@
 #include "config/serversiteprotocolfilter.h"
 #include "engines/wireguard/wireguardconfig.h"
 #include "engines/wireguard/wireguardexception.h"
+#include "model/connectionparameters.h"
 #include "model/dnsmanagerpreference.h"
 #include "model/mtupreference.h"
 
@@ -123,6 +124,18 @@ bool isWindows7()
 void BackendSettings::clear()
 {
     Settings::clear();
+}
+
+void BackendSettings::saveConnectionParameters(const ConnectionParameters* parameters)
+{
+    RootScope root(m_settings);
+    parameters->writeTo(m_settings);
+}
+
+bool BackendSettings::isDefaultServerSiteSavedInConnectionParameters() const
+{
+    RootScope root(m_settings);
+    return ConnectionParameters::isDefaultConnectionSaved(m_settings);
 }
 
 // Preferences

@@ -19,6 +19,7 @@
 
 #include <optional>
 
+class ConnectionParameters;
 class DnsManagerPreference;
 class HalvorenServerSite;
 class MtuPreference;
@@ -43,6 +44,11 @@ public:
     BackendSettings() = default;
 
     void clear() override;
+
+    // The saved connection in the root group "connection-pref": the
+    // parameters write that group themselves, on the store at its root.
+    void saveConnectionParameters(const ConnectionParameters* parameters);
+    bool isDefaultServerSiteSavedInConnectionParameters() const;
 
     // Inside "preferences".
     TlsMinimumVersion getTlsMinimumVersion() const;
