@@ -5,6 +5,7 @@
 #include "config/openconnectjson.h"
 #include "config/serversiteportfilter.h"
 #include "config/serversiteprotocolfilter.h"
+#include "config/settingsmigration.h"
 #include "engines/wireguard/wireguardconfig.h"
 #include "engines/wireguard/wireguardexception.h"
 #include "model/connectionparameters.h"
@@ -124,6 +125,11 @@ bool isWindows7()
 void BackendSettings::clear()
 {
     Settings::clear();
+}
+
+void BackendSettings::migrate(OsAbstraction&)
+{
+    SettingsMigration(*this, m_settings).migrate();
 }
 
 void BackendSettings::saveConnectionParameters(const ConnectionParameters* parameters)
