@@ -80,15 +80,27 @@ HalvorenServerSite installedServerSite(const QString& serverSiteId)
     return HalvorenConfig::getServerSitesList().getServerSiteById(serverSiteId);
 }
 
-ConnectionParameterInterface::SecureTunnelMode secureTunnelModeFromFlags(QSettings& store)
+// The secure tunnel of the saved OpenVPN connection, the store inside
+// "connection-pref". Versions 10 to 12 kept it as two on/off flags. A store
+// that came from version 9 or older has no flags: the step from version 9
+// wrote the mode in the current form, which must not be lost on the way.
+ConnectionParameterInterface::SecureTunnelMode savedSecureTunnelMode(QSettings& store)
 {
-    if (store.value(STUNNEL_KEY).toString() == ON_TEXT) {
-        return ConnectionParameterInterface::SECURETUNNEL_STUNNEL;
+    if (store.contains(STUNNEL_KEY) || store.contains(SHADOWSOCKS_KEY)) {
+        if (store.value(STUNNEL_KEY).toString() == ON_TEXT) {
+            return ConnectionParameterInterface::SECURETUNNEL_STUNNEL;
+        }
+        if (store.value(SHADOWSOCKS_KEY).toString() == ON_TEXT) {
+            return ConnectionParameterInterface::SECURETUNNEL_SHADOWSOCKS;
+        }
+        return ConnectionParameterInterface::SECURETUNNEL_NONE;
     }
-    if (store.value(SHADOWSOCKS_KEY).toString() == ON_TEXT) {
-        return ConnectionParameterInterface::SECURETUNNEL_SHADOWSOCKS;
+    try {
+        return ConnectionParameterInterface::convertSecureTunnelModeFromQString(
+            store.value(ConnectionPreferences::SECURETUNNEL_MODE_SETTING_KEY).toString());
+    } catch (const std::exception&) {
+        return ConnectionParameterInterface::SECURETUNNEL_NONE;
     }
-    return ConnectionParameterInterface::SECURETUNNEL_NONE;
 }
 } // namespace
 
@@ -308,7 +320,7 @@ void SettingsMigration::migrateFromVersion12()
                     details, connectVia, m_store.value(ConnectionPreferences::CIPHER_SETTING_KEY).toString(),
                     m_store.value(ConnectionPreferences::AUTH_SETTING_KEY).toString(),
                     m_store.value(ConnectionPreferences::PORT_SETTING_KEY).toInt(), ports,
-                    secureTunnelModeFromFlags(m_store),
+                    savedSecureTunnelMode(m_store),
                     m_store.value(ConnectionPreferences::SHADOWSOCKS_PORT_SETTING_KEY, 0).toInt(), 0));
             } else if (tunnelType == *TunnelType::OPENCONNECT()) {
                 preferences.reset(new OpenConnectConnectionPreferences(details, connectVia));
@@ -333,7 +345,7 @@ void SettingsMigration::migrateFromVersion13()
     }
     AtRoot root(m_store, ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
     m_store.setValue(ConnectionPreferences::SECURETUNNEL_MODE_SETTING_KEY,
-                     ConnectionParameterInterface::convertSecureTunnelModeToQString(secureTunnelModeFromFlags(m_store)));
+                     ConnectionParameterInterface::convertSecureTunnelModeToQString(savedSecureTunnelMode(m_store)));
     m_store.remove(STUNNEL_KEY);
     m_store.remove(SHADOWSOCKS_KEY);
 }

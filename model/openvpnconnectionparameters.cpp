@@ -134,6 +134,8 @@ void OpenVpnConnectionParameters::writeTo(QSettings& settings) const
     settings.setValue(ConnectionPreferences::CONNECTVIA_SETTING_KEY, m_connectVia->getName());
     settings.setValue(ConnectionPreferences::CIPHER_SETTING_KEY, m_cipher.getCipher());
     settings.setValue(ConnectionPreferences::PORT_SETTING_KEY, m_cipher.getPort());
+    // A longer list written before would leave entries behind.
+    settings.remove(ConnectionPreferences::AVAILABLE_PORTS_SETTING_KEY);
     // Without a size: the store counts the entries itself.
     settings.beginWriteArray(ConnectionPreferences::AVAILABLE_PORTS_SETTING_KEY);
     for (int i = 0; i < m_availablePorts.size(); ++i) {
