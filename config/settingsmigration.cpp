@@ -332,8 +332,8 @@ void SettingsMigration::migrateFromVersion12()
             }
         }
         m_settings.saveConnectionPreferences(preferences.data());
-        // The front end's view of the same store; kept for a front end that
-        // keeps its settings elsewhere.
+        // Once more as the front end saves it; on the one store of the
+        // application this repeats the first write.
         GuiSettings().saveConnectionPreferences(preferences.data());
     });
 }
