@@ -5,8 +5,10 @@
 #include "config/openconnectjson.h"
 #include "config/serversiteportfilter.h"
 #include "config/serversiteprotocolfilter.h"
+#include "config/settingsmigration.h"
 #include "engines/wireguard/wireguardconfig.h"
 #include "engines/wireguard/wireguardexception.h"
+#include "model/connectionparameters.h"
 #include "model/dnsmanagerpreference.h"
 #include "model/mtupreference.h"
 
@@ -123,6 +125,23 @@ bool isWindows7()
 void BackendSettings::clear()
 {
     Settings::clear();
+}
+
+void BackendSettings::migrate(OsAbstraction&)
+{
+    SettingsMigration(*this, m_settings).migrate();
+}
+
+void BackendSettings::saveConnectionParameters(const ConnectionParameters* parameters)
+{
+    RootScope root(m_settings);
+    parameters->writeTo(m_settings);
+}
+
+bool BackendSettings::isDefaultServerSiteSavedInConnectionParameters() const
+{
+    RootScope root(m_settings);
+    return ConnectionParameters::isDefaultConnectionSaved(m_settings);
 }
 
 // Preferences

@@ -19,9 +19,11 @@
 
 #include <optional>
 
+class ConnectionParameters;
 class DnsManagerPreference;
 class HalvorenServerSite;
 class MtuPreference;
+class OsAbstraction;
 class WireGuardConfig;
 
 // The back end's typed view of the settings store: the preferences that
@@ -43,6 +45,16 @@ public:
     BackendSettings() = default;
 
     void clear() override;
+
+    // Brings a store of any older layout up to the current one, step by
+    // step; the back end calls it once at every start. The platform layer
+    // is passed for the steps; none uses it yet.
+    void migrate(OsAbstraction& os);
+
+    // The saved connection in the root group "connection-pref": the
+    // parameters write that group themselves, on the store at its root.
+    void saveConnectionParameters(const ConnectionParameters* parameters);
+    bool isDefaultServerSiteSavedInConnectionParameters() const;
 
     // Inside "preferences".
     TlsMinimumVersion getTlsMinimumVersion() const;

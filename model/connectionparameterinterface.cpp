@@ -1,6 +1,11 @@
 #include "connectionparameterinterface.h"
 
+#include "model/jsonmessageexception.h"
 #include "model/unexpectedswitchvalueexception.h"
+
+#include <QJsonArray>
+
+#include <cmath>
 
 const QString ConnectionParameterInterface::SECURETUNNEL_NONE_STRING = QStringLiteral("securetunnel-none");
 const QString ConnectionParameterInterface::SECURETUNNEL_SHADOWSOCKS_STRING = QStringLiteral("securetunnel-shadowsocks");
@@ -51,4 +56,74 @@ ConnectionParameterInterface::convertSecureTunnelModeFromQString(const QString& 
         return SECURETUNNEL_WSSTUNNEL;
     }
     throw UnexpectedSwitchValueException();
+}
+
+void ConnectionParameterInterface::requireKeys(const QJsonObject& json, const QStringList& keys)
+{
+    for (const QString& key : keys) {
+        if (!json.contains(key)) {
+            throw JsonMessageException();
+        }
+    }
+}
+
+QString ConnectionParameterInterface::requireString(const QJsonObject& json, const QString& key)
+{
+    const QJsonValue value = json.value(key);
+    if (!value.isString()) {
+        throw JsonMessageException();
+    }
+    return value.toString();
+}
+
+bool ConnectionParameterInterface::requireBool(const QJsonObject& json, const QString& key)
+{
+    const QJsonValue value = json.value(key);
+    if (!value.isBool()) {
+        throw JsonMessageException();
+    }
+    return value.toBool();
+}
+
+int ConnectionParameterInterface::requirePort(const QJsonObject& json, const QString& key)
+{
+    return requirePort(json.value(key));
+}
+
+int ConnectionParameterInterface::requirePort(const QJsonValue& value)
+{
+    if (!value.isDouble()) {
+        throw JsonMessageException();
+    }
+    const double number = value.toDouble();
+    if (!(number >= 0 && number <= 65535) || std::floor(number) != number) {
+        throw JsonMessageException();
+    }
+    return int(number);
+}
+
+QList<int> ConnectionParameterInterface::readAvailablePorts(const QJsonValue& value)
+{
+    if (!value.isArray()) {
+        throw JsonMessageException();
+    }
+    QList<int> ports;
+    for (const QJsonValue element : value.toArray()) {
+        int port = 0;
+        if (element.isDouble()) {
+            port = requirePort(element);
+        } else if (element.isString()) {
+            bool ok = false;
+            port = element.toString().toInt(&ok);
+            if (!ok || port < 0 || port > 65535) {
+                throw JsonMessageException();
+            }
+        } else {
+            throw JsonMessageException();
+        }
+        if (port != 0) {
+            ports.append(port);
+        }
+    }
+    return ports;
 }

@@ -3,7 +3,10 @@
 #include "model/serversiteproperties.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class ConnectVia;
 class Settings;
@@ -64,6 +67,19 @@ public:
     static const QString SERVER_SITE_SETTING_KEY;
 
 protected:
+    // Checked readers of the JSON forms, shared by both families: a missing
+    // key or a value of the wrong type throws JsonMessageException, so a
+    // malformed message never half-builds a record.
+    static void requireKeys(const QJsonObject& json, const QStringList& keys);
+    static QString requireString(const QJsonObject& json, const QString& key);
+    static bool requireBool(const QJsonObject& json, const QString& key);
+    // A JSON number that is a whole number from 0 to 65535.
+    static int requirePort(const QJsonObject& json, const QString& key);
+    static int requirePort(const QJsonValue& value);
+    // "available-ports": numbers, or texts of digits as older senders wrote
+    // them; 0 stands for no port and is dropped.
+    static QList<int> readAvailablePorts(const QJsonValue& value);
+
     // Each family declares its own virtual destructor; nothing is ever
     // deleted through this root.
     ConnectionParameterInterface() = default;

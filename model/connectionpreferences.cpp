@@ -3,7 +3,6 @@
 #include "messaging/backendmessagefactory.h"
 #include "model/connectvia.h"
 #include "model/ipsecconnectionpreferences.h"
-#include "model/jsonmessageexception.h"
 #include "model/nullconnectionpreferences.h"
 #include "model/openconnectconnectionpreferences.h"
 #include "model/openvpnconnectionpreferences.h"
@@ -12,10 +11,8 @@
 #include "model/tunneltype.h"
 #include "model/wireguardconnectionpreferences.h"
 
-#include <QJsonValue>
 #include <QSettings>
 
-#include <cmath>
 
 const QString ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY = QStringLiteral("connection-pref");
 const QString ConnectionPreferences::CONNECTVIA_SETTING_KEY = QStringLiteral("connectvia");
@@ -141,39 +138,4 @@ ServerSiteDetails ConnectionPreferences::lookUpServerSite(const QString& serverS
 {
     return ServerSiteDetailsListsHolder::getServerSiteDetailsListsHolder()->getServerSiteDetailsList().getServerSiteById(
         serverSiteId);
-}
-
-void ConnectionPreferences::requireKeys(const QJsonObject& json, const QStringList& keys)
-{
-    for (const QString& key : keys) {
-        if (!json.contains(key)) {
-            throw JsonMessageException();
-        }
-    }
-}
-
-QString ConnectionPreferences::requireString(const QJsonObject& json, const QString& key)
-{
-    const QJsonValue value = json.value(key);
-    if (!value.isString()) {
-        throw JsonMessageException();
-    }
-    return value.toString();
-}
-
-int ConnectionPreferences::requirePort(const QJsonObject& json, const QString& key)
-{
-    return requirePort(json.value(key));
-}
-
-int ConnectionPreferences::requirePort(const QJsonValue& value)
-{
-    if (!value.isDouble()) {
-        throw JsonMessageException();
-    }
-    const double number = value.toDouble();
-    if (!(number >= 0 && number <= 65535) || std::floor(number) != number) {
-        throw JsonMessageException();
-    }
-    return int(number);
 }

@@ -4,7 +4,6 @@
 #include "model/serversitedetails.h"
 
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
@@ -81,11 +80,4 @@ protected:
     static ServerSiteDetails readServerSite(QSettings& settings);
     // The record of the current list with that id, an empty one when absent.
     static ServerSiteDetails lookUpServerSite(const QString& serverSiteId);
-    // Throws JsonMessageException unless every key is present.
-    static void requireKeys(const QJsonObject& json, const QStringList& keys);
-    // Typed JSON readers: a value of the wrong type is malformed.
-    static QString requireString(const QJsonObject& json, const QString& key);
-    // A JSON number that is a whole number from 0 to 65535.
-    static int requirePort(const QJsonObject& json, const QString& key);
-    static int requirePort(const QJsonValue& value);
 };

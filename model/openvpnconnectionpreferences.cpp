@@ -9,34 +9,6 @@
 #include <QJsonArray>
 #include <QSettings>
 
-// "available-ports": numbers, or texts of digits as older senders wrote
-// them; 0 stands for no port and is dropped. Anything else is malformed.
-QList<int> OpenVpnConnectionPreferences::readAvailablePorts(const QJsonValue& value)
-{
-    if (!value.isArray()) {
-        throw JsonMessageException();
-    }
-    QList<int> ports;
-    for (const QJsonValue element : value.toArray()) {
-        int port = 0;
-        if (element.isDouble()) {
-            port = requirePort(element);
-        } else if (element.isString()) {
-            bool ok = false;
-            port = element.toString().toInt(&ok);
-            if (!ok || port < 0 || port > 65535) {
-                throw JsonMessageException();
-            }
-        } else {
-            throw JsonMessageException();
-        }
-        if (port != 0) {
-            ports.append(port);
-        }
-    }
-    return ports;
-}
-
 OpenVpnConnectionPreferences::OpenVpnConnectionPreferences()
     : m_connectVia(ConnectVia::UDP())
 {

@@ -39,8 +39,6 @@ public:
     static QSharedPointer<ConnectionPreferences> fromJsonMessage(const QJsonObject& json);
 
 private:
-    static QList<int> readAvailablePorts(const QJsonValue& value);
-
     ServerSiteDetails m_serverSite;
     // One of the static instances, never owned.
     const ConnectVia* m_connectVia;

@@ -1,0 +1,133 @@
+#include "connectionparameters.h"
+
+#include "config/backendsettings.h"
+#include "config/halvorenconfig.h"
+#include "config/halvorenserversiteslist.h"
+#include "config/openvpnconfigurationmodel.h"
+#include "frontend/controllers/guiserverfilter.h"
+#include "messaging/backendmessagefactory.h"
+#include "model/connectionpreferences.h"
+#include "model/connectvia.h"
+#include "model/ipsecconnectionparameters.h"
+#include "model/nullconnectionparameters.h"
+#include "model/openconnectconnectionparameters.h"
+#include "model/openvpnconnectionparameters.h"
+#include "model/settings.h"
+#include "model/tunneltype.h"
+#include "model/wireguardconnectionparameters.h"
+
+#include <QSettings>
+
+const QString ConnectionParameters::JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK = QStringLiteral("manage-route-program-check");
+
+namespace {
+const QString OPENCONNECT_PROTOCOL_KEY = QStringLiteral("connect/protocol-openconnect");
+
+// Leaves "preferences" for its lifetime and enters it again however the
+// scope ends, so a failed step leaves the store where its caller expects it.
+class OutsidePreferences
+{
+public:
+    explicit OutsidePreferences(QSettings& settings)
+        : m_settings(settings)
+    {
+        m_settings.endGroup();
+    }
+    ~OutsidePreferences() { m_settings.beginGroup(Settings::PREFERENCES_GROUP); }
+    OutsidePreferences(const OutsidePreferences&) = delete;
+    OutsidePreferences& operator=(const OutsidePreferences&) = delete;
+
+private:
+    QSettings& m_settings;
+};
+} // namespace
+
+const ConnectVia& ConnectionParameters::getOpenConnectConnectVia() const
+{
+    return *ConnectVia::TCP();
+}
+
+QSharedPointer<ConnectionParameters>
+ConnectionParameters::createConnectionParametersFromConnectionPreferences(
+    QSharedPointer<ConnectionPreferences> preferences)
+{
+    const TunnelType& tunnelType = preferences->getTunnelType();
+    QSharedPointer<ConnectionParameters> result(NullConnectionParametersFactory::create());
+    const HalvorenServerSite site = lookUpServerSite(preferences->getServerSite().getId());
+    if (tunnelType == *TunnelType::OPENVPN243()) {
+        result.reset(new OpenVpnConnectionParameters(
+            site, preferences->getConnectVia(), preferences->getCipherName(), preferences->getOpenVpnPort(),
+            preferences->getOpenVpnPorts(), preferences->getCipherAuthName(), preferences->getSecureTunnelMode(),
+            preferences->getShadowSocksPort(), preferences->getWsTunnelPort(), true));
+    } else if (tunnelType == *TunnelType::OPENCONNECT()) {
+        result.reset(new OpenConnectConnectionParameters(site, preferences->getOpenConnectConnectVia(), true));
+    } else if (tunnelType == *TunnelType::WIREGUARD()) {
+        result.reset(new WireGuardConnectionParameters(site, preferences->getWireGuardPort(), true));
+    } else if (tunnelType == *TunnelType::IPSEC()) {
+        result.reset(new IpSecConnectionParameters(site, true));
+    }
+    return result;
+}
+
+bool ConnectionParameters::isDefaultConnectionSaved(QSettings& settings)
+{
+    settings.beginGroup(ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
+    const bool saved = settings.value(SERVER_SITE_SETTING_KEY).isValid();
+    settings.endGroup();
+    return saved;
+}
+
+void ConnectionParameters::migrateFromSettingsVersion9(QSettings& settings, const TunnelType& tunnelType,
+                                                       const HalvorenServerSite& serverSite)
+{
+    OutsidePreferences outside(settings);
+    if (tunnelType == *TunnelType::OPENVPN243() && OpenVpnConfigurationModel::checkIfDefaultValueExists(settings)) {
+        const OpenVpnConfigurationModel model = OpenVpnConfigurationModel::readFrom(settings);
+        model.getConnectionParameters(serverSite, GuiServerFilter())->writeTo(settings);
+    }
+    if (tunnelType == *TunnelType::OPENCONNECT()) {
+        const ConnectVia& connectVia =
+            *ConnectVia::fromString(settings.value(OPENCONNECT_PROTOCOL_KEY, QString()).toString());
+        OpenConnectConnectionParameters(serverSite, connectVia, true).writeTo(settings);
+    } else {
+        OpenVpnConfigurationModel::removeFrom(settings);
+    }
+}
+
+QSharedPointer<ConnectionParameters> ConnectionParameters::fromJsonMessage(const QJsonObject& json)
+{
+    return BackendMessageFactory().connectionParametersFromJsonMessage(json);
+}
+
+HalvorenServerSite ConnectionParameters::lookUpServerSite(const QString& serverSiteId)
+{
+    return HalvorenConfig::getServerSitesList().getServerSiteById(serverSiteId);
+}
+
+QList<QString> ConnectionParameters::withDedicatedIp(const QStringList& hosts, const HalvorenServerSite& serverSite)
+{
+    QList<QString> result = hosts;
+    if (serverSite.hasDedicatedIp()) {
+        result.append(serverSite.dedicatedIp());
+    }
+    return result;
+}
+
+QString ConnectionParameters::connectionInfoHeader(const HalvorenServerSite& serverSite,
+                                                   const TunnelType& tunnelType)
+{
+    return QStringLiteral("ServerSite: ") + serverSite.getId() + QStringLiteral("\nTunnelType: ")
+           + tunnelType.getName() + QLatin1Char('\n');
+}
+
+void ConnectionParameters::writeTunnelTypeAndParameters(BackendSettings& settings,
+                                                        const ConnectionParameters& parameters)
+{
+    settings.setDefaultTunnelType(parameters.getTunnelType());
+    settings.saveConnectionParameters(&parameters);
+}
+
+void ConnectionParameters::removeSavedConnection(QSettings& settings)
+{
+    settings.remove(ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
+}

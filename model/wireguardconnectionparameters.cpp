@@ -1,0 +1,163 @@
+#include "wireguardconnectionparameters.h"
+
+#include "config/backendsettings.h"
+#include "engines/openvpn/cipherhandler.h"
+#include "engines/wireguard/wireguardvpnstartupsupport.h"
+#include "messaging/vpnstartupprogress.h"
+#include "model/connectionpreferences.h"
+#include "model/tunneltype.h"
+
+#include <QSettings>
+
+WireGuardConnectionParameters::WireGuardConnectionParameters(const HalvorenServerSite& serverSite, int wireGuardPort,
+                                                             bool manageRouteProgramCheck)
+    : m_serverSite(serverSite)
+    , m_wireGuardPort(wireGuardPort)
+    , m_manageRouteProgramCheck(manageRouteProgramCheck)
+{
+}
+
+ServerSiteProperties::Protocol WireGuardConnectionParameters::getProtocol() const
+{
+    return ServerSiteProperties::UDP;
+}
+
+void WireGuardConnectionParameters::refreshServerSite(Settings& settings)
+{
+    m_serverSite.refresh(settings);
+}
+
+bool WireGuardConnectionParameters::isCipherObfuscated() const
+{
+    return false;
+}
+
+QString WireGuardConnectionParameters::getCipherName() const
+{
+    return QString();
+}
+
+bool WireGuardConnectionParameters::hasCipherAuthName() const
+{
+    return false;
+}
+
+QString WireGuardConnectionParameters::getCipherAuthName() const
+{
+    return QString();
+}
+
+ConnectionParameterInterface::SecureTunnelMode WireGuardConnectionParameters::getSecureTunnelMode() const
+{
+    return SECURETUNNEL_NONE;
+}
+
+int WireGuardConnectionParameters::getShadowSocksPort() const
+{
+    return 0;
+}
+
+int WireGuardConnectionParameters::getWsTunnelPort() const
+{
+    return 0;
+}
+
+const TunnelType& WireGuardConnectionParameters::getTunnelType() const
+{
+    return *TunnelType::WIREGUARD();
+}
+
+QJsonObject WireGuardConnectionParameters::toJsonMessage() const
+{
+    QJsonObject json;
+    json.insert(JSONKEY_TUNNELTYPE, getTunnelType().getName());
+    json.insert(JSONKEY_SERVERSITE, m_serverSite.getId());
+    json.insert(JSONKEY_PORT, m_wireGuardPort);
+    json.insert(JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK, m_manageRouteProgramCheck);
+    return json;
+}
+
+void WireGuardConnectionParameters::writeToSettings(BackendSettings& settings) const
+{
+    writeTunnelTypeAndParameters(settings, *this);
+}
+
+void WireGuardConnectionParameters::writeTo(QSettings& settings) const
+{
+    settings.beginGroup(ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
+    settings.setValue(SERVER_SITE_SETTING_KEY, m_serverSite.getId());
+    settings.setValue(ConnectionPreferences::PORT_SETTING_KEY, m_wireGuardPort);
+    settings.endGroup();
+}
+
+bool WireGuardConnectionParameters::getManageRouteProgramCheck() const
+{
+    return m_manageRouteProgramCheck;
+}
+
+QSharedPointer<ConnectionParameters> WireGuardConnectionParameters::withManageRouteProgramCheck(bool check) const
+{
+    return QSharedPointer<ConnectionParameters>(new WireGuardConnectionParameters(m_serverSite, m_wireGuardPort, check));
+}
+
+VpnStartupSupport* WireGuardConnectionParameters::createVpnStartupSupport(OsAbstraction& os) const
+{
+    return new WireGuardVpnStartupSupport(os);
+}
+
+HalvorenServerSite WireGuardConnectionParameters::getServerSite() const
+{
+    return m_serverSite;
+}
+
+QString WireGuardConnectionParameters::getConnectionInfo() const
+{
+    return connectionInfoHeader(m_serverSite, getTunnelType()) + QStringLiteral("Port: ")
+           + QString::number(m_wireGuardPort) + QLatin1Char('\n');
+}
+
+QString WireGuardConnectionParameters::getVpnPreparingString() const
+{
+    return VpnStartupProgress::PREPARE_WIREGUARD_ENVIRONMENT;
+}
+
+QString WireGuardConnectionParameters::getVpnStartingString() const
+{
+    return VpnStartupProgress::WIREGUARD_STARTING;
+}
+
+QSharedPointer<OpenVpnLifeCycleHandler> WireGuardConnectionParameters::createCipherHandler(VpnStateTracker& tracker) const
+{
+    return QSharedPointer<OpenVpnLifeCycleHandler>(
+        new CipherHandler(BackendOpenVPNConfigCipher(), tracker, CipherHandler::WIREGUARD));
+}
+
+BackendOpenVPNConfigCipher WireGuardConnectionParameters::getCipher() const
+{
+    return BackendOpenVPNConfigCipher();
+}
+
+int WireGuardConnectionParameters::getWireGuardPort() const
+{
+    return m_wireGuardPort;
+}
+
+QList<QString> WireGuardConnectionParameters::getHostNamesList() const
+{
+    return withDedicatedIp(m_serverSite.getWireguardRemoteServersList(), m_serverSite);
+}
+
+void WireGuardConnectionParameters::changeServer(const HalvorenServerSite& serverSite)
+{
+    m_serverSite = serverSite;
+}
+
+QSharedPointer<ConnectionParameters> WireGuardConnectionParameters::fromJsonMessage(const QJsonObject& json)
+{
+    requireKeys(json, {JSONKEY_SERVERSITE, JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK, JSONKEY_PORT});
+    const QString serverSiteId = requireString(json, JSONKEY_SERVERSITE);
+    const int wireGuardPort = requirePort(json, JSONKEY_PORT);
+    const bool manageRouteProgramCheck = requireBool(json, JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK);
+    return QSharedPointer<ConnectionParameters>(
+        new WireGuardConnectionParameters(lookUpServerSite(serverSiteId), wireGuardPort, manageRouteProgramCheck));
+}
