@@ -1,10 +1,13 @@
 #include "buildconfig.h"
+#include "config/backendsettings.h"
+#include "config/halvorenconfig.h"
+#include "config/halvorenserversite.h"
+#include "config/localconfigsource.h"
+#include "platform/macos/osabstraction.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
-
-#include <cstdio>
 
 int main(int argc, char* argv[])
 {
@@ -16,8 +19,22 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral(HALVOREN_ORGANIZATION_DOMAIN));
     QCoreApplication::setApplicationName(QStringLiteral(HALVOREN_APPLICATION_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(HALVOREN_VERSION));
+    qSetMessagePattern(QStringLiteral(
+        "[%{time yyyy-MM-dd h:mm:ss.zzz t} "
+        "%{if-debug}D%{endif}%{if-info}I%{endif}%{if-warning}W%{endif}%{if-critical}C%{endif}%{if-fatal}F%{endif}] "
+        "%{if-category}%{category}: %{endif}%{message}"));
 
-    QTextStream(stdout) << QCoreApplication::applicationName() << ' '
-                        << QCoreApplication::applicationVersion() << Qt::endl;
+    QTextStream out(stdout);
+    out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << Qt::endl;
+
+    // The shipped configuration stands in while no downloaded one is
+    // installed; the back end then brings the settings to the current layout.
+    LocalConfigSource().execute();
+    OsAbstraction os;
+    BackendSettings().migrate(os);
+
+    const QList<HalvorenServerSite> sites = HalvorenConfig::getServerSites();
+    out << sites.size() << " server sites in " << BackendSettings().configDir().absolutePath() << ", default "
+        << BackendSettings().defaultServerSite() << Qt::endl;
     return 0;
 }
