@@ -59,14 +59,9 @@ QList<HalvorenServerSite> OpenConnectJson::getServerSites(BackendSettings& setti
 {
     QList<HalvorenServerSite> sites;
     const QDir configDir = settings.configDir();
-    const QJsonObject countries = m_root.value(QStringLiteral("serverSites")).toObject();
-    // QJsonObject keeps its keys in ascending order.
-    for (const QString& countryCode : countries.keys()) {
+    for (const auto& [countryCode, city] : ServerFileJson::cities(m_root)) {
         const GeoLocation location = CountryCode::findByIsoCode(countryCode)->getLocation();
-        for (const QString& city : countries.value(countryCode).toObject().keys()) {
-            sites.append(
-                HalvorenServerSite::publicOpenConnectServerSite(countryCode, city, configDir, location, settings));
-        }
+        sites.append(HalvorenServerSite::publicOpenConnectServerSite(countryCode, city, configDir, location, settings));
     }
     return sites;
 }

@@ -101,3 +101,16 @@ QList<int> ServerFileJson::ports(const QJsonValue& value, const QString& invalid
     }
     return ports;
 }
+
+QList<QPair<QString, QString>> ServerFileJson::cities(const QJsonObject& root)
+{
+    QList<QPair<QString, QString>> result;
+    const QJsonObject countries = root.value(QStringLiteral("serverSites")).toObject();
+    // QJsonObject keeps its keys in ascending order.
+    for (const QString& countryCode : countries.keys()) {
+        for (const QString& city : countries.value(countryCode).toObject().keys()) {
+            result.append({countryCode, city});
+        }
+    }
+    return result;
+}

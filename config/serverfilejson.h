@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,9 @@ public:
 
     // The city's object; empty when any level is missing or not an object.
     static QJsonObject city(const QJsonObject& root, const QString& countryCode, const QString& city);
+    // Every country code and city under "serverSites": countries, then
+    // their cities, each in ascending order.
+    static QList<QPair<QString, QString>> cities(const QJsonObject& root);
     // The city's member exists and is not null.
     static bool hasCity(const QJsonObject& root, const QString& countryCode, const QString& city);
 

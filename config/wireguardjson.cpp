@@ -42,14 +42,9 @@ QList<HalvorenServerSite> WireGuardJson::getServerSites(BackendSettings& setting
 {
     QList<HalvorenServerSite> sites;
     const QDir configDir = settings.configDir();
-    const QJsonObject countries = m_root.value(QStringLiteral("serverSites")).toObject();
-    // QJsonObject keeps its keys in ascending order.
-    for (const QString& countryCode : countries.keys()) {
+    for (const auto& [countryCode, city] : ServerFileJson::cities(m_root)) {
         const GeoLocation location = CountryCode::findByIsoCode(countryCode)->getLocation();
-        for (const QString& city : countries.value(countryCode).toObject().keys()) {
-            sites.append(
-                HalvorenServerSite::publicWireGuardServerSite(countryCode, city, configDir, location, settings));
-        }
+        sites.append(HalvorenServerSite::publicWireGuardServerSite(countryCode, city, configDir, location, settings));
     }
     return sites;
 }
