@@ -269,9 +269,16 @@ bool SecurityCheck::ownedByRootThroughout(const std::string& path)
         struct stat info = {};
         if (::lstat(prefix.c_str(), &info) != 0)
             return false;
-        if (info.st_uid != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        if (info.st_uid != 0)
             return false;
-        if (end == path.size())
+        const bool lastComponent = end == path.size();
+        // A shared directory such as /tmp may be writable by all when its
+        // sticky bit keeps others from renaming or removing what root owns
+        // in it; the file itself never may.
+        const bool stickyDirectory = !lastComponent && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0;
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !stickyDirectory)
+            return false;
+        if (lastComponent)
             return true;
         end = path.find('/', end + 1);
         if (end == std::string::npos)

@@ -16,11 +16,13 @@
 #include "helper-tool/sha256.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <cstring>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +95,38 @@ class TestKalvixUnits : public QObject
     Q_OBJECT
 
 private slots:
+    void rootOwnershipThroughout()
+    {
+        if (::geteuid() != 0) {
+            QSKIP("Needs root: the files must be owned by root");
+        }
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QByteArray dir = QFile::encodeName(base.path());
+        const QByteArray file = dir + "/engine";
+        QFile(QString::fromLocal8Bit(file)).open(QIODevice::WriteOnly);
+        QCOMPARE(::chmod(file.constData(), 0755), 0);
+        QCOMPARE(::chmod(dir.constData(), 0755), 0);
+        QVERIFY(SecurityCheck::ownedByRootThroughout(file.toStdString()));
+
+        QCOMPARE(::chmod(file.constData(), 0775), 0);
+        QVERIFY(!SecurityCheck::ownedByRootThroughout(file.toStdString()));
+        QCOMPARE(::chmod(file.constData(), 01777), 0); // sticky does not excuse the file
+        QVERIFY(!SecurityCheck::ownedByRootThroughout(file.toStdString()));
+        QCOMPARE(::chmod(file.constData(), 0755), 0);
+
+        // A directory writable by all passes only with its sticky bit.
+        QCOMPARE(::chmod(dir.constData(), 0777), 0);
+        QVERIFY(!SecurityCheck::ownedByRootThroughout(file.toStdString()));
+        QCOMPARE(::chmod(dir.constData(), 01777), 0);
+        QVERIFY(SecurityCheck::ownedByRootThroughout(file.toStdString()));
+
+        // Not owned by root anywhere on the way.
+        QCOMPARE(::chmod(dir.constData(), 0755), 0);
+        QCOMPARE(::chown(file.constData(), 65534, 65534), 0);
+        QVERIFY(!SecurityCheck::ownedByRootThroughout(file.toStdString()));
+    }
+
     void sha256Vectors_data()
     {
         QTest::addColumn<QByteArray>("input");
