@@ -39,6 +39,23 @@ void closeDescriptorsFrom3()
         ::close(static_cast<int>(fd));
 }
 
+#ifdef __linux__
+// The C library keeps a few real-time signals for itself and refuses to
+// change them; an ignored disposition inherited from the caller would
+// survive the exec. Reset those through the kernel directly.
+void resetReservedSignal(int signal)
+{
+    struct KernelSigaction
+    {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        unsigned long mask;
+    } defaults = {SIG_DFL, 0, nullptr, 0};
+    ::syscall(SYS_rt_sigaction, signal, &defaults, nullptr, sizeof defaults.mask);
+}
+#endif
+
 } // namespace
 
 namespace ProcessHygiene {
@@ -58,7 +75,11 @@ void sanitize()
     for (int signal = 1; signal < NSIG; ++signal) {
         if (signal == SIGKILL || signal == SIGSTOP)
             continue;
-        ::sigaction(signal, &defaults, nullptr); // some are reserved: ignore
+        if (::sigaction(signal, &defaults, nullptr) != 0) {
+#ifdef __linux__
+            resetReservedSignal(signal);
+#endif
+        }
     }
     sigset_t none;
     ::sigemptyset(&none);

@@ -12,7 +12,7 @@
 //     --as-nobody        run the tool with the real user and group nobody
 //     --netns NAME       run the tool in the network namespace NAME
 //     --leak-fd          leave an extra descriptor open across the start
-//     --disturb-signals  start the tool with SIGTERM ignored, SIGUSR1 blocked
+//     --disturb-signals  start the tool with SIGTERM and signal 32 ignored, SIGUSR1 blocked
 //     --report FILE      afterwards write "unread=<bytes of the proof left>"
 
 #include "buildkeys.h"
@@ -24,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <grp.h>
 #include <openssl/evp.h>
 #include <sched.h>
@@ -189,6 +190,16 @@ int main(int argc, char** argv)
         }
         if (disturbSignals) {
             signal(SIGTERM, SIG_IGN);
+            // Also one of the signals the C library keeps for itself, which
+            // only the kernel call can change.
+            struct
+            {
+                void (*handler)(int);
+                unsigned long flags;
+                void (*restorer)();
+                unsigned long mask;
+            } ignore = {SIG_IGN, 0, nullptr, 0};
+            syscall(SYS_rt_sigaction, 32, &ignore, nullptr, sizeof ignore.mask);
             sigset_t blocked;
             sigemptyset(&blocked);
             sigaddset(&blocked, SIGUSR1);
