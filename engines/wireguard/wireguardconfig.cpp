@@ -25,15 +25,15 @@ int maxPrefixLength(const QHostAddress& address)
 // "address/prefix" with the prefix inside the address family's range.
 bool parseNetwork(const QString& text, QHostAddress& address, int& prefixLength)
 {
-    const QStringList pieces = text.split(QLatin1Char('/'));
-    if (pieces.size() != 2) {
+    const QStringList parts = text.split(QLatin1Char('/'));
+    if (parts.size() != 2) {
         return false;
     }
     QHostAddress parsed;
-    if (!parsed.setAddress(pieces.at(0).trimmed())) {
+    if (!parsed.setAddress(parts.at(0).trimmed())) {
         return false;
     }
-    const int prefix = toIntOrZero(pieces.at(1));
+    const int prefix = toIntOrZero(parts.at(1));
     if (prefix < 0 || prefix > maxPrefixLength(parsed)) {
         return false;
     }
@@ -183,9 +183,9 @@ bool WireGuardConfig::parseLine(const QString& line)
         return parseNetwork(value, address, addressPrefixLength);
     }
     if (key == QLatin1String("DNS")) {
-        for (const QString& piece : value.split(QLatin1Char(','))) {
+        for (const QString& text : value.split(QLatin1Char(','))) {
             QHostAddress server;
-            if (server.setAddress(piece.trimmed())) {
+            if (server.setAddress(text.trimmed())) {
                 dnsServers.append(server);
             } else {
                 ok = false;

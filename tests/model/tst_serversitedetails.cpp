@@ -20,19 +20,19 @@ OpenVpnConnectionDetails ovpn(Props::Protocol protocol, int port, const QString&
                                     port, auth, stunnelPort, obfuscated);
 }
 
-struct SiteSpec {
+struct SiteShape {
     QList<OpenVpnConnectionDetails> offers;
     Props::ProxyType proxy = Props::PROXY_DIRECT;
     bool openVpn = true;
     bool stealthSupported = false;
 };
 
-ServerSiteDetails site(const SiteSpec& spec, const QString& id = QStringLiteral("DEU-Frankfurt"))
+ServerSiteDetails site(const SiteShape& shape, const QString& id = QStringLiteral("DEU-Frankfurt"))
 {
     return ServerSiteDetails(id, QStringLiteral("DEU"), QStringLiteral("DEU"), QStringLiteral("Frankfurt"),
-                             OpenVpnConnection(spec.offers, spec.stealthSupported, {8388}), OpenConnectConnection(),
-                             WireGuardConnection(), GeoLocation(), spec.proxy, QHostAddress(), false, QString(),
-                             spec.openVpn, false, false, {}, {}, false);
+                             OpenVpnConnection(shape.offers, shape.stealthSupported, {8388}), OpenConnectConnection(),
+                             WireGuardConnection(), GeoLocation(), shape.proxy, QHostAddress(), false, QString(),
+                             shape.openVpn, false, false, {}, {}, false);
 }
 
 // Every field set, every tunnel type supported.
@@ -130,13 +130,13 @@ private slots:
         QFETCH(QList<int>, offerProtocols);
         QFETCH(int, proxy);
         QFETCH(QStringList, kinds);
-        SiteSpec spec;
-        spec.proxy = Props::ProxyType(proxy);
+        SiteShape shape;
+        shape.proxy = Props::ProxyType(proxy);
         int port = 1000;
         for (const int protocol : offerProtocols) {
-            spec.offers.append(ovpn(Props::Protocol(protocol), ++port));
+            shape.offers.append(ovpn(Props::Protocol(protocol), ++port));
         }
-        const ServerSiteDetails record = site(spec);
+        const ServerSiteDetails record = site(shape);
         QCOMPARE(names(record.supportedOpenVpnConnectVia()), kinds);
         QList<int> distinct;
         for (const int p : offerProtocols) {
@@ -210,10 +210,10 @@ private slots:
         QVERIFY(full.hasDedicatedIp());
 
         // The shadowsocks path needs OpenVPN.
-        SiteSpec spec;
-        spec.openVpn = false;
-        spec.stealthSupported = true;
-        QVERIFY(!site(spec).supportLocalShadowSocks());
+        SiteShape shape;
+        shape.openVpn = false;
+        shape.stealthSupported = true;
+        QVERIFY(!site(shape).supportLocalShadowSocks());
         // Websocket ports alone make the tunnel supported.
         const ServerSiteDetails wsOnly(QStringLiteral("X-1"), {}, {}, {}, {}, {}, {}, {}, Props::PROXY_DIRECT, {},
                                        false, {}, false, false, false, {8080}, {}, false);
@@ -321,9 +321,9 @@ private slots:
 
     void jsonTunnelsNotSupported()
     {
-        SiteSpec spec;
-        spec.openVpn = false;
-        const QJsonObject record = recordOf(site(spec));
+        SiteShape shape;
+        shape.openVpn = false;
+        const QJsonObject record = recordOf(site(shape));
         QVERIFY(!record.contains("openVpnConnection"));
         QVERIFY(!record.contains("openConnectConnection"));
         QVERIFY(!record.contains("wireGuardConnection"));
