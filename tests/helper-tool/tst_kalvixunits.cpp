@@ -22,6 +22,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +159,19 @@ private slots:
         unsigned char out[SHA256::DigestSize];
         hash.final(out);
         QCOMPARE(QByteArray(reinterpret_cast<char*>(out), sizeof out).toHex(), digest);
+    }
+
+    // The hash of the caller proof sees the secret: what it buffered of its
+    // input is gone once it is destroyed.
+    void sha256WipesItsInput()
+    {
+        alignas(SHA256) unsigned char storage[sizeof(SHA256)];
+        auto* hash = new (storage) SHA256;
+        const QByteArray secret(40, char(0xA5)); // less than a block: it stays buffered
+        hash->update(reinterpret_cast<const unsigned char*>(secret.constData()), size_t(secret.size()));
+        QVERIFY(QByteArray(reinterpret_cast<const char*>(storage), sizeof storage).contains(secret));
+        hash->~SHA256();
+        QVERIFY(!QByteArray(reinterpret_cast<const char*>(storage), sizeof storage).contains(secret.left(8)));
     }
 
     void challenge_data()
