@@ -152,9 +152,17 @@ bool textAcceptable(const std::string& text, const std::string& directory, std::
         std::vector<std::string> tokens = splitLine(line);
         if (tokens.empty())
             continue;
-        std::string& directive = tokens[0];
-        if (directive.compare(0, 2, "--") == 0)
-            directive.erase(0, 2);
+        // "setenv opt <directive> ..." runs the directive (only an unknown
+        // one is forgiven), so the directive behind the prefix is the one
+        // to judge.
+        while (true) {
+            if (tokens[0].compare(0, 2, "--") == 0)
+                tokens[0].erase(0, 2);
+            if (tokens.size() < 3 || tokens[0] != "setenv" || tokens[1] != "opt")
+                break;
+            tokens.erase(tokens.begin(), tokens.begin() + 2);
+        }
+        const std::string& directive = tokens[0];
         if (refusedDirectives().count(directive) || directive.compare(0, 10, "management") == 0) {
             reason = where + ": " + directive;
             return false;

@@ -357,6 +357,11 @@ private slots:
                                                << false;
         QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFwritepid /etc/x\n") << false;
         QTest::newRow("nested config") << QByteArray("config /etc/other\n") << false;
+        // openvpn runs what follows "setenv opt" as a directive of its own.
+        QTest::newRow("plugin behind setenv opt") << QByteArray("setenv opt plugin /tmp/x.so\n") << false;
+        QTest::newRow("log behind setenv opt twice") << QByteArray("setenv opt setenv opt --log /etc/x\n") << false;
+        QTest::newRow("file behind setenv opt") << QByteArray("setenv opt ca missing.crt\n") << false;
+        QTest::newRow("harmless setenv") << QByteArray("setenv FOO bar\nsetenv opt block-outside-dns\n") << true;
         QTest::newRow("unterminated block") << QByteArray("<ca>\nx\n") << false;
         QTest::newRow("binary") << QByteArray("client\0up x\n", 12) << false;
         QTest::newRow("file the caller reads") << QByteArray("ca readable.crt\n") << true;
