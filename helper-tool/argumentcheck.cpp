@@ -4,7 +4,6 @@
 #include "helper-tool/exceptions.h"
 
 #include <arpa/inet.h>
-#include <unistd.h>
 
 namespace {
 
@@ -298,12 +297,9 @@ int inRange(const std::string& name, int value, int lowest, int highest)
 
 std::string callerReadableFile(const std::string& name, const std::string& value)
 {
-    if (value.empty() || value[0] != '/' || hasControlCharacter(value))
+    if (value.empty() || value[0] != '/' || hasControlCharacter(value)
+        || !CallerFiles::canRead(value))
         refuse(name, value);
-    const int fd = CallerFiles::open(value, true);
-    if (fd < 0)
-        refuse(name, value);
-    ::close(fd);
     return value;
 }
 

@@ -15,8 +15,6 @@
 
 #include <climits>
 #include <functional>
-#include <map>
-#include <unistd.h>
 
 namespace AC = ArgumentCheck;
 
@@ -35,10 +33,8 @@ std::string openVpnFile(const std::string& name, const std::string& value,
     if (value.empty())
         return value;
     AC::plainText(name, value);
-    const int fd = CallerFiles::open(OpenVpnConfigCheck::resolve(directory, value), true);
-    if (fd < 0)
+    if (!CallerFiles::canRead(OpenVpnConfigCheck::resolve(directory, value)))
         throw IllegalArgumentException(name, value);
-    ::close(fd);
     return value;
 }
 

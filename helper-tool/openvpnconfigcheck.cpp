@@ -3,7 +3,6 @@
 #include "helper-tool/callerfiles.h"
 
 #include <set>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -79,15 +78,6 @@ std::string trimmed(const std::string& text)
         return std::string();
     const size_t last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
-}
-
-bool callerCanRead(const std::string& path, bool directoryAllowed)
-{
-    const int fd = CallerFiles::open(path, !directoryAllowed);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
 }
 
 } // namespace
@@ -174,7 +164,7 @@ bool textAcceptable(const std::string& text, const std::string& directory, std::
             if (path == "[inline]" || (directive == "dh" && path == "none")
                 || (directive == "http-proxy" && path.compare(0, 4, "auto") == 0))
                 continue;
-            if (!callerCanRead(resolve(directory, path), file.directoryAllowed)) {
+            if (!CallerFiles::canRead(resolve(directory, path), !file.directoryAllowed)) {
                 reason = where + ": " + directive + " file not readable";
                 return false;
             }
