@@ -283,11 +283,6 @@ std::string httpsServer(const std::string& name, const std::string& value)
     return value;
 }
 
-int port(const std::string& name, int value)
-{
-    return inRange(name, value, 1, 65535);
-}
-
 int inRange(const std::string& name, int value, int lowest, int highest)
 {
     if (value < lowest || value > highest)
