@@ -10,11 +10,8 @@
 #include "platform/standin/netaddress.h"
 #include "platform/standin/standinmain.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
-#include <unistd.h>
 
 namespace {
 
@@ -38,25 +35,6 @@ bool validName(const std::string& name)
             return false;
     }
     return true;
-}
-
-bool readWhole(const std::string& path, std::string& content)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    content.clear();
-    char buffer[4096];
-    while (true) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0 || content.size() > MaxRulesFileSize) {
-            ::close(fd);
-            return got == 0;
-        }
-        content.append(buffer, static_cast<size_t>(got));
-    }
 }
 
 std::vector<std::string> words(const std::string& line)
@@ -157,7 +135,7 @@ bool parseMain(const std::string& path, const std::string& text, Ruleset& rulese
         if (w.size() == 5 && w[0] == "load" && w[1] == "anchor" && unquote(w[2], name)
             && validName(name) && w[3] == "from" && unquote(w[4], file) && !file.empty()) {
             std::string content;
-            if (!readWhole(file, content)) {
+            if (!readBounded(file, MaxRulesFileSize, content)) {
                 std::fprintf(stderr, "%s:%zu: cannot open the file of anchor %s\n", path.c_str(),
                              number, name.c_str());
                 return false;
@@ -195,7 +173,7 @@ bool enabled(const StandinState& state)
 int loadFile(StandinState& state, const std::string& path)
 {
     std::string text;
-    if (!readWhole(path, text)) {
+    if (!readBounded(path, MaxRulesFileSize, text)) {
         std::fprintf(stderr, "pfctl: %s: cannot open the file\n", path.c_str());
         return 1;
     }
