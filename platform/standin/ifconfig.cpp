@@ -26,20 +26,6 @@ int usage()
     return 1;
 }
 
-bool validInterfaceName(const std::string& name)
-{
-    if (name.empty() || name.size() > 15
-        || !((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-        return false;
-    for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || c == '_' || c == '.';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 // Runs ip; on failure reports in ifconfig's words.
 bool ip(const std::string& interface, const std::vector<std::string>& arguments,
         bool existingIsFine = false)
@@ -109,7 +95,7 @@ bool hasFact(const Table& facts, const std::string& interface, const std::string
 
 int run(StandinState& state, const std::vector<std::string>& args)
 {
-    if (args.size() < 2 || !validInterfaceName(args[0]))
+    if (args.size() < 2 || !isInterfaceName(args[0]))
         return usage();
     const std::string& interface = args[0];
     const bool inNamespace = state.namespaceMode();
