@@ -11,6 +11,7 @@
 #include "platform/standin/standinmain.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 
 namespace {
@@ -86,7 +87,11 @@ struct Ruleset
     std::map<std::string, std::string> loaded;   // anchor → its rules
 };
 
-bool parseRules(const std::string& path, const std::string& text, std::string& rules)
+using LineReader = std::function<bool(size_t number, const std::vector<std::string>& words)>;
+
+// Hands every line that is neither blank nor a comment to `take`, with its
+// number; stops at the first line it refuses.
+bool eachLine(const std::string& text, const LineReader& take)
 {
     size_t start = 0;
     size_t number = 0;
@@ -97,40 +102,39 @@ bool parseRules(const std::string& path, const std::string& text, std::string& r
         const std::vector<std::string> w = words(text.substr(start, end - start));
         ++number;
         start = end + 1;
-        if (w.empty() || w[0][0] == '#')
-            continue;
-        const std::string rule = normalRule(w);
-        if (rule.empty()) {
-            std::fprintf(stderr, "%s:%zu: syntax error\n", path.c_str(), number);
+        if (!w.empty() && w[0][0] != '#' && !take(number, w))
             return false;
-        }
-        rules += rule + "\n";
     }
     return true;
 }
 
+bool syntaxError(const std::string& path, size_t number)
+{
+    std::fprintf(stderr, "%s:%zu: syntax error\n", path.c_str(), number);
+    return false;
+}
+
+bool parseRules(const std::string& path, const std::string& text, std::string& rules)
+{
+    return eachLine(text, [&](size_t number, const std::vector<std::string>& w) {
+        const std::string rule = normalRule(w);
+        if (rule.empty())
+            return syntaxError(path, number);
+        rules += rule + "\n";
+        return true;
+    });
+}
+
 bool parseMain(const std::string& path, const std::string& text, Ruleset& ruleset)
 {
-    size_t start = 0;
-    size_t number = 0;
-    std::string mainRules;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::vector<std::string> w = words(text.substr(start, end - start));
-        ++number;
-        start = end + 1;
-        if (w.empty() || w[0][0] == '#')
-            continue;
+    const bool parsed = eachLine(text, [&](size_t number, const std::vector<std::string>& w) {
         std::string name;
         std::string file;
-        if (w.size() == 2 && w[0] == "include" && unquote(w[1], file) && !file.empty()) {
-            continue; // the system's own rules stay as they are
-        }
+        if (w.size() == 2 && w[0] == "include" && unquote(w[1], file) && !file.empty())
+            return true; // the system's own rules stay as they are
         if (w.size() == 2 && w[0] == "anchor" && unquote(w[1], name) && validName(name)) {
             ruleset.anchors.push_back(name);
-            continue;
+            return true;
         }
         if (w.size() == 5 && w[0] == "load" && w[1] == "anchor" && unquote(w[2], name)
             && validName(name) && w[3] == "from" && unquote(w[4], file) && !file.empty()) {
@@ -144,13 +148,12 @@ bool parseMain(const std::string& path, const std::string& text, Ruleset& rulese
             if (!parseRules(file, content, rules))
                 return false;
             ruleset.loaded[name] = rules;
-            continue;
+            return true;
         }
-        if (normalRule(w).empty()) {
-            std::fprintf(stderr, "%s:%zu: syntax error\n", path.c_str(), number);
-            return false;
-        }
-    }
+        return !normalRule(w).empty() || syntaxError(path, number);
+    });
+    if (!parsed)
+        return false;
     for (const auto& entry : ruleset.loaded) {
         bool declared = false;
         for (const std::string& anchor : ruleset.anchors)
