@@ -17,17 +17,6 @@
 
 using namespace KalvixFixture;
 
-namespace {
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-} // namespace
-
 class TestKalvixOpenVpn : public QObject
 {
     Q_OBJECT
