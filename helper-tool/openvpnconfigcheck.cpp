@@ -37,47 +37,80 @@ const FileArgument FileArguments[] = {
     {"http-proxy", 3, false},
 };
 
-// Splits one line as openvpn does: white space separates, double and single
-// quotes group, a backslash escapes outside single quotes.
+// openvpn refuses longer option lines and reads longer lines of an inline
+// block in chunks, one of which could end the block early.
+constexpr size_t MaxLineLength = 254;
+
+// White space as openvpn's parser knows it.
+bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Splits one line as openvpn does: white space separates; a parameter that
+// begins with a double or a single quote runs to the matching quote (a quote
+// inside a parameter is an ordinary character); a backslash takes the next
+// character as it is, except within single quotes.
 std::vector<std::string> splitLine(const std::string& line)
 {
+    enum class State { Between, Plain, Double, Single };
     std::vector<std::string> tokens;
     std::string current;
-    bool inToken = false;
-    char quote = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quote == 0 && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
-            if (inToken) {
-                tokens.push_back(current);
-                current.clear();
-                inToken = false;
-            }
+    State state = State::Between;
+    bool escaped = false;
+    for (const char c : line) {
+        if (!escaped && c == '\\' && state != State::Single) {
+            escaped = true;
             continue;
         }
-        inToken = true;
-        if (c == '\\' && quote != '\'' && i + 1 < line.size()) {
-            current.push_back(line[++i]);
-        } else if (quote == 0 && (c == '"' || c == '\'')) {
-            quote = c;
-        } else if (quote != 0 && c == quote) {
-            quote = 0;
+        const bool literal = escaped;
+        escaped = false;
+        bool ends = false;
+        switch (state) {
+        case State::Between:
+            if (isSpace(c))
+                continue;
+            if (!literal && c == '"')
+                state = State::Double;
+            else if (!literal && c == '\'')
+                state = State::Single;
+            else
+                state = State::Plain;
+            if (state != State::Plain)
+                continue;
+            break;
+        case State::Plain:
+            ends = !literal && isSpace(c);
+            break;
+        case State::Double:
+            ends = !literal && c == '"';
+            break;
+        case State::Single:
+            ends = c == '\'';
+            break;
+        }
+        if (ends) {
+            tokens.push_back(current);
+            current.clear();
+            state = State::Between;
         } else {
             current.push_back(c);
         }
     }
-    if (inToken)
+    if (state != State::Between)
         tokens.push_back(current);
     return tokens;
 }
 
 std::string trimmed(const std::string& text)
 {
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && isSpace(text[first]))
+        ++first;
+    while (last > first && isSpace(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
 }
 
 } // namespace
@@ -109,12 +142,19 @@ bool textAcceptable(const std::string& text, const std::string& directory, std::
         if (end == std::string::npos)
             end = content.size();
         const std::string line = trimmed(content.substr(start, end - start));
+        const bool tooLong = end - start > MaxLineLength;
         start = end + 1;
         ++lineNumber;
         const std::string where = "line " + std::to_string(lineNumber);
 
+        if (tooLong) {
+            reason = where + ": longer than openvpn reads";
+            return false;
+        }
         if (!skipUntil.empty()) {
-            if (line == skipUntil)
+            // Like openvpn: the first line that begins with the closing tag
+            // ends the block, whatever follows it.
+            if (line.compare(0, skipUntil.size(), skipUntil) == 0)
                 skipUntil.clear();
             continue;
         }

@@ -362,6 +362,18 @@ private slots:
         QTest::newRow("log behind setenv opt twice") << QByteArray("setenv opt setenv opt --log /etc/x\n") << false;
         QTest::newRow("file behind setenv opt") << QByteArray("setenv opt ca missing.crt\n") << false;
         QTest::newRow("harmless setenv") << QByteArray("setenv FOO bar\nsetenv opt block-outside-dns\n") << true;
+        // Read as openvpn reads: every kind of white space separates, ...
+        QTest::newRow("vertical tab before") << QByteArray("\vlog /etc/x\n") << false;
+        QTest::newRow("form feed between") << QByteArray("log\f/etc/x\n") << false;
+        // ... a block ends at the first line that begins with its closing tag, ...
+        QTest::newRow("block closed early") << QByteArray("<ca>\n</ca>x\nlog /etc/x\n<key>\n</ca>\n\v</key>\n") << false;
+        QTest::newRow("closing tag indented") << QByteArray("<ca>\nx\n \v</ca>\n") << true;
+        // ... longer lines are read in chunks, so they are refused ...
+        QTest::newRow("line of 254") << QByteArray("#" + QByteArray(253, 'x') + "\n") << true;
+        QTest::newRow("line of 255") << QByteArray("<ca>\n" + QByteArray(250, 'A') + "</ca>\n</ca>\n") << false;
+        // ... and a quote inside a parameter is an ordinary character.
+        QTest::newRow("quote inside a word") << QByteArray("ca read\"able.crt\"\n") << false;
+        QTest::newRow("quoted file") << QByteArray("ca \"readable.crt\"\nca 'readable.crt'\n") << true;
         QTest::newRow("unterminated block") << QByteArray("<ca>\nx\n") << false;
         QTest::newRow("binary") << QByteArray("client\0up x\n", 12) << false;
         QTest::newRow("file the caller reads") << QByteArray("ca readable.crt\n") << true;
