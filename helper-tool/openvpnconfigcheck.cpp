@@ -8,6 +8,8 @@
 namespace {
 
 // Directives that run programs, load code, or write or redirect files.
+// "genkey" writes its key file and "show-pkcs11-ids" loads its provider
+// while the configuration is still being read.
 const std::set<std::string>& refusedDirectives()
 {
     static const std::set<std::string> refused = {
@@ -16,7 +18,7 @@ const std::set<std::string>& refusedDirectives()
         "tls-crypt-v2-verify", "script-security", "config", "cd", "chroot", "log",
         "log-append", "status", "writepid", "tmp-dir", "iproute", "engine", "providers",
         "pkcs11-providers", "replay-persist", "tls-export-cert", "ifconfig-pool-persist",
-        "dns-updown"};
+        "dns-updown", "genkey", "show-pkcs11-ids"};
     return refused;
 }
 
@@ -34,7 +36,7 @@ const FileArgument FileArguments[] = {
     {"tls-auth", 1, false},    {"tls-crypt", 1, false},     {"tls-crypt-v2", 1, false},
     {"secret", 1, false},      {"crl-verify", 1, true},     {"capath", 1, true},
     {"auth-user-pass", 1, false}, {"askpass", 1, false},    {"http-proxy-user-pass", 1, false},
-    {"http-proxy", 3, false},
+    {"http-proxy", 3, false},  {"socks-proxy", 3, false},
 };
 
 // openvpn refuses longer option lines and reads longer lines of an inline

@@ -51,6 +51,8 @@ private slots:
                   "client\ndev tun\nsetenv opt log " + m_config->filePath("root.log").toUtf8() + "\n");
         writeFile(m_config->filePath("vtab.ovpn"),
                   "client\ndev tun\n\vlog " + m_config->filePath("root.log").toUtf8() + "\n");
+        writeFile(m_config->filePath("genkey.ovpn"),
+                  "client\ndev tun\ngenkey secret " + m_config->filePath("root.key").toUtf8() + "\n");
         writeFile(m_config->filePath("secret.ovpn"), "client\ndev tun\nca /etc/shadow\n");
         writeFile(m_config->filePath("tc.key"), "key\n");
         QCOMPARE(::chmod(QFile::encodeName(m_config->filePath("tc.key")).constData(), 0600), 0);
@@ -102,6 +104,7 @@ private slots:
         QTest::newRow("plugin") << "plugin.ovpn" << "" << false << "configFile=plugin.ovpn";
         QTest::newRow("log behind setenv opt") << "setenv.ovpn" << "" << false << "configFile=setenv.ovpn";
         QTest::newRow("log after a vertical tab") << "vtab.ovpn" << "" << false << "configFile=vtab.ovpn";
+        QTest::newRow("key file written") << "genkey.ovpn" << "" << false << "configFile=genkey.ovpn";
         QTest::newRow("a file nobody may read") << "secret.ovpn" << "" << true << "configFile=secret.ovpn";
         QTest::newRow("key nobody may read") << "client.ovpn" << "tc.key" << true << "tlscrypt=tc.key";
         QTest::newRow("absent") << "absent.ovpn" << "" << false << "configFile=absent.ovpn";

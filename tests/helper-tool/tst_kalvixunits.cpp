@@ -357,6 +357,11 @@ private slots:
                                                << false;
         QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFwritepid /etc/x\n") << false;
         QTest::newRow("nested config") << QByteArray("config /etc/other\n") << false;
+        QTest::newRow("key written") << QByteArray("genkey secret /etc/x\n") << false;
+        QTest::newRow("provider loaded") << QByteArray("show-pkcs11-ids /tmp/x.so\n") << false;
+        // Its user name and password go to the proxy.
+        QTest::newRow("socks credentials") << QByteArray("socks-proxy 127.0.0.1 1080 missing.txt\n") << false;
+        QTest::newRow("socks without credentials") << QByteArray("socks-proxy 127.0.0.1 1080\n") << true;
         // openvpn runs what follows "setenv opt" as a directive of its own.
         QTest::newRow("plugin behind setenv opt") << QByteArray("setenv opt plugin /tmp/x.so\n") << false;
         QTest::newRow("log behind setenv opt twice") << QByteArray("setenv opt setenv opt --log /etc/x\n") << false;
