@@ -4,7 +4,6 @@
 #include "helper-tool/exceptions.h"
 
 #include <arpa/inet.h>
-#include <unistd.h>
 
 namespace {
 
@@ -284,11 +283,6 @@ std::string httpsServer(const std::string& name, const std::string& value)
     return value;
 }
 
-int port(const std::string& name, int value)
-{
-    return inRange(name, value, 1, 65535);
-}
-
 int inRange(const std::string& name, int value, int lowest, int highest)
 {
     if (value < lowest || value > highest)
@@ -298,12 +292,9 @@ int inRange(const std::string& name, int value, int lowest, int highest)
 
 std::string callerReadableFile(const std::string& name, const std::string& value)
 {
-    if (value.empty() || value[0] != '/' || hasControlCharacter(value))
+    if (value.empty() || value[0] != '/' || hasControlCharacter(value)
+        || !CallerFiles::canRead(value))
         refuse(name, value);
-    const int fd = CallerFiles::open(value, true);
-    if (fd < 0)
-        refuse(name, value);
-    ::close(fd);
     return value;
 }
 

@@ -39,7 +39,6 @@ std::string allowedIps(const std::string& name, const std::string& value);
 // https://host[:port]/
 std::string httpsServer(const std::string& name, const std::string& value);
 
-int port(const std::string& name, int value);
 int inRange(const std::string& name, int value, int lowest, int highest);
 
 // An absolute path of a regular file that the caller, with its real user and

@@ -70,6 +70,15 @@ int open(const std::string& path, bool regularOnly)
     return fd;
 }
 
+bool canRead(const std::string& path, bool regularOnly)
+{
+    const int fd = open(path, regularOnly);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 bool read(const std::string& path, size_t limit, std::string& content)
 {
     const int fd = open(path, true);

@@ -11,6 +11,9 @@ namespace CallerFiles {
 // file is refused (EINVAL), so a device or pipe cannot stall the tool.
 int open(const std::string& path, bool regularOnly = true);
 
+// Whether open() succeeds; the descriptor is closed again.
+bool canRead(const std::string& path, bool regularOnly = true);
+
 // Reads a whole regular file of at most `limit` bytes with the caller's
 // identity. False when it cannot be opened, is not a regular file or is
 // larger.

@@ -2,6 +2,7 @@
 
 #include "helper-tool/argumentcheck.h"
 #include "helper-tool/callerfiles.h"
+#include "helper-tool/decimal.h"
 #include "helper-tool/exceptions.h"
 #include "helper-tool/firewallcommands.h"
 #include "helper-tool/interfacecommands.h"
@@ -15,8 +16,6 @@
 
 #include <climits>
 #include <functional>
-#include <map>
-#include <unistd.h>
 
 namespace AC = ArgumentCheck;
 
@@ -35,10 +34,8 @@ std::string openVpnFile(const std::string& name, const std::string& value,
     if (value.empty())
         return value;
     AC::plainText(name, value);
-    const int fd = CallerFiles::open(OpenVpnConfigCheck::resolve(directory, value), true);
-    if (fd < 0)
+    if (!CallerFiles::canRead(OpenVpnConfigCheck::resolve(directory, value)))
         throw IllegalArgumentException(name, value);
-    ::close(fd);
     return value;
 }
 
@@ -396,25 +393,8 @@ std::string CommandFactory::requireArg(const std::string& name)
 int CommandFactory::requireIntArg(const std::string& name)
 {
     const std::string text = requireArg(name);
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i >= text.size() || text[i] < '0' || text[i] > '9')
-        throw IllegalArgumentException(name, text);
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > 2147483648LL)
-            throw IllegalArgumentException(name, text);
-    }
-    if (negative)
-        value = -value;
-    if (value < INT_MIN || value > INT_MAX)
+    int64_t value = 0;
+    if (Decimal::parseLeading(text, INT_MIN, INT_MAX, value) != Decimal::Result::Ok)
         throw IllegalArgumentException(name, text);
     return static_cast<int>(value);
 }

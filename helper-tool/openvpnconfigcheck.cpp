@@ -3,12 +3,13 @@
 #include "helper-tool/callerfiles.h"
 
 #include <set>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 // Directives that run programs, load code, or write or redirect files.
+// "genkey" writes its key file and "show-pkcs11-ids" loads its provider
+// while the configuration is still being read.
 const std::set<std::string>& refusedDirectives()
 {
     static const std::set<std::string> refused = {
@@ -17,7 +18,7 @@ const std::set<std::string>& refusedDirectives()
         "tls-crypt-v2-verify", "script-security", "config", "cd", "chroot", "log",
         "log-append", "status", "writepid", "tmp-dir", "iproute", "engine", "providers",
         "pkcs11-providers", "replay-persist", "tls-export-cert", "ifconfig-pool-persist",
-        "dns-updown"};
+        "dns-updown", "genkey", "show-pkcs11-ids"};
     return refused;
 }
 
@@ -35,59 +36,83 @@ const FileArgument FileArguments[] = {
     {"tls-auth", 1, false},    {"tls-crypt", 1, false},     {"tls-crypt-v2", 1, false},
     {"secret", 1, false},      {"crl-verify", 1, true},     {"capath", 1, true},
     {"auth-user-pass", 1, false}, {"askpass", 1, false},    {"http-proxy-user-pass", 1, false},
-    {"http-proxy", 3, false},
+    {"http-proxy", 3, false},  {"socks-proxy", 3, false},
 };
 
-// Splits one line as openvpn does: white space separates, double and single
-// quotes group, a backslash escapes outside single quotes.
+// openvpn refuses longer option lines and reads longer lines of an inline
+// block in chunks, one of which could end the block early.
+constexpr size_t MaxLineLength = 254;
+
+// White space as openvpn's parser knows it.
+bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Splits one line as openvpn does: white space separates; a parameter that
+// begins with a double or a single quote runs to the matching quote (a quote
+// inside a parameter is an ordinary character); a backslash takes the next
+// character as it is, except within single quotes.
 std::vector<std::string> splitLine(const std::string& line)
 {
+    enum class State { Between, Plain, Double, Single };
     std::vector<std::string> tokens;
     std::string current;
-    bool inToken = false;
-    char quote = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quote == 0 && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
-            if (inToken) {
-                tokens.push_back(current);
-                current.clear();
-                inToken = false;
-            }
+    State state = State::Between;
+    bool escaped = false;
+    for (const char c : line) {
+        if (!escaped && c == '\\' && state != State::Single) {
+            escaped = true;
             continue;
         }
-        inToken = true;
-        if (c == '\\' && quote != '\'' && i + 1 < line.size()) {
-            current.push_back(line[++i]);
-        } else if (quote == 0 && (c == '"' || c == '\'')) {
-            quote = c;
-        } else if (quote != 0 && c == quote) {
-            quote = 0;
+        const bool literal = escaped;
+        escaped = false;
+        bool ends = false;
+        switch (state) {
+        case State::Between:
+            if (isSpace(c))
+                continue;
+            if (!literal && c == '"')
+                state = State::Double;
+            else if (!literal && c == '\'')
+                state = State::Single;
+            else
+                state = State::Plain;
+            if (state != State::Plain)
+                continue;
+            break;
+        case State::Plain:
+            ends = !literal && isSpace(c);
+            break;
+        case State::Double:
+            ends = !literal && c == '"';
+            break;
+        case State::Single:
+            ends = c == '\'';
+            break;
+        }
+        if (ends) {
+            tokens.push_back(current);
+            current.clear();
+            state = State::Between;
         } else {
             current.push_back(c);
         }
     }
-    if (inToken)
+    if (state != State::Between)
         tokens.push_back(current);
     return tokens;
 }
 
 std::string trimmed(const std::string& text)
 {
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-bool callerCanRead(const std::string& path, bool directoryAllowed)
-{
-    const int fd = CallerFiles::open(path, !directoryAllowed);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && isSpace(text[first]))
+        ++first;
+    while (last > first && isSpace(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
 }
 
 } // namespace
@@ -119,12 +144,19 @@ bool textAcceptable(const std::string& text, const std::string& directory, std::
         if (end == std::string::npos)
             end = content.size();
         const std::string line = trimmed(content.substr(start, end - start));
+        const bool tooLong = end - start > MaxLineLength;
         start = end + 1;
         ++lineNumber;
         const std::string where = "line " + std::to_string(lineNumber);
 
+        if (tooLong) {
+            reason = where + ": longer than openvpn reads";
+            return false;
+        }
         if (!skipUntil.empty()) {
-            if (line == skipUntil)
+            // Like openvpn: the first line that begins with the closing tag
+            // ends the block, whatever follows it.
+            if (line.compare(0, skipUntil.size(), skipUntil) == 0)
                 skipUntil.clear();
             continue;
         }
@@ -152,9 +184,17 @@ bool textAcceptable(const std::string& text, const std::string& directory, std::
         std::vector<std::string> tokens = splitLine(line);
         if (tokens.empty())
             continue;
-        std::string& directive = tokens[0];
-        if (directive.compare(0, 2, "--") == 0)
-            directive.erase(0, 2);
+        // "setenv opt <directive> ..." runs the directive (only an unknown
+        // one is forgiven), so the directive behind the prefix is the one
+        // to judge.
+        while (true) {
+            if (tokens[0].compare(0, 2, "--") == 0)
+                tokens[0].erase(0, 2);
+            if (tokens.size() < 3 || tokens[0] != "setenv" || tokens[1] != "opt")
+                break;
+            tokens.erase(tokens.begin(), tokens.begin() + 2);
+        }
+        const std::string& directive = tokens[0];
         if (refusedDirectives().count(directive) || directive.compare(0, 10, "management") == 0) {
             reason = where + ": " + directive;
             return false;
@@ -166,7 +206,7 @@ bool textAcceptable(const std::string& text, const std::string& directory, std::
             if (path == "[inline]" || (directive == "dh" && path == "none")
                 || (directive == "http-proxy" && path.compare(0, 4, "auto") == 0))
                 continue;
-            if (!callerCanRead(resolve(directory, path), file.directoryAllowed)) {
+            if (!CallerFiles::canRead(resolve(directory, path), !file.directoryAllowed)) {
                 reason = where + ": " + directive + " file not readable";
                 return false;
             }

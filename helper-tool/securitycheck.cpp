@@ -1,11 +1,11 @@
 #include "helper-tool/securitycheck.h"
 
+#include "helper-tool/decimal.h"
 #include "helper-tool/exceptions.h"
 #include "helper-tool/sha256.h"
 #include "kalvixbuild.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -63,36 +63,18 @@ std::string readLine()
     return line;
 }
 
-// Signed 64-bit decimal with the reading rules of strtoll: leading white
-// space, an optional sign, the longest run of digits; the rest is ignored.
-// Returns 0, 14 (no digits) or 15 (out of range).
+// Returns 0, 14 (no digits) or 15 (out of the signed 64-bit range).
 int parseTimeStamp(const std::string& text, int64_t& value)
 {
-    size_t i = 0;
-    while (i < text.size()
-           && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i >= text.size() || text[i] < '0' || text[i] > '9')
+    switch (Decimal::parseLeading(text, INT64_MIN, INT64_MAX, value)) {
+    case Decimal::Result::Ok:
+        return 0;
+    case Decimal::Result::NoDigits:
         return 14;
-    // Accumulate as a negative number: its range is the larger one.
-    int64_t accumulated = 0;
-    bool overflow = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        const int digit = text[i] - '0';
-        if (accumulated < (INT64_MIN + digit) / 10)
-            overflow = true;
-        else
-            accumulated = accumulated * 10 - digit;
+    case Decimal::Result::OutOfRange:
+        break;
     }
-    if (overflow || (!negative && accumulated == INT64_MIN))
-        return 15;
-    value = negative ? accumulated : -accumulated;
-    return 0;
+    return 15;
 }
 
 bool equalInConstantTime(const std::string& a, const std::string& b)

@@ -31,8 +31,9 @@ SHA256::SHA256()
 
 SHA256::~SHA256()
 {
-    // The input may hold the caller-proof secret.
-    std::memset(m_buffer, 0, sizeof m_buffer);
+    // The input may hold the caller-proof secret. A plain memset of an object
+    // about to die is a dead store the compiler drops.
+    ::explicit_bzero(m_buffer, sizeof m_buffer);
 }
 
 void SHA256::init()
@@ -91,7 +92,7 @@ void SHA256::transform(const unsigned char* blocks, size_t count)
         m_state[5] += f;
         m_state[6] += g;
         m_state[7] += h;
-        std::memset(w, 0, sizeof w);
+        ::explicit_bzero(w, sizeof w);
     }
 }
 

@@ -26,20 +26,6 @@ int usage()
     return 1;
 }
 
-bool validInterfaceName(const std::string& name)
-{
-    if (name.empty() || name.size() > 15
-        || !((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-        return false;
-    for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || c == '_' || c == '.';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 // Runs ip; on failure reports in ifconfig's words.
 bool ip(const std::string& interface, const std::vector<std::string>& arguments,
         bool existingIsFine = false)
@@ -107,9 +93,39 @@ bool hasFact(const Table& facts, const std::string& interface, const std::string
     return false;
 }
 
+// Takes an address off the interface: in the namespace when changes apply
+// there, and from the facts. False, with ifconfig's message, when it fails.
+bool deleteAddress(Table& facts, const std::string& interface, const std::string& text, bool v6,
+                   bool inNamespace)
+{
+    const NetAddress address = NetAddress::parse(text, v6 ? AF_INET6 : AF_INET);
+    if (!address.valid()) {
+        std::fprintf(stderr, "ifconfig: bad address\n");
+        return false;
+    }
+    const std::string key = v6 ? "inet6" : "inet";
+    std::vector<std::string> form;
+    const bool known = inNamespace ? findInNamespace(interface, address, form)
+                                   : hasFact(facts, interface, key, address.toString());
+    if (!known) {
+        std::fprintf(stderr, "ifconfig: ioctl (%s): Can't assign requested address\n",
+                     v6 ? "SIOCDIFADDR_IN6" : "SIOCDIFADDR");
+        return false;
+    }
+    if (inNamespace) {
+        std::vector<std::string> command = {v6 ? "-6" : "-4", "addr", "del"};
+        command.insert(command.end(), form.begin(), form.end());
+        command.insert(command.end(), {"dev", interface});
+        if (!ip(interface, command))
+            return false;
+    }
+    removeFacts(facts, interface, key, address.toString());
+    return true;
+}
+
 int run(StandinState& state, const std::vector<std::string>& args)
 {
-    if (args.size() < 2 || !validInterfaceName(args[0]))
+    if (args.size() < 2 || !isInterfaceName(args[0]))
         return usage();
     const std::string& interface = args[0];
     const bool inNamespace = state.namespaceMode();
@@ -160,26 +176,8 @@ int run(StandinState& state, const std::vector<std::string>& args)
         facts.push_back({interface, "up"});
     } else if (args.size() == 3 && args[1] == "delete") {
         // <interface> delete <address>
-        const NetAddress address = NetAddress::parse(args[2], AF_INET);
-        if (!address.valid()) {
-            std::fprintf(stderr, "ifconfig: bad address\n");
+        if (!deleteAddress(facts, interface, args[2], false, inNamespace))
             return 1;
-        }
-        std::vector<std::string> form;
-        const bool known = inNamespace ? findInNamespace(interface, address, form)
-                                       : hasFact(facts, interface, "inet", address.toString());
-        if (!known) {
-            std::fprintf(stderr, "ifconfig: ioctl (SIOCDIFADDR): Can't assign requested address\n");
-            return 1;
-        }
-        if (inNamespace) {
-            std::vector<std::string> command = {"-4", "addr", "del"};
-            command.insert(command.end(), form.begin(), form.end());
-            command.insert(command.end(), {"dev", interface});
-            if (!ip(interface, command))
-                return 1;
-        }
-        removeFacts(facts, interface, "inet", address.toString());
     } else if (args.size() == 4 && args[1] == "inet6" && args[3] == "up") {
         // <interface> inet6 <address>/<prefix> up
         NetAddress address;
@@ -199,26 +197,8 @@ int run(StandinState& state, const std::vector<std::string>& args)
         facts.push_back({interface, "up"});
     } else if (args.size() == 4 && args[1] == "inet6" && args[2] == "delete") {
         // <interface> inet6 delete <address>
-        const NetAddress address = NetAddress::parse(args[3], AF_INET6);
-        if (!address.valid()) {
-            std::fprintf(stderr, "ifconfig: bad address\n");
+        if (!deleteAddress(facts, interface, args[3], true, inNamespace))
             return 1;
-        }
-        std::vector<std::string> form;
-        const bool known = inNamespace ? findInNamespace(interface, address, form)
-                                       : hasFact(facts, interface, "inet6", address.toString());
-        if (!known) {
-            std::fprintf(stderr, "ifconfig: ioctl (SIOCDIFADDR_IN6): Can't assign requested address\n");
-            return 1;
-        }
-        if (inNamespace) {
-            std::vector<std::string> command = {"-6", "addr", "del"};
-            command.insert(command.end(), form.begin(), form.end());
-            command.insert(command.end(), {"dev", interface});
-            if (!ip(interface, command))
-                return 1;
-        }
-        removeFacts(facts, interface, "inet6", address.toString());
     } else {
         return usage();
     }

@@ -77,6 +77,18 @@ bool parseNumber(const std::string& text, int lowest, int highest, int& value)
     return value >= lowest && value <= highest;
 }
 
+bool isInterfaceName(const std::string& name)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || name.size() > 15 || !letter(name[0]))
+        return false;
+    for (char c : name) {
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '.')
+            return false;
+    }
+    return true;
+}
+
 bool parseCidr(const std::string& text, NetAddress& address, int& prefix)
 {
     const size_t slash = text.find('/');

@@ -3,7 +3,8 @@
 #include <string>
 
 // IPv4 and IPv6 addresses as the stand-ins need them: parsing, the
-// canonical text, masks and prefixes.
+// canonical text, masks and prefixes; and the other words of their command
+// lines that need checking.
 struct NetAddress
 {
     int family = 0; // AF_INET or AF_INET6, 0 when not an address
@@ -25,3 +26,6 @@ int maskToPrefix(const std::string& mask);
 // "address/prefix" → address and prefix; false when either is bad.
 bool parseCidr(const std::string& text, NetAddress& address, int& prefix);
 bool parseNumber(const std::string& text, int lowest, int highest, int& value);
+// An interface name as ifconfig and route take it: a letter, then up to 14
+// letters, digits, "_" or ".".
+bool isInterfaceName(const std::string& name);

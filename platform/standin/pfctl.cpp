@@ -10,11 +10,9 @@
 #include "platform/standin/netaddress.h"
 #include "platform/standin/standinmain.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
+#include <functional>
 #include <map>
-#include <unistd.h>
 
 namespace {
 
@@ -38,25 +36,6 @@ bool validName(const std::string& name)
             return false;
     }
     return true;
-}
-
-bool readWhole(const std::string& path, std::string& content)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    content.clear();
-    char buffer[4096];
-    while (true) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0 || content.size() > MaxRulesFileSize) {
-            ::close(fd);
-            return got == 0;
-        }
-        content.append(buffer, static_cast<size_t>(got));
-    }
 }
 
 std::vector<std::string> words(const std::string& line)
@@ -108,7 +87,11 @@ struct Ruleset
     std::map<std::string, std::string> loaded;   // anchor → its rules
 };
 
-bool parseRules(const std::string& path, const std::string& text, std::string& rules)
+using LineReader = std::function<bool(size_t number, const std::vector<std::string>& words)>;
+
+// Hands every line that is neither blank nor a comment to `take`, with its
+// number; stops at the first line it refuses.
+bool eachLine(const std::string& text, const LineReader& take)
 {
     size_t start = 0;
     size_t number = 0;
@@ -119,45 +102,44 @@ bool parseRules(const std::string& path, const std::string& text, std::string& r
         const std::vector<std::string> w = words(text.substr(start, end - start));
         ++number;
         start = end + 1;
-        if (w.empty() || w[0][0] == '#')
-            continue;
-        const std::string rule = normalRule(w);
-        if (rule.empty()) {
-            std::fprintf(stderr, "%s:%zu: syntax error\n", path.c_str(), number);
+        if (!w.empty() && w[0][0] != '#' && !take(number, w))
             return false;
-        }
-        rules += rule + "\n";
     }
     return true;
 }
 
+bool syntaxError(const std::string& path, size_t number)
+{
+    std::fprintf(stderr, "%s:%zu: syntax error\n", path.c_str(), number);
+    return false;
+}
+
+bool parseRules(const std::string& path, const std::string& text, std::string& rules)
+{
+    return eachLine(text, [&](size_t number, const std::vector<std::string>& w) {
+        const std::string rule = normalRule(w);
+        if (rule.empty())
+            return syntaxError(path, number);
+        rules += rule + "\n";
+        return true;
+    });
+}
+
 bool parseMain(const std::string& path, const std::string& text, Ruleset& ruleset)
 {
-    size_t start = 0;
-    size_t number = 0;
-    std::string mainRules;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::vector<std::string> w = words(text.substr(start, end - start));
-        ++number;
-        start = end + 1;
-        if (w.empty() || w[0][0] == '#')
-            continue;
+    const bool parsed = eachLine(text, [&](size_t number, const std::vector<std::string>& w) {
         std::string name;
         std::string file;
-        if (w.size() == 2 && w[0] == "include" && unquote(w[1], file) && !file.empty()) {
-            continue; // the system's own rules stay as they are
-        }
+        if (w.size() == 2 && w[0] == "include" && unquote(w[1], file) && !file.empty())
+            return true; // the system's own rules stay as they are
         if (w.size() == 2 && w[0] == "anchor" && unquote(w[1], name) && validName(name)) {
             ruleset.anchors.push_back(name);
-            continue;
+            return true;
         }
         if (w.size() == 5 && w[0] == "load" && w[1] == "anchor" && unquote(w[2], name)
             && validName(name) && w[3] == "from" && unquote(w[4], file) && !file.empty()) {
             std::string content;
-            if (!readWhole(file, content)) {
+            if (!readBounded(file, MaxRulesFileSize, content)) {
                 std::fprintf(stderr, "%s:%zu: cannot open the file of anchor %s\n", path.c_str(),
                              number, name.c_str());
                 return false;
@@ -166,13 +148,12 @@ bool parseMain(const std::string& path, const std::string& text, Ruleset& rulese
             if (!parseRules(file, content, rules))
                 return false;
             ruleset.loaded[name] = rules;
-            continue;
+            return true;
         }
-        if (normalRule(w).empty()) {
-            std::fprintf(stderr, "%s:%zu: syntax error\n", path.c_str(), number);
-            return false;
-        }
-    }
+        return !normalRule(w).empty() || syntaxError(path, number);
+    });
+    if (!parsed)
+        return false;
     for (const auto& entry : ruleset.loaded) {
         bool declared = false;
         for (const std::string& anchor : ruleset.anchors)
@@ -195,7 +176,7 @@ bool enabled(const StandinState& state)
 int loadFile(StandinState& state, const std::string& path)
 {
     std::string text;
-    if (!readWhole(path, text)) {
+    if (!readBounded(path, MaxRulesFileSize, text)) {
         std::fprintf(stderr, "pfctl: %s: cannot open the file\n", path.c_str());
         return 1;
     }

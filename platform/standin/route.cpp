@@ -57,20 +57,6 @@ bool loadRoutes(const StandinState& state, Table& routes)
     return true;
 }
 
-bool validInterfaceName(const std::string& name)
-{
-    if (name.empty() || name.size() > 15
-        || !((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-        return false;
-    for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || c == '_' || c == '.';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 // add|delete [-inet6] <network>/<prefix> [<gateway> | -interface <name>] [-blackhole|-reject]
 bool parseRequest(const std::vector<std::string>& args, Request& request, std::string& error)
 {
@@ -93,7 +79,7 @@ bool parseRequest(const std::vector<std::string>& args, Request& request, std::s
         return false;
     }
     if (i < args.size() && args[i] == "-interface") {
-        if (i + 1 >= args.size() || !validInterfaceName(args[i + 1])) {
+        if (i + 1 >= args.size() || !isInterfaceName(args[i + 1])) {
             error = "bad interface name";
             return false;
         }

@@ -75,6 +75,33 @@ std::vector<std::string> splitFields(const std::string& line, char separator)
     }
 }
 
+bool readBounded(const std::string& path, size_t limit, std::string& content)
+{
+    content.clear();
+    // Non-blocking, so that a pipe or terminal named in a file cannot stall us.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    char buffer[4096];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return got == 0;
+        }
+        content.append(buffer, static_cast<size_t>(got));
+        if (content.size() > limit) {
+            ::close(fd);
+            errno = EFBIG;
+            return false;
+        }
+    }
+}
+
 StandinState::StandinState()
 {
     struct stat info = {};
@@ -119,22 +146,7 @@ bool StandinState::namespaceMode() const
 
 bool StandinState::readFile(const std::string& name, std::string& content) const
 {
-    content.clear();
-    const std::string path = m_directory + "/" + name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[4096];
-    while (true) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0 || content.size() > MaxStateFileSize) {
-            ::close(fd);
-            return got == 0;
-        }
-        content.append(buffer, static_cast<size_t>(got));
-    }
+    return readBounded(m_directory + "/" + name, MaxStateFileSize, content);
 }
 
 bool StandinState::writeFile(const std::string& name, const std::string& content) const

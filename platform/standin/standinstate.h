@@ -49,3 +49,7 @@ private:
 
 // Splits at tabs, keeping empty fields.
 std::vector<std::string> splitFields(const std::string& line, char separator = '\t');
+
+// Reads a whole file of at most `limit` bytes. False when it cannot be
+// opened or read (errno set), or is larger (EFBIG).
+bool readBounded(const std::string& path, size_t limit, std::string& content);

@@ -80,6 +80,15 @@ QString systemRoot()
     return QStringLiteral(HALVOREN_SYSTEM_ROOT);
 }
 
+void writeFile(const QString& path, const QByteArray& content, int mode)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+}
+
 FakeBundle::FakeBundle(Engines engines)
     : m_dir(bundleTemplate())
 {

@@ -17,6 +17,9 @@ bool isRoot();
 QString builtBundle();
 QString systemRoot();
 
+// A file of the test with the content and mode; failing fails the test.
+void writeFile(const QString& path, const QByteArray& content, int mode = 0644);
+
 struct ToolRun
 {
     bool finished = false;

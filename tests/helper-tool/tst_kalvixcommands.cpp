@@ -160,15 +160,6 @@ const QMap<QString, QString> StandinPaths = {
     {"pfctl", "/sbin/pfctl"},
 };
 
-void writeFile(const QString& path, const QByteArray& content, int mode = 0644)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-    file.close();
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
-}
-
 } // namespace
 
 class TestKalvixCommands : public QObject

@@ -32,13 +32,6 @@ QString wg(const QStringList& arguments, const QByteArray& input = QByteArray())
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
 } // namespace
 
 class TestKalvixNetwork : public QObject

@@ -17,17 +17,6 @@
 
 using namespace KalvixFixture;
 
-namespace {
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-} // namespace
-
 class TestKalvixOpenVpn : public QObject
 {
     Q_OBJECT
@@ -58,6 +47,12 @@ private slots:
         writeFile(m_config->filePath("ca.crt"), "certificate\n");
         writeFile(m_config->filePath("up.ovpn"), "client\ndev tun\nup /bin/sh\n");
         writeFile(m_config->filePath("plugin.ovpn"), "client\ndev tun\n--plugin /tmp/x.so\n");
+        writeFile(m_config->filePath("setenv.ovpn"),
+                  "client\ndev tun\nsetenv opt log " + m_config->filePath("root.log").toUtf8() + "\n");
+        writeFile(m_config->filePath("vtab.ovpn"),
+                  "client\ndev tun\n\vlog " + m_config->filePath("root.log").toUtf8() + "\n");
+        writeFile(m_config->filePath("genkey.ovpn"),
+                  "client\ndev tun\ngenkey secret " + m_config->filePath("root.key").toUtf8() + "\n");
         writeFile(m_config->filePath("secret.ovpn"), "client\ndev tun\nca /etc/shadow\n");
         writeFile(m_config->filePath("tc.key"), "key\n");
         QCOMPARE(::chmod(QFile::encodeName(m_config->filePath("tc.key")).constData(), 0600), 0);
@@ -107,6 +102,9 @@ private slots:
         QTest::addColumn<QString>("refused");
         QTest::newRow("up script") << "up.ovpn" << "" << false << "configFile=up.ovpn";
         QTest::newRow("plugin") << "plugin.ovpn" << "" << false << "configFile=plugin.ovpn";
+        QTest::newRow("log behind setenv opt") << "setenv.ovpn" << "" << false << "configFile=setenv.ovpn";
+        QTest::newRow("log after a vertical tab") << "vtab.ovpn" << "" << false << "configFile=vtab.ovpn";
+        QTest::newRow("key file written") << "genkey.ovpn" << "" << false << "configFile=genkey.ovpn";
         QTest::newRow("a file nobody may read") << "secret.ovpn" << "" << true << "configFile=secret.ovpn";
         QTest::newRow("key nobody may read") << "client.ovpn" << "tc.key" << true << "tlscrypt=tc.key";
         QTest::newRow("absent") << "absent.ovpn" << "" << false << "configFile=absent.ovpn";

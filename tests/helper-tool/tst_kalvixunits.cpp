@@ -22,6 +22,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +159,19 @@ private slots:
         unsigned char out[SHA256::DigestSize];
         hash.final(out);
         QCOMPARE(QByteArray(reinterpret_cast<char*>(out), sizeof out).toHex(), digest);
+    }
+
+    // The hash of the caller proof sees the secret: what it buffered of its
+    // input is gone once it is destroyed.
+    void sha256WipesItsInput()
+    {
+        alignas(SHA256) unsigned char storage[sizeof(SHA256)];
+        auto* hash = new (storage) SHA256;
+        const QByteArray secret(40, char(0xA5)); // less than a block: it stays buffered
+        hash->update(reinterpret_cast<const unsigned char*>(secret.constData()), size_t(secret.size()));
+        QVERIFY(QByteArray(reinterpret_cast<const char*>(storage), sizeof storage).contains(secret));
+        hash->~SHA256();
+        QVERIFY(!QByteArray(reinterpret_cast<const char*>(storage), sizeof storage).contains(secret.left(8)));
     }
 
     void challenge_data()
@@ -343,6 +357,28 @@ private slots:
                                                << false;
         QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFwritepid /etc/x\n") << false;
         QTest::newRow("nested config") << QByteArray("config /etc/other\n") << false;
+        QTest::newRow("key written") << QByteArray("genkey secret /etc/x\n") << false;
+        QTest::newRow("provider loaded") << QByteArray("show-pkcs11-ids /tmp/x.so\n") << false;
+        // Its user name and password go to the proxy.
+        QTest::newRow("socks credentials") << QByteArray("socks-proxy 127.0.0.1 1080 missing.txt\n") << false;
+        QTest::newRow("socks without credentials") << QByteArray("socks-proxy 127.0.0.1 1080\n") << true;
+        // openvpn runs what follows "setenv opt" as a directive of its own.
+        QTest::newRow("plugin behind setenv opt") << QByteArray("setenv opt plugin /tmp/x.so\n") << false;
+        QTest::newRow("log behind setenv opt twice") << QByteArray("setenv opt setenv opt --log /etc/x\n") << false;
+        QTest::newRow("file behind setenv opt") << QByteArray("setenv opt ca missing.crt\n") << false;
+        QTest::newRow("harmless setenv") << QByteArray("setenv FOO bar\nsetenv opt block-outside-dns\n") << true;
+        // Read as openvpn reads: every kind of white space separates, ...
+        QTest::newRow("vertical tab before") << QByteArray("\vlog /etc/x\n") << false;
+        QTest::newRow("form feed between") << QByteArray("log\f/etc/x\n") << false;
+        // ... a block ends at the first line that begins with its closing tag, ...
+        QTest::newRow("block closed early") << QByteArray("<ca>\n</ca>x\nlog /etc/x\n<key>\n</ca>\n\v</key>\n") << false;
+        QTest::newRow("closing tag indented") << QByteArray("<ca>\nx\n \v</ca>\n") << true;
+        // ... longer lines are read in chunks, so they are refused ...
+        QTest::newRow("line of 254") << QByteArray("#" + QByteArray(253, 'x') + "\n") << true;
+        QTest::newRow("line of 255") << QByteArray("<ca>\n" + QByteArray(250, 'A') + "</ca>\n</ca>\n") << false;
+        // ... and a quote inside a parameter is an ordinary character.
+        QTest::newRow("quote inside a word") << QByteArray("ca read\"able.crt\"\n") << false;
+        QTest::newRow("quoted file") << QByteArray("ca \"readable.crt\"\nca 'readable.crt'\n") << true;
         QTest::newRow("unterminated block") << QByteArray("<ca>\nx\n") << false;
         QTest::newRow("binary") << QByteArray("client\0up x\n", 12) << false;
         QTest::newRow("file the caller reads") << QByteArray("ca readable.crt\n") << true;

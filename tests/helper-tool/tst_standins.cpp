@@ -94,6 +94,21 @@ private slots:
         QCOMPARE(standin(ns, {"getdnsservers", "USB LAN"}).out, QByteArray("192.168.7.1\n"));
     }
 
+    // A table larger than any the stand-ins write is refused, not taken for
+    // a machine nobody has set up and written over.
+    void oversizeTable()
+    {
+        const QByteArray huge = QByteArray("Wi-Fi\tEnabled\t\n").repeated(400000);
+        QFile services(m_namespace->stateDirectory() + "/services");
+        QVERIFY(services.open(QIODevice::WriteOnly));
+        services.write(huge);
+        services.close();
+        const Result r = standin("/usr/sbin/networksetup", {"setdnsservers", "Wi-Fi", "10.0.0.1"});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QByteArray("networksetup: the service table cannot be read\n"));
+        QCOMPARE(m_namespace->stateFile("services"), huge);
+    }
+
     void routeTable()
     {
         const QString route = "/sbin/route";
