@@ -10,7 +10,10 @@
 // the Ed25519 signature of that list made with the given seed.
 
 #include "buildkeys.h"
-#include "zipwriter.h"
+#include "config/zip_archive.h"
+#include "model/salsa20.h"
+#include "model/sodiuminit.h"
+#include "tools/zipwriter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,9 +33,8 @@
 
 namespace {
 
-constexpr qint64 MAX_MEMBER_SIZE = 1048576;
-constexpr int MAX_NAME_LENGTH = 64;
-constexpr int MAX_ENTRIES = 1024;
+// A seed file holds 44 characters of base64 and perhaps a line end.
+constexpr qint64 MAX_SEED_FILE_SIZE = 256;
 
 const QString CONFIG_JSON = QStringLiteral("config5.json");
 const QString STEALTH_LIST = QStringLiteral("configs-stealth-proxies.csv");
@@ -44,13 +46,17 @@ const QString SIGNATURE = QStringLiteral("checksums.sha256.signature");
     throw std::runtime_error(message.toStdString());
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readFile(const QString& path, qint64 limit)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     }
-    return file.readAll();
+    const QByteArray content = file.read(limit + 1);
+    if (content.size() > limit) {
+        fail(QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limit));
+    }
+    return content;
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -61,34 +67,21 @@ void writeFile(const QString& path, const QByteArray& content)
     }
 }
 
-QByteArray decodeKey(const char* base64, int size, const char* what)
+Salsa20 buildCipher(const char* nonceBase64, const char* keyBase64, const char* what)
 {
-    const QByteArray key = QByteArray::fromBase64(QByteArray(base64));
-    if (key.size() != size) {
-        fail(QStringLiteral("the %1 must be %2 bytes").arg(QLatin1String(what)).arg(size));
+    try {
+        return Salsa20(QByteArray::fromBase64(nonceBase64), QByteArray::fromBase64(keyBase64));
+    } catch (const std::invalid_argument& e) {
+        fail(QStringLiteral("the %1 pair: %2").arg(QLatin1String(what), QLatin1String(e.what())));
     }
-    return key;
 }
 
-QByteArray salsa20(const QByteArray& data, const QByteArray& nonce, const QByteArray& key)
-{
-    QByteArray out(data.size(), '\0');
-    if (!data.isEmpty()) {
-        crypto_stream_salsa20_xor(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(data.constData()),
-                                  static_cast<unsigned long long>(data.size()),
-                                  reinterpret_cast<const unsigned char*>(nonce.constData()),
-                                  reinterpret_cast<const unsigned char*>(key.constData()));
-    }
-    return out;
-}
-
-QJsonValue encipherPasswords(const QJsonValue& value, const QByteArray& nonce, const QByteArray& key)
+QJsonValue encipherPasswords(const QJsonValue& value, const Salsa20& cipher)
 {
     if (value.isArray()) {
         QJsonArray array;
         for (const QJsonValue& element : value.toArray()) {
-            array.append(encipherPasswords(element, nonce, key));
+            array.append(encipherPasswords(element, cipher));
         }
         return array;
     }
@@ -98,9 +91,9 @@ QJsonValue encipherPasswords(const QJsonValue& value, const QByteArray& nonce, c
     QJsonObject object = value.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.key() == QLatin1String("pass") && it.value().isString()) {
-            it.value() = QString::fromLatin1(salsa20(it.value().toString().toUtf8(), nonce, key).toBase64());
+            it.value() = QString::fromLatin1(cipher.crypt(it.value().toString().toUtf8()).toBase64());
         } else {
-            it.value() = encipherPasswords(it.value(), nonce, key);
+            it.value() = encipherPasswords(it.value(), cipher);
         }
     }
     return object;
@@ -153,10 +146,11 @@ int run(const QCoreApplication& app)
         fail(QStringLiteral("--config-version must be a whole number"));
     }
 
-    if (sodium_init() < 0) {
+    if (!ensureSodiumInitialised()) {
         fail(QStringLiteral("libsodium cannot be initialised"));
     }
-    const QByteArray seed = QByteArray::fromBase64(readFile(parser.value(seedOption)).trimmed());
+    const QByteArray seed =
+        QByteArray::fromBase64(readFile(parser.value(seedOption), MAX_SEED_FILE_SIZE).trimmed());
     if (seed.size() != crypto_sign_SEEDBYTES) {
         fail(QStringLiteral("the seed file must hold the base64 text of a 32-byte Ed25519 seed"));
     }
@@ -167,7 +161,7 @@ int run(const QCoreApplication& app)
         if (name == CHECKSUMS || name == SIGNATURE) {
             fail(QStringLiteral("%1 is made by this tool and must not be a source member").arg(name));
         }
-        members.insert(name, readFile(source.absoluteFilePath(name)));
+        members.insert(name, readFile(source.absoluteFilePath(name), zip_archive::MAX_MEMBER_SIZE));
     }
     for (const QString& required : { CONFIG_JSON, STEALTH_LIST }) {
         if (!members.contains(required)) {
@@ -180,15 +174,13 @@ int run(const QCoreApplication& app)
             parseJson(it.key(), it.value());
         }
     }
-    const QByteArray ssNonce = decodeKey(HALVOREN_SHADOWSOCKS_NONCE_B64, crypto_stream_salsa20_NONCEBYTES, "shadowsocks nonce");
-    const QByteArray ssKey = decodeKey(HALVOREN_SHADOWSOCKS_KEY_B64, crypto_stream_salsa20_KEYBYTES, "shadowsocks key");
+    const Salsa20 shadowsocks = buildCipher(HALVOREN_SHADOWSOCKS_NONCE_B64, HALVOREN_SHADOWSOCKS_KEY_B64, "shadowsocks");
     const QJsonDocument config(
-        encipherPasswords(parseJson(CONFIG_JSON, members.value(CONFIG_JSON)).object(), ssNonce, ssKey).toObject());
+        encipherPasswords(parseJson(CONFIG_JSON, members.value(CONFIG_JSON)).object(), shadowsocks).toObject());
     members[CONFIG_JSON] = config.toJson(QJsonDocument::Indented);
 
-    const QByteArray stealthNonce = decodeKey(HALVOREN_STEALTH_NONCE_B64, crypto_stream_salsa20_NONCEBYTES, "stealth-list nonce");
-    const QByteArray stealthKey = decodeKey(HALVOREN_STEALTH_KEY_B64, crypto_stream_salsa20_KEYBYTES, "stealth-list key");
-    members[STEALTH_LIST] = salsa20(members.value(STEALTH_LIST), stealthNonce, stealthKey);
+    const Salsa20 stealth = buildCipher(HALVOREN_STEALTH_NONCE_B64, HALVOREN_STEALTH_KEY_B64, "stealth-list");
+    members[STEALTH_LIST] = stealth.crypt(members.value(STEALTH_LIST));
 
     QByteArray checksums;
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
@@ -207,7 +199,7 @@ int run(const QCoreApplication& app)
 
     // The reader's limits, checked here so the build fails rather than ship
     // an archive the program refuses.
-    if (members.size() + 2 > MAX_ENTRIES) {
+    if (members.size() + 2 > zip_archive::MAX_ENTRIES) {
         fail(QStringLiteral("too many members"));
     }
     ZipWriter zip;
@@ -215,11 +207,11 @@ int run(const QCoreApplication& app)
     zip.add(SIGNATURE.toUtf8(), signature);
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const QByteArray name = it.key().toUtf8();
-        if (name.size() > MAX_NAME_LENGTH || it.value().size() > MAX_MEMBER_SIZE) {
+        if (name.size() > zip_archive::MAX_NAME_LENGTH || it.value().size() > zip_archive::MAX_MEMBER_SIZE) {
             fail(QStringLiteral("%1: names are limited to %2 bytes and members to %3 bytes")
                      .arg(it.key())
-                     .arg(MAX_NAME_LENGTH)
-                     .arg(MAX_MEMBER_SIZE));
+                     .arg(zip_archive::MAX_NAME_LENGTH)
+                     .arg(zip_archive::MAX_MEMBER_SIZE));
         }
         zip.add(name, it.value());
     }

@@ -33,6 +33,14 @@ quint32 checkedSize(qsizetype size)
     }
     return quint32(size);
 }
+
+quint16 checkedCount(qsizetype count, const char* what)
+{
+    if (count < 0 || count > 0xffff) {
+        throw std::length_error(what);
+    }
+    return quint16(count);
+}
 } // namespace
 
 QByteArray ZipWriter::deflateRaw(const QByteArray& data)
@@ -58,6 +66,8 @@ QByteArray ZipWriter::deflateRaw(const QByteArray& data)
 
 void ZipWriter::add(const QByteArray& name, const QByteArray& content, Method method)
 {
+    checkedCount(name.size(), "zip member name too long");
+    checkedCount(m_entries.size() + 1, "too many zip members");
     Entry entry;
     entry.name = name;
     entry.method = method;
@@ -69,23 +79,29 @@ void ZipWriter::add(const QByteArray& name, const QByteArray& content, Method me
     m_entries.append(entry);
 }
 
+void ZipWriter::putCommonFields(QByteArray& out, const Entry& entry)
+{
+    put16(out, VERSION_NEEDED);
+    put16(out, 0x0800); // names are UTF-8
+    put16(out, entry.method);
+    put16(out, DOS_TIME);
+    put16(out, DOS_DATE);
+    put32(out, entry.crc);
+    put32(out, quint32(entry.payload.size()));
+    put32(out, entry.size);
+    put16(out, quint16(entry.name.size()));
+}
+
 QByteArray ZipWriter::archive(const QByteArray& comment) const
 {
+    const quint16 commentSize = checkedCount(comment.size(), "zip comment too long");
     QByteArray out;
     QList<quint32> offsets;
     for (const Entry& entry : m_entries) {
         offsets.append(checkedSize(out.size()));
         put32(out, 0x04034b50);
-        put16(out, VERSION_NEEDED);
-        put16(out, 0x0800); // names are UTF-8
-        put16(out, entry.method);
-        put16(out, DOS_TIME);
-        put16(out, DOS_DATE);
-        put32(out, entry.crc);
-        put32(out, quint32(entry.payload.size()));
-        put32(out, entry.size);
-        put16(out, quint16(entry.name.size()));
-        put16(out, 0);
+        putCommonFields(out, entry);
+        put16(out, 0); // extra
         out.append(entry.name);
         out.append(entry.payload);
     }
@@ -95,15 +111,7 @@ QByteArray ZipWriter::archive(const QByteArray& comment) const
         const Entry& entry = m_entries.at(i);
         put32(out, 0x02014b50);
         put16(out, (3 << 8) | VERSION_NEEDED); // made on a Unix system
-        put16(out, VERSION_NEEDED);
-        put16(out, 0x0800);
-        put16(out, entry.method);
-        put16(out, DOS_TIME);
-        put16(out, DOS_DATE);
-        put32(out, entry.crc);
-        put32(out, quint32(entry.payload.size()));
-        put32(out, entry.size);
-        put16(out, quint16(entry.name.size()));
+        putCommonFields(out, entry);
         put16(out, 0); // extra
         put16(out, 0); // comment
         put16(out, 0); // disk
@@ -121,7 +129,7 @@ QByteArray ZipWriter::archive(const QByteArray& comment) const
     put16(out, quint16(m_entries.size()));
     put32(out, directorySize);
     put32(out, directory);
-    put16(out, quint16(comment.size()));
+    put16(out, commentSize);
     out.append(comment);
     return out;
 }

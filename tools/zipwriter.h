@@ -11,16 +11,12 @@ class ZipWriter
 public:
     enum Method : quint16 { Stored = 0, Deflated = 8 };
 
-    // Adds a member; names are taken as raw bytes (UTF-8).
+    // Adds a member; names are taken as raw bytes (UTF-8). Throws
+    // std::length_error for what the archive's size fields cannot hold.
     void add(const QByteArray& name, const QByteArray& content, Method method = Deflated);
 
     // The archive with its central directory and an optional comment.
     QByteArray archive(const QByteArray& comment = QByteArray()) const;
-
-    int count() const { return int(m_entries.size()); }
-
-    // Raw deflate (no zlib header), as zip members carry it.
-    static QByteArray deflateRaw(const QByteArray& data);
 
 private:
     struct Entry
@@ -31,5 +27,11 @@ private:
         quint32 size = 0;
         quint16 method = Stored;
     };
+    // Raw deflate (no zlib header), as zip members carry it.
+    static QByteArray deflateRaw(const QByteArray& data);
+    // The fields that the local header and the central directory entry
+    // share, from "version needed" to the name length.
+    static void putCommonFields(QByteArray& out, const Entry& entry);
+
     QList<Entry> m_entries;
 };

@@ -5,6 +5,22 @@
 #include <QDebug>
 #include <QNetworkReply>
 
+namespace {
+
+// An error body is the server's text of any length: the log gets its start.
+constexpr qsizetype LOGGED_BODY_LIMIT = 1024;
+
+QString loggedBody(const QByteArray& body)
+{
+    if (body.size() <= LOGGED_BODY_LIMIT) {
+        return QString::fromUtf8(body);
+    }
+    return QString::fromUtf8(body.left(LOGGED_BODY_LIMIT))
+        + QStringLiteral("... (%1 bytes in all)").arg(body.size());
+}
+
+} // namespace
+
 ReplyHandler::ReplyHandler(QNetworkReply* reply, const QString& requestName, int timeoutMs,
                            long long maximumResponseSize)
     : m_requestName(requestName)
@@ -156,7 +172,7 @@ void ReplyHandler::onRequestFinished()
         log(QStringLiteral("HTTP request failed error: %1 - HTTP error code: %2")
                 .arg(m_reply->errorString())
                 .arg(status));
-        log(QStringLiteral("HTTP request failed body: ") + QString::fromUtf8(m_responseBody));
+        log(QStringLiteral("HTTP request failed body: ") + loggedBody(m_responseBody));
         if (status == HTTP_UNAUTHORIZED) {
             finishWith(Outcome::Unauthorized);
         } else if (m_reply->error() == QNetworkReply::SslHandshakeFailedError) {

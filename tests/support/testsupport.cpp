@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "buildconfig.h"
+#include "model/sodiuminit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,7 +83,7 @@ QByteArray devSigningSeed()
 namespace {
 void keyPair(const QByteArray& seed, unsigned char* pk, unsigned char* sk)
 {
-    if (sodium_init() < 0 || seed.size() != crypto_sign_SEEDBYTES) {
+    if (!ensureSodiumInitialised() || seed.size() != crypto_sign_SEEDBYTES) {
         qFatal("Cannot build a signing key pair");
     }
     crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char*>(seed.constData()));

@@ -132,6 +132,30 @@ private slots:
         QCOMPARE(ending, QStringList({NAME + ": HTTP request aborted", NAME + ": ReplyHandler destroyed"}));
     }
 
+    // An error body reaches the log, but not at any length.
+    void failureBodyInTheLog_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("short") << QByteArray("broken") << QStringLiteral("broken");
+        QTest::newRow("long") << QByteArray(1024, 'a') + QByteArray(100000, 'b')
+                              << QString(1024, QLatin1Char('a')) + QStringLiteral("... (101024 bytes in all)");
+    }
+
+    void failureBodyInTheLog()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, logged);
+        m_service->route("GET", "/broken", ServiceFixture::Response::text(body, 500));
+
+        LogCapture log;
+        ReplyRecorder recorder(watch("/broken"));
+        QVERIFY(recorder.wait());
+        QCOMPARE(recorder.outcome(), QStringLiteral("failure"));
+        QCOMPARE(log.matching(NAME + ": HTTP request failed body: "),
+                 QStringList{NAME + ": HTTP request failed body: " + logged});
+    }
+
     void connectionRefused()
     {
         QTcpServer closed;

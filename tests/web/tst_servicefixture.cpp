@@ -5,6 +5,7 @@
 #include "web/securenetworkaccessmanager.h"
 
 #include <QNetworkReply>
+#include <QTcpSocket>
 
 #include <memory>
 
@@ -95,6 +96,52 @@ private slots:
         const auto reply = send("GET", service.localhostUrl("/keep"));
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         QCOMPARE(reply->url().host(), QStringLiteral("localhost"));
+    }
+
+    void badRequestsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("status");
+
+        // Each is read whole before the answer, so no unread bytes turn the
+        // close into a reset.
+        const QByteArray line = "GET /keep HTTP/1.1\r\n";
+        QTest::newRow("request line of two words") << QByteArray("GET /keep\r\n\r\n") << QByteArray("400");
+        QTest::newRow("length not a number")
+            << QByteArray("POST /keep HTTP/1.1\r\nContent-Length: ten\r\n\r\n") << QByteArray("400");
+        QTest::newRow("negative length")
+            << QByteArray("POST /keep HTTP/1.1\r\nContent-Length: -4\r\n\r\n") << QByteArray("400");
+        QTest::newRow("length past the body limit")
+            << "POST /keep HTTP/1.1\r\nContent-Length: " + QByteArray::number(ServiceFixture::MAX_BODY_SIZE + 1)
+                   + "\r\n\r\n"
+            << QByteArray("400");
+        QTest::newRow("chunked body")
+            << QByteArray("POST /keep HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n") << QByteArray("400");
+        QTest::newRow("head without end past the limit")
+            << line + QByteArray(ServiceFixture::MAX_HEAD_SIZE + 1 - line.size(), 'f') << QByteArray("431");
+    }
+
+    // A test fixture too must answer input it cannot parse and close,
+    // rather than wait or grow without end.
+    void badRequestsAreRefused()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, status);
+        ServiceFixture service;
+        QVERIFY(service.listen(ServiceFixture::Transport::Plain));
+        service.route("*", "/keep", ServiceFixture::Response::text("kept"));
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, service.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(request);
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 10000);
+        const QByteArray answer = socket.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + status + ' '), answer.constData());
+        QVERIFY(service.requests().isEmpty());
+
+        // The server goes on serving other connections.
+        QCOMPARE(send("GET", service.url("/keep"))->readAll(), QByteArray("kept"));
     }
 };
 
