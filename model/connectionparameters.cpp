@@ -42,9 +42,60 @@ private:
 };
 } // namespace
 
+ServerSiteProperties::Protocol ConnectionParameters::getProtocol() const
+{
+    return ServerSiteProperties::UDP;
+}
+
+bool ConnectionParameters::isCipherObfuscated() const
+{
+    return false;
+}
+
+bool ConnectionParameters::hasCipherAuthName() const
+{
+    return false;
+}
+
+QString ConnectionParameters::getCipherAuthName() const
+{
+    return QString();
+}
+
+ConnectionParameterInterface::SecureTunnelMode ConnectionParameters::getSecureTunnelMode() const
+{
+    return SECURETUNNEL_NONE;
+}
+
+int ConnectionParameters::getShadowSocksPort() const
+{
+    return 0;
+}
+
+int ConnectionParameters::getWsTunnelPort() const
+{
+    return 0;
+}
+
 const ConnectVia& ConnectionParameters::getOpenConnectConnectVia() const
 {
     return *ConnectVia::TCP();
+}
+
+void ConnectionParameters::writeToSettings(BackendSettings& settings) const
+{
+    settings.setDefaultTunnelType(getTunnelType());
+    settings.saveConnectionParameters(this);
+}
+
+BackendOpenVPNConfigCipher ConnectionParameters::getCipher() const
+{
+    return BackendOpenVPNConfigCipher();
+}
+
+int ConnectionParameters::getWireGuardPort() const
+{
+    return 0;
 }
 
 QSharedPointer<ConnectionParameters>
@@ -118,13 +169,6 @@ QString ConnectionParameters::connectionInfoHeader(const HalvorenServerSite& ser
 {
     return QStringLiteral("ServerSite: ") + serverSite.getId() + QStringLiteral("\nTunnelType: ")
            + tunnelType.getName() + QLatin1Char('\n');
-}
-
-void ConnectionParameters::writeTunnelTypeAndParameters(BackendSettings& settings,
-                                                        const ConnectionParameters& parameters)
-{
-    settings.setDefaultTunnelType(parameters.getTunnelType());
-    settings.saveConnectionParameters(&parameters);
 }
 
 void ConnectionParameters::removeSavedConnection(QSettings& settings)
