@@ -122,10 +122,8 @@ ConnectionParameters::createConnectionParametersFromConnectionPreferences(
 
 bool ConnectionParameters::isDefaultConnectionSaved(QSettings& settings)
 {
-    settings.beginGroup(ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
-    const bool saved = settings.value(SERVER_SITE_SETTING_KEY).isValid();
-    settings.endGroup();
-    return saved;
+    // Both families save their choice in the same group.
+    return ConnectionPreferences::isDefaultConnectionSaved(settings);
 }
 
 void ConnectionParameters::migrateFromSettingsVersion9(QSettings& settings, const TunnelType& tunnelType,
