@@ -22,24 +22,6 @@ const QString ConnectionParameters::JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK = QString
 
 namespace {
 const QString OPENCONNECT_PROTOCOL_KEY = QStringLiteral("connect/protocol-openconnect");
-
-// Leaves "preferences" for its lifetime and enters it again however the
-// scope ends, so a failed step leaves the store where its caller expects it.
-class OutsidePreferences
-{
-public:
-    explicit OutsidePreferences(QSettings& settings)
-        : m_settings(settings)
-    {
-        m_settings.endGroup();
-    }
-    ~OutsidePreferences() { m_settings.beginGroup(Settings::PREFERENCES_GROUP); }
-    OutsidePreferences(const OutsidePreferences&) = delete;
-    OutsidePreferences& operator=(const OutsidePreferences&) = delete;
-
-private:
-    QSettings& m_settings;
-};
 } // namespace
 
 ServerSiteProperties::Protocol ConnectionParameters::getProtocol() const
@@ -129,7 +111,8 @@ bool ConnectionParameters::isDefaultConnectionSaved(QSettings& settings)
 void ConnectionParameters::migrateFromSettingsVersion9(QSettings& settings, const TunnelType& tunnelType,
                                                        const HalvorenServerSite& serverSite)
 {
-    OutsidePreferences outside(settings);
+    // A failed step still leaves the store where its caller expects it.
+    Settings::RootScope root(settings);
     if (tunnelType == *TunnelType::OPENVPN243() && OpenVpnConfigurationModel::checkIfDefaultValueExists(settings)) {
         const OpenVpnConfigurationModel model = OpenVpnConfigurationModel::readFrom(settings);
         model.getConnectionParameters(serverSite, GuiServerFilter())->writeTo(settings);

@@ -120,11 +120,11 @@ public:
     static const QString LOG_HANDLER_OPTION_KEY;
     static const QString MIGRATION_FROM_VERSION8_KEY;
 
-protected:
     // Leaves "preferences" for its lifetime, optionally entering a root
     // group, and puts the store back inside "preferences" however the scope
     // ends. Every operation on a root key or group works inside one; scopes
-    // do not nest.
+    // do not nest. Public for code that works on a store positioned in
+    // "preferences" without being a Settings itself.
     class RootScope
     {
     public:
@@ -138,6 +138,7 @@ protected:
         bool m_inGroup;
     };
 
+protected:
     // Mutable so that reads of root keys, which step out of "preferences"
     // and back, can stay const.
     mutable QSettings m_settings;
