@@ -96,10 +96,11 @@ public:
     static QString publicServerSiteKey(const QString& serverSiteId, const QString& key);
 
     // Layout: these groups live at the root of the store, beside the root
-    // keys below; every other key lives inside PREFERENCES_GROUP.
+    // keys below and the saved connection's group
+    // (ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY); every other key
+    // lives inside PREFERENCES_GROUP.
     static const QString CONFIG_GROUP;
     static const QString CONNECT_GROUP;
-    static const QString CONNECTION_PREF_GROUP;
     static const QString DNS_GROUP;
     static const QString LOGIN_GROUP;
     static const QString SERVER_SITES_GROUP;
@@ -112,7 +113,6 @@ public:
     static const QString MY_LOCATION_PREFIX;
     static const QString MIGRATION_FROM_VERSION7_KEY;
     static const QString TUNNEL_TYPE_KEY;
-    static const QString SERVER_SITE_ID_KEY;
     static const QString DEFAULT_SERVER_SITE_ID;
     static const QString PINNED_IP_KEY;
     static const QString PINNED_IP_ENABLED_KEY;
