@@ -22,29 +22,62 @@ const QString ConnectionParameters::JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK = QString
 
 namespace {
 const QString OPENCONNECT_PROTOCOL_KEY = QStringLiteral("connect/protocol-openconnect");
-
-// Leaves "preferences" for its lifetime and enters it again however the
-// scope ends, so a failed step leaves the store where its caller expects it.
-class OutsidePreferences
-{
-public:
-    explicit OutsidePreferences(QSettings& settings)
-        : m_settings(settings)
-    {
-        m_settings.endGroup();
-    }
-    ~OutsidePreferences() { m_settings.beginGroup(Settings::PREFERENCES_GROUP); }
-    OutsidePreferences(const OutsidePreferences&) = delete;
-    OutsidePreferences& operator=(const OutsidePreferences&) = delete;
-
-private:
-    QSettings& m_settings;
-};
 } // namespace
+
+ServerSiteProperties::Protocol ConnectionParameters::getProtocol() const
+{
+    return ServerSiteProperties::UDP;
+}
+
+bool ConnectionParameters::isCipherObfuscated() const
+{
+    return false;
+}
+
+bool ConnectionParameters::hasCipherAuthName() const
+{
+    return false;
+}
+
+QString ConnectionParameters::getCipherAuthName() const
+{
+    return QString();
+}
+
+ConnectionParameterInterface::SecureTunnelMode ConnectionParameters::getSecureTunnelMode() const
+{
+    return SECURETUNNEL_NONE;
+}
+
+int ConnectionParameters::getShadowSocksPort() const
+{
+    return 0;
+}
+
+int ConnectionParameters::getWsTunnelPort() const
+{
+    return 0;
+}
 
 const ConnectVia& ConnectionParameters::getOpenConnectConnectVia() const
 {
     return *ConnectVia::TCP();
+}
+
+void ConnectionParameters::writeToSettings(BackendSettings& settings) const
+{
+    settings.setDefaultTunnelType(getTunnelType());
+    settings.saveConnectionParameters(this);
+}
+
+BackendOpenVPNConfigCipher ConnectionParameters::getCipher() const
+{
+    return BackendOpenVPNConfigCipher();
+}
+
+int ConnectionParameters::getWireGuardPort() const
+{
+    return 0;
 }
 
 QSharedPointer<ConnectionParameters>
@@ -71,16 +104,15 @@ ConnectionParameters::createConnectionParametersFromConnectionPreferences(
 
 bool ConnectionParameters::isDefaultConnectionSaved(QSettings& settings)
 {
-    settings.beginGroup(ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
-    const bool saved = settings.value(SERVER_SITE_SETTING_KEY).isValid();
-    settings.endGroup();
-    return saved;
+    // Both families save their choice in the same group.
+    return ConnectionPreferences::isDefaultConnectionSaved(settings);
 }
 
 void ConnectionParameters::migrateFromSettingsVersion9(QSettings& settings, const TunnelType& tunnelType,
                                                        const HalvorenServerSite& serverSite)
 {
-    OutsidePreferences outside(settings);
+    // A failed step still leaves the store where its caller expects it.
+    Settings::RootScope root(settings);
     if (tunnelType == *TunnelType::OPENVPN243() && OpenVpnConfigurationModel::checkIfDefaultValueExists(settings)) {
         const OpenVpnConfigurationModel model = OpenVpnConfigurationModel::readFrom(settings);
         model.getConnectionParameters(serverSite, GuiServerFilter())->writeTo(settings);
@@ -118,13 +150,6 @@ QString ConnectionParameters::connectionInfoHeader(const HalvorenServerSite& ser
 {
     return QStringLiteral("ServerSite: ") + serverSite.getId() + QStringLiteral("\nTunnelType: ")
            + tunnelType.getName() + QLatin1Char('\n');
-}
-
-void ConnectionParameters::writeTunnelTypeAndParameters(BackendSettings& settings,
-                                                        const ConnectionParameters& parameters)
-{
-    settings.setDefaultTunnelType(parameters.getTunnelType());
-    settings.saveConnectionParameters(&parameters);
 }
 
 void ConnectionParameters::removeSavedConnection(QSettings& settings)

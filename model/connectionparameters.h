@@ -24,14 +24,24 @@ class VpnStateTracker;
 // from the preferences of a start request and kept for that connection;
 // every message to the front ends carries its JSON form. One member class
 // per tunnel type and a null member for "no connection yet".
+//
+// The answers given here are those of a member without a cipher, a secure
+// tunnel or a WireGuard port; the members that have one answer themselves.
 class ConnectionParameters : public ConnectionParameterInterface
 {
 public:
+    ServerSiteProperties::Protocol getProtocol() const override;
+    bool isCipherObfuscated() const override;
+    bool hasCipherAuthName() const override;
+    QString getCipherAuthName() const override;
+    SecureTunnelMode getSecureTunnelMode() const override;
+    int getShadowSocksPort() const override;
+    int getWsTunnelPort() const override;
     // TCP for every member but the OpenConnect one.
     const ConnectVia& getOpenConnectConnectVia() const override;
 
     // Stores the tunnel type as the default one, then the member itself.
-    virtual void writeToSettings(BackendSettings& settings) const = 0;
+    virtual void writeToSettings(BackendSettings& settings) const;
     // Writes (or removes) the group "connection-pref" of a store positioned
     // at its root, with the keys the front end's preferences read.
     virtual void writeTo(QSettings& settings) const = 0;
@@ -50,8 +60,8 @@ public:
     virtual QString getVpnPreparingString() const = 0;
     virtual QString getVpnStartingString() const = 0;
     virtual QSharedPointer<OpenVpnLifeCycleHandler> createCipherHandler(VpnStateTracker& tracker) const = 0;
-    virtual BackendOpenVPNConfigCipher getCipher() const = 0;
-    virtual int getWireGuardPort() const = 0;
+    virtual BackendOpenVPNConfigCipher getCipher() const;
+    virtual int getWireGuardPort() const;
     // Host names or addresses of the site's servers for the tunnel type.
     virtual QList<QString> getHostNamesList() const = 0;
     virtual void changeServer(const HalvorenServerSite& serverSite) = 0;
@@ -87,9 +97,6 @@ protected:
     static QList<QString> withDedicatedIp(const QStringList& hosts, const HalvorenServerSite& serverSite);
     // The first two lines every member's connection information starts with.
     static QString connectionInfoHeader(const HalvorenServerSite& serverSite, const TunnelType& tunnelType);
-    // Stores the tunnel type of the member as the default one, then the
-    // member itself.
-    static void writeTunnelTypeAndParameters(BackendSettings& settings, const ConnectionParameters& parameters);
     // Removes the whole group "connection-pref" of a store at its root.
     static void removeSavedConnection(QSettings& settings);
 };

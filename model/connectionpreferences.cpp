@@ -13,7 +13,6 @@
 
 #include <QSettings>
 
-
 const QString ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY = QStringLiteral("connection-pref");
 const QString ConnectionPreferences::CONNECTVIA_SETTING_KEY = QStringLiteral("connectvia");
 const QString ConnectionPreferences::CIPHER_SETTING_KEY = QStringLiteral("cipher");
@@ -49,6 +48,11 @@ QString ConnectionPreferences::getCipherAuthName() const
     return QString();
 }
 
+ConnectionParameterInterface::SecureTunnelMode ConnectionPreferences::getSecureTunnelMode() const
+{
+    return SECURETUNNEL_NONE;
+}
+
 int ConnectionPreferences::getShadowSocksPort() const
 {
     return 0;
@@ -67,6 +71,12 @@ const ConnectVia& ConnectionPreferences::getOpenConnectConnectVia() const
 const TunnelType& ConnectionPreferences::getTunnelType() const
 {
     return *TunnelType::WIREGUARD();
+}
+
+void ConnectionPreferences::writeToSettings(Settings& settings) const
+{
+    settings.setDefaultTunnelType(getTunnelType());
+    settings.saveConnectionPreferences(this);
 }
 
 const ConnectVia& ConnectionPreferences::getConnectVia() const

@@ -28,6 +28,7 @@ public:
     QString getCipherName() const override;
     bool hasCipherAuthName() const override;
     QString getCipherAuthName() const override;
+    SecureTunnelMode getSecureTunnelMode() const override;
     int getShadowSocksPort() const override;
     int getWsTunnelPort() const override;
     const ConnectVia& getOpenConnectConnectVia() const override;
@@ -35,7 +36,7 @@ public:
 
     virtual ServerSiteDetails getServerSite() const = 0;
     // Stores the tunnel type as the default one, then the member itself.
-    virtual void writeToSettings(Settings& settings) const = 0;
+    virtual void writeToSettings(Settings& settings) const;
     // Writes the group "connection-pref" of a store positioned at its root.
     virtual void writeTo(QSettings& settings) const = 0;
     virtual const ConnectVia& getConnectVia() const;

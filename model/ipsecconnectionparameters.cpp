@@ -1,7 +1,6 @@
 #include "ipsecconnectionparameters.h"
 
 #include "backend/ipsecvpnstartupsupport.h"
-#include "config/backendsettings.h"
 #include "engines/openvpn/nullhandler.h"
 #include "messaging/vpnstartupprogress.h"
 #include "model/tunneltype.h"
@@ -15,49 +14,14 @@ IpSecConnectionParameters::IpSecConnectionParameters(const HalvorenServerSite& s
 {
 }
 
-ServerSiteProperties::Protocol IpSecConnectionParameters::getProtocol() const
-{
-    return ServerSiteProperties::UDP;
-}
-
 void IpSecConnectionParameters::refreshServerSite(Settings& settings)
 {
     m_serverSite.refresh(settings);
 }
 
-bool IpSecConnectionParameters::isCipherObfuscated() const
-{
-    return false;
-}
-
 QString IpSecConnectionParameters::getCipherName() const
 {
     return QString();
-}
-
-bool IpSecConnectionParameters::hasCipherAuthName() const
-{
-    return false;
-}
-
-QString IpSecConnectionParameters::getCipherAuthName() const
-{
-    return QString();
-}
-
-ConnectionParameterInterface::SecureTunnelMode IpSecConnectionParameters::getSecureTunnelMode() const
-{
-    return SECURETUNNEL_NONE;
-}
-
-int IpSecConnectionParameters::getShadowSocksPort() const
-{
-    return 0;
-}
-
-int IpSecConnectionParameters::getWsTunnelPort() const
-{
-    return 0;
 }
 
 const TunnelType& IpSecConnectionParameters::getTunnelType() const
@@ -68,11 +32,6 @@ const TunnelType& IpSecConnectionParameters::getTunnelType() const
 QJsonObject IpSecConnectionParameters::toJsonMessage() const
 {
     return QJsonObject();
-}
-
-void IpSecConnectionParameters::writeToSettings(BackendSettings& settings) const
-{
-    writeTunnelTypeAndParameters(settings, *this);
 }
 
 void IpSecConnectionParameters::writeTo(QSettings& settings) const
@@ -118,16 +77,6 @@ QString IpSecConnectionParameters::getVpnStartingString() const
 QSharedPointer<OpenVpnLifeCycleHandler> IpSecConnectionParameters::createCipherHandler(VpnStateTracker&) const
 {
     return QSharedPointer<OpenVpnLifeCycleHandler>(new NullHandler());
-}
-
-BackendOpenVPNConfigCipher IpSecConnectionParameters::getCipher() const
-{
-    return BackendOpenVPNConfigCipher();
-}
-
-int IpSecConnectionParameters::getWireGuardPort() const
-{
-    return 0;
 }
 
 QList<QString> IpSecConnectionParameters::getHostNamesList() const

@@ -15,11 +15,6 @@ void IpSecConnectionPreferences::refreshServerSite(Settings& settings)
     m_serverSite.refresh(settings);
 }
 
-ConnectionParameterInterface::SecureTunnelMode IpSecConnectionPreferences::getSecureTunnelMode() const
-{
-    return SECURETUNNEL_NONE;
-}
-
 const TunnelType& IpSecConnectionPreferences::getTunnelType() const
 {
     return *TunnelType::IPSEC();
@@ -36,12 +31,6 @@ QJsonObject IpSecConnectionPreferences::toJsonMessage() const
 ServerSiteDetails IpSecConnectionPreferences::getServerSite() const
 {
     return m_serverSite;
-}
-
-void IpSecConnectionPreferences::writeToSettings(Settings& settings) const
-{
-    settings.setDefaultTunnelType(getTunnelType());
-    settings.saveConnectionPreferences(this);
 }
 
 void IpSecConnectionPreferences::writeTo(QSettings& settings) const

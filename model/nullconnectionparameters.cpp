@@ -9,46 +9,11 @@
 
 #include <QSettings>
 
-ServerSiteProperties::Protocol NullConnectionParameters::getProtocol() const
-{
-    return ServerSiteProperties::UDP;
-}
-
 void NullConnectionParameters::refreshServerSite(Settings&) {}
-
-bool NullConnectionParameters::isCipherObfuscated() const
-{
-    return false;
-}
 
 QString NullConnectionParameters::getCipherName() const
 {
     return QStringLiteral("n/a");
-}
-
-bool NullConnectionParameters::hasCipherAuthName() const
-{
-    return false;
-}
-
-QString NullConnectionParameters::getCipherAuthName() const
-{
-    return QString();
-}
-
-ConnectionParameterInterface::SecureTunnelMode NullConnectionParameters::getSecureTunnelMode() const
-{
-    return SECURETUNNEL_NONE;
-}
-
-int NullConnectionParameters::getShadowSocksPort() const
-{
-    return 0;
-}
-
-int NullConnectionParameters::getWsTunnelPort() const
-{
-    return 0;
 }
 
 const TunnelType& NullConnectionParameters::getTunnelType() const
@@ -109,16 +74,6 @@ QString NullConnectionParameters::getVpnStartingString() const
 QSharedPointer<OpenVpnLifeCycleHandler> NullConnectionParameters::createCipherHandler(VpnStateTracker&) const
 {
     return QSharedPointer<OpenVpnLifeCycleHandler>(new NullHandler());
-}
-
-BackendOpenVPNConfigCipher NullConnectionParameters::getCipher() const
-{
-    return BackendOpenVPNConfigCipher();
-}
-
-int NullConnectionParameters::getWireGuardPort() const
-{
-    return 0;
 }
 
 QList<QString> NullConnectionParameters::getHostNamesList() const

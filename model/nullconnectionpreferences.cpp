@@ -6,11 +6,6 @@ void NullConnectionPreferences::refreshServerSite(Settings&)
 {
 }
 
-ConnectionParameterInterface::SecureTunnelMode NullConnectionPreferences::getSecureTunnelMode() const
-{
-    return SECURETUNNEL_NONE;
-}
-
 QJsonObject NullConnectionPreferences::toJsonMessage() const
 {
     return QJsonObject();

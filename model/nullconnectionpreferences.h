@@ -10,7 +10,6 @@ public:
     NullConnectionPreferences() = default;
 
     void refreshServerSite(Settings& settings) override;
-    SecureTunnelMode getSecureTunnelMode() const override;
     QJsonObject toJsonMessage() const override;
 
     ServerSiteDetails getServerSite() const override;

@@ -1,7 +1,6 @@
 #include "openconnectconnectionparameters.h"
 
 #include "backend/openconnectvpnstartupsupport.h"
-#include "config/backendsettings.h"
 #include "engines/openvpn/cipherhandler.h"
 #include "messaging/vpnstartupprogress.h"
 #include "model/connectionpreferences.h"
@@ -29,39 +28,9 @@ void OpenConnectConnectionParameters::refreshServerSite(Settings& settings)
     m_serverSite.refresh(settings);
 }
 
-bool OpenConnectConnectionParameters::isCipherObfuscated() const
-{
-    return false;
-}
-
 QString OpenConnectConnectionParameters::getCipherName() const
 {
     return QStringLiteral("n/a");
-}
-
-bool OpenConnectConnectionParameters::hasCipherAuthName() const
-{
-    return false;
-}
-
-QString OpenConnectConnectionParameters::getCipherAuthName() const
-{
-    return QString();
-}
-
-ConnectionParameterInterface::SecureTunnelMode OpenConnectConnectionParameters::getSecureTunnelMode() const
-{
-    return SECURETUNNEL_NONE;
-}
-
-int OpenConnectConnectionParameters::getShadowSocksPort() const
-{
-    return 0;
-}
-
-int OpenConnectConnectionParameters::getWsTunnelPort() const
-{
-    return 0;
 }
 
 const ConnectVia& OpenConnectConnectionParameters::getOpenConnectConnectVia() const
@@ -82,11 +51,6 @@ QJsonObject OpenConnectConnectionParameters::toJsonMessage() const
     json.insert(JSONKEY_CONNECTVIA, m_connectVia->getName());
     json.insert(JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK, m_manageRouteProgramCheck);
     return json;
-}
-
-void OpenConnectConnectionParameters::writeToSettings(BackendSettings& settings) const
-{
-    writeTunnelTypeAndParameters(settings, *this);
 }
 
 void OpenConnectConnectionParameters::writeTo(QSettings& settings) const
@@ -138,16 +102,6 @@ OpenConnectConnectionParameters::createCipherHandler(VpnStateTracker& tracker) c
 {
     return QSharedPointer<OpenVpnLifeCycleHandler>(
         new CipherHandler(BackendOpenVPNConfigCipher(), tracker, CipherHandler::OPENCONNECT));
-}
-
-BackendOpenVPNConfigCipher OpenConnectConnectionParameters::getCipher() const
-{
-    return BackendOpenVPNConfigCipher();
-}
-
-int OpenConnectConnectionParameters::getWireGuardPort() const
-{
-    return 0;
 }
 
 QList<QString> OpenConnectConnectionParameters::getHostNamesList() const

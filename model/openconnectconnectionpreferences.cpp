@@ -28,11 +28,6 @@ void OpenConnectConnectionPreferences::refreshServerSite(Settings& settings)
     m_serverSite.refresh(settings);
 }
 
-ConnectionParameterInterface::SecureTunnelMode OpenConnectConnectionPreferences::getSecureTunnelMode() const
-{
-    return SECURETUNNEL_NONE;
-}
-
 const ConnectVia& OpenConnectConnectionPreferences::getOpenConnectConnectVia() const
 {
     return *m_connectVia;
@@ -55,12 +50,6 @@ QJsonObject OpenConnectConnectionPreferences::toJsonMessage() const
 ServerSiteDetails OpenConnectConnectionPreferences::getServerSite() const
 {
     return m_serverSite;
-}
-
-void OpenConnectConnectionPreferences::writeToSettings(Settings& settings) const
-{
-    settings.setDefaultTunnelType(getTunnelType());
-    settings.saveConnectionPreferences(this);
 }
 
 void OpenConnectConnectionPreferences::writeTo(QSettings& settings) const

@@ -12,13 +12,11 @@ public:
 
     ServerSiteProperties::Protocol getProtocol() const override;
     void refreshServerSite(Settings& settings) override;
-    SecureTunnelMode getSecureTunnelMode() const override;
     const ConnectVia& getOpenConnectConnectVia() const override;
     const TunnelType& getTunnelType() const override;
     QJsonObject toJsonMessage() const override;
 
     ServerSiteDetails getServerSite() const override;
-    void writeToSettings(Settings& settings) const override;
     void writeTo(QSettings& settings) const override;
     void changeServer(ServerSiteDetails serverSite) override;
 

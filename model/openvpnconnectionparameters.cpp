@@ -1,7 +1,6 @@
 #include "openvpnconnectionparameters.h"
 
 #include "backend/openvpnvpnstartupsupport.h"
-#include "config/backendsettings.h"
 #include "engines/openvpn/cipherhandler.h"
 #include "messaging/vpnstartupprogress.h"
 #include "model/connectionpreferences.h"
@@ -120,11 +119,6 @@ QJsonObject OpenVpnConnectionParameters::toJsonMessage() const
     return json;
 }
 
-void OpenVpnConnectionParameters::writeToSettings(BackendSettings& settings) const
-{
-    writeTunnelTypeAndParameters(settings, *this);
-}
-
 void OpenVpnConnectionParameters::writeTo(QSettings& settings) const
 {
     // Checked before anything is written, so a bad mode leaves no half group.
@@ -202,11 +196,6 @@ QSharedPointer<OpenVpnLifeCycleHandler> OpenVpnConnectionParameters::createCiphe
 BackendOpenVPNConfigCipher OpenVpnConnectionParameters::getCipher() const
 {
     return m_cipher;
-}
-
-int OpenVpnConnectionParameters::getWireGuardPort() const
-{
-    return 0;
 }
 
 QList<QString> OpenVpnConnectionParameters::getHostNamesList() const

@@ -30,7 +30,6 @@ public:
     const TunnelType& getTunnelType() const override;
     QJsonObject toJsonMessage() const override;
 
-    void writeToSettings(BackendSettings& settings) const override;
     void writeTo(QSettings& settings) const override;
     bool getManageRouteProgramCheck() const override;
     QSharedPointer<ConnectionParameters> withManageRouteProgramCheck(bool check) const override;
@@ -41,7 +40,6 @@ public:
     QString getVpnStartingString() const override;
     QSharedPointer<OpenVpnLifeCycleHandler> createCipherHandler(VpnStateTracker& tracker) const override;
     BackendOpenVPNConfigCipher getCipher() const override;
-    int getWireGuardPort() const override;
     QList<QString> getHostNamesList() const override;
     // The cipher stays the one chosen from the former site.
     void changeServer(const HalvorenServerSite& serverSite) override;

@@ -106,12 +106,6 @@ ServerSiteDetails OpenVpnConnectionPreferences::getServerSite() const
     return m_serverSite;
 }
 
-void OpenVpnConnectionPreferences::writeToSettings(Settings& settings) const
-{
-    settings.setDefaultTunnelType(getTunnelType());
-    settings.saveConnectionPreferences(this);
-}
-
 void OpenVpnConnectionPreferences::writeTo(QSettings& settings) const
 {
     settings.beginGroup(CONN_PREFERENCES_SETTINGS_KEY);

@@ -26,7 +26,6 @@ public:
     QJsonObject toJsonMessage() const override;
 
     ServerSiteDetails getServerSite() const override;
-    void writeToSettings(Settings& settings) const override;
     void writeTo(QSettings& settings) const override;
     const ConnectVia& getConnectVia() const override;
     int getOpenVpnPort() const override;

@@ -45,7 +45,7 @@ ServerSiteDetails::ServerSiteDetails(const QString& id, const QString& countryCo
 
 bool ServerSiteDetails::isStealth() const
 {
-    return m_stealth;
+    return false;
 }
 
 QString ServerSiteDetails::getId() const

@@ -34,6 +34,7 @@ public:
     ServerSiteDetails& operator=(const ServerSiteDetails&) = default;
     ~ServerSiteDetails() override = default;
 
+    // Always false: front-end records are never stealth sites.
     bool isStealth() const override;
     QString getId() const override;
     QString getCountryCode() const override;
@@ -108,8 +109,6 @@ private:
     bool m_openVpnSupported = false;
     bool m_openConnectSupported = false;
     bool m_wireGuardSupported = false;
-    // Front-end records are never stealth sites; kept for the interface.
-    bool m_stealth = false;
     QList<int> m_wsTunnelPorts;
     QList<int> m_wsTunnelSupportedPorts;
     bool m_favorite = false;

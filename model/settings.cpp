@@ -18,7 +18,6 @@
 
 const QString Settings::CONFIG_GROUP = QStringLiteral("config");
 const QString Settings::CONNECT_GROUP = QStringLiteral("connect");
-const QString Settings::CONNECTION_PREF_GROUP = QStringLiteral("connection-pref");
 const QString Settings::DNS_GROUP = QStringLiteral("dns");
 const QString Settings::LOGIN_GROUP = QStringLiteral("login");
 const QString Settings::SERVER_SITES_GROUP = QStringLiteral("server-sites");
@@ -30,7 +29,6 @@ const QString Settings::CONFIG_DIR_KEY = QStringLiteral("config/configDir");
 const QString Settings::MY_LOCATION_PREFIX = QStringLiteral("my-location");
 const QString Settings::MIGRATION_FROM_VERSION7_KEY = QStringLiteral("dns/migrationFromAskOnStartWasDone");
 const QString Settings::TUNNEL_TYPE_KEY = QStringLiteral("connect/tunnelType");
-const QString Settings::SERVER_SITE_ID_KEY = QStringLiteral("serverSiteid");
 const QString Settings::DEFAULT_SERVER_SITE_ID = QStringLiteral("USA-Dallas");
 const QString Settings::PINNED_IP_KEY = QStringLiteral("pinned-ip");
 const QString Settings::PINNED_IP_ENABLED_KEY = QStringLiteral("pinned-ip-enabled");
@@ -218,8 +216,8 @@ void Settings::setDefaultTunnelType(const TunnelType& tunnelType)
 
 QString Settings::defaultServerSite() const
 {
-    RootScope root(m_settings, CONNECTION_PREF_GROUP);
-    return m_settings.value(SERVER_SITE_ID_KEY, DEFAULT_SERVER_SITE_ID).toString();
+    RootScope root(m_settings, ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
+    return m_settings.value(ConnectionPreferences::SERVER_SITE_SETTING_KEY, DEFAULT_SERVER_SITE_ID).toString();
 }
 
 QString Settings::defaultServerSiteConnectionParameters() const
@@ -229,14 +227,14 @@ QString Settings::defaultServerSiteConnectionParameters() const
 
 void Settings::setDefaultServerSiteConnectionParameters(const QString& serverSiteId)
 {
-    RootScope root(m_settings, CONNECTION_PREF_GROUP);
-    m_settings.setValue(SERVER_SITE_ID_KEY, serverSiteId);
+    RootScope root(m_settings, ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
+    m_settings.setValue(ConnectionPreferences::SERVER_SITE_SETTING_KEY, serverSiteId);
 }
 
 void Settings::removeDefaultServerSite()
 {
-    RootScope root(m_settings, CONNECTION_PREF_GROUP);
-    m_settings.remove(SERVER_SITE_ID_KEY);
+    RootScope root(m_settings, ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
+    m_settings.remove(ConnectionPreferences::SERVER_SITE_SETTING_KEY);
 }
 
 bool Settings::wasMigrationFromVersion7Necessary() const

@@ -96,10 +96,11 @@ public:
     static QString publicServerSiteKey(const QString& serverSiteId, const QString& key);
 
     // Layout: these groups live at the root of the store, beside the root
-    // keys below; every other key lives inside PREFERENCES_GROUP.
+    // keys below and the saved connection's group
+    // (ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY); every other key
+    // lives inside PREFERENCES_GROUP.
     static const QString CONFIG_GROUP;
     static const QString CONNECT_GROUP;
-    static const QString CONNECTION_PREF_GROUP;
     static const QString DNS_GROUP;
     static const QString LOGIN_GROUP;
     static const QString SERVER_SITES_GROUP;
@@ -112,7 +113,6 @@ public:
     static const QString MY_LOCATION_PREFIX;
     static const QString MIGRATION_FROM_VERSION7_KEY;
     static const QString TUNNEL_TYPE_KEY;
-    static const QString SERVER_SITE_ID_KEY;
     static const QString DEFAULT_SERVER_SITE_ID;
     static const QString PINNED_IP_KEY;
     static const QString PINNED_IP_ENABLED_KEY;
@@ -120,11 +120,11 @@ public:
     static const QString LOG_HANDLER_OPTION_KEY;
     static const QString MIGRATION_FROM_VERSION8_KEY;
 
-protected:
     // Leaves "preferences" for its lifetime, optionally entering a root
     // group, and puts the store back inside "preferences" however the scope
     // ends. Every operation on a root key or group works inside one; scopes
-    // do not nest.
+    // do not nest. Public for code that works on a store positioned in
+    // "preferences" without being a Settings itself.
     class RootScope
     {
     public:
@@ -138,6 +138,7 @@ protected:
         bool m_inGroup;
     };
 
+protected:
     // Mutable so that reads of root keys, which step out of "preferences"
     // and back, can stay const.
     mutable QSettings m_settings;

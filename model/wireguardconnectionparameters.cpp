@@ -1,6 +1,5 @@
 #include "wireguardconnectionparameters.h"
 
-#include "config/backendsettings.h"
 #include "engines/openvpn/cipherhandler.h"
 #include "engines/wireguard/wireguardvpnstartupsupport.h"
 #include "messaging/vpnstartupprogress.h"
@@ -17,49 +16,14 @@ WireGuardConnectionParameters::WireGuardConnectionParameters(const HalvorenServe
 {
 }
 
-ServerSiteProperties::Protocol WireGuardConnectionParameters::getProtocol() const
-{
-    return ServerSiteProperties::UDP;
-}
-
 void WireGuardConnectionParameters::refreshServerSite(Settings& settings)
 {
     m_serverSite.refresh(settings);
 }
 
-bool WireGuardConnectionParameters::isCipherObfuscated() const
-{
-    return false;
-}
-
 QString WireGuardConnectionParameters::getCipherName() const
 {
     return QString();
-}
-
-bool WireGuardConnectionParameters::hasCipherAuthName() const
-{
-    return false;
-}
-
-QString WireGuardConnectionParameters::getCipherAuthName() const
-{
-    return QString();
-}
-
-ConnectionParameterInterface::SecureTunnelMode WireGuardConnectionParameters::getSecureTunnelMode() const
-{
-    return SECURETUNNEL_NONE;
-}
-
-int WireGuardConnectionParameters::getShadowSocksPort() const
-{
-    return 0;
-}
-
-int WireGuardConnectionParameters::getWsTunnelPort() const
-{
-    return 0;
 }
 
 const TunnelType& WireGuardConnectionParameters::getTunnelType() const
@@ -75,11 +39,6 @@ QJsonObject WireGuardConnectionParameters::toJsonMessage() const
     json.insert(JSONKEY_PORT, m_wireGuardPort);
     json.insert(JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK, m_manageRouteProgramCheck);
     return json;
-}
-
-void WireGuardConnectionParameters::writeToSettings(BackendSettings& settings) const
-{
-    writeTunnelTypeAndParameters(settings, *this);
 }
 
 void WireGuardConnectionParameters::writeTo(QSettings& settings) const
@@ -130,11 +89,6 @@ QSharedPointer<OpenVpnLifeCycleHandler> WireGuardConnectionParameters::createCip
 {
     return QSharedPointer<OpenVpnLifeCycleHandler>(
         new CipherHandler(BackendOpenVPNConfigCipher(), tracker, CipherHandler::WIREGUARD));
-}
-
-BackendOpenVPNConfigCipher WireGuardConnectionParameters::getCipher() const
-{
-    return BackendOpenVPNConfigCipher();
 }
 
 int WireGuardConnectionParameters::getWireGuardPort() const

@@ -9,19 +9,11 @@ public:
     WireGuardConnectionParameters(const HalvorenServerSite& serverSite, int wireGuardPort,
                                   bool manageRouteProgramCheck);
 
-    ServerSiteProperties::Protocol getProtocol() const override;
     void refreshServerSite(Settings& settings) override;
-    bool isCipherObfuscated() const override;
     QString getCipherName() const override;
-    bool hasCipherAuthName() const override;
-    QString getCipherAuthName() const override;
-    SecureTunnelMode getSecureTunnelMode() const override;
-    int getShadowSocksPort() const override;
-    int getWsTunnelPort() const override;
     const TunnelType& getTunnelType() const override;
     QJsonObject toJsonMessage() const override;
 
-    void writeToSettings(BackendSettings& settings) const override;
     void writeTo(QSettings& settings) const override;
     bool getManageRouteProgramCheck() const override;
     QSharedPointer<ConnectionParameters> withManageRouteProgramCheck(bool check) const override;
@@ -31,7 +23,6 @@ public:
     QString getVpnPreparingString() const override;
     QString getVpnStartingString() const override;
     QSharedPointer<OpenVpnLifeCycleHandler> createCipherHandler(VpnStateTracker& tracker) const override;
-    BackendOpenVPNConfigCipher getCipher() const override;
     int getWireGuardPort() const override;
     QList<QString> getHostNamesList() const override;
     void changeServer(const HalvorenServerSite& serverSite) override;

@@ -16,11 +16,6 @@ void WireGuardConnectionPreferences::refreshServerSite(Settings& settings)
     m_serverSite.refresh(settings);
 }
 
-ConnectionParameterInterface::SecureTunnelMode WireGuardConnectionPreferences::getSecureTunnelMode() const
-{
-    return SECURETUNNEL_NONE;
-}
-
 const TunnelType& WireGuardConnectionPreferences::getTunnelType() const
 {
     return *TunnelType::WIREGUARD();
@@ -38,12 +33,6 @@ QJsonObject WireGuardConnectionPreferences::toJsonMessage() const
 ServerSiteDetails WireGuardConnectionPreferences::getServerSite() const
 {
     return m_serverSite;
-}
-
-void WireGuardConnectionPreferences::writeToSettings(Settings& settings) const
-{
-    settings.setDefaultTunnelType(getTunnelType());
-    settings.saveConnectionPreferences(this);
 }
 
 void WireGuardConnectionPreferences::writeTo(QSettings& settings) const

@@ -10,12 +10,10 @@ public:
     WireGuardConnectionPreferences(ServerSiteDetails serverSite, int wireGuardPort);
 
     void refreshServerSite(Settings& settings) override;
-    SecureTunnelMode getSecureTunnelMode() const override;
     const TunnelType& getTunnelType() const override;
     QJsonObject toJsonMessage() const override;
 
     ServerSiteDetails getServerSite() const override;
-    void writeToSettings(Settings& settings) const override;
     void writeTo(QSettings& settings) const override;
     int getWireGuardPort() const override;
     void changeServer(ServerSiteDetails serverSite) override;
