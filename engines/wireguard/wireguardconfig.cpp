@@ -1,8 +1,8 @@
 #include "wireguardconfig.h"
 
+#include "config/signedchecksums.h"
 #include "wireguardexception.h"
 
-#include <QFile>
 #include <QTextStream>
 
 const int WireGuardConfig::CONFIG_FILE_MAX_SIZE = 1024;
@@ -177,19 +177,11 @@ bool WireGuardConfig::isWireGuardConfigFileValid(const QString& path)
 
 bool WireGuardConfig::readConfigurationFile(const QFileInfo& file)
 {
-    QFile input(file.absoluteFilePath());
-    if (!input.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    // Read the bytes once, bounded by the longest text that can still be
-    // within the limit (four bytes per character), and decode them whole so
-    // no multi-byte character is split.
-    const qint64 byteLimit = qint64(CONFIG_FILE_MAX_SIZE) * 4;
-    const QByteArray bytes = input.read(byteLimit + 1);
-    input.close();
-    if (bytes.size() > byteLimit) {
-        return false;
-    }
+    // Bounded by the longest text that can still be within the limit (four
+    // bytes per character), and decoded whole so no multi-byte character is
+    // split.
+    const QByteArray bytes =
+        SignedChecksums::readLimited(file.absoluteFilePath(), qint64(CONFIG_FILE_MAX_SIZE) * 4);
     const QString text = QString::fromUtf8(bytes);
     if (text.isEmpty() || text.toUcs4().size() > CONFIG_FILE_MAX_SIZE) {
         return false;
