@@ -2,7 +2,7 @@
 
 #include "model/jsonmessageexception.h"
 
-#include <QtMath>
+#include <cmath>
 
 const QString ByteCount::JSONKEY_BYTES_RECEIVED = QStringLiteral("bytes-received");
 const QString ByteCount::JSONKEY_BYTES_SENT = QStringLiteral("bytes-sent");
@@ -62,6 +62,7 @@ QJsonObject ByteCount::toJsonMessage() const
 }
 
 namespace {
+// A missing key reads as undefined, which is no string either.
 unsigned long long readCounter(const QJsonObject& object, const QString& key)
 {
     const QJsonValue value = object.value(key);
@@ -86,8 +87,5 @@ unsigned long long readCounter(const QJsonObject& object, const QString& key)
 
 ByteCount ByteCount::fromJsonMessage(const QJsonObject& object)
 {
-    if (!object.contains(JSONKEY_BYTES_RECEIVED) || !object.contains(JSONKEY_BYTES_SENT)) {
-        throw JsonMessageException();
-    }
     return ByteCount(readCounter(object, JSONKEY_BYTES_RECEIVED), readCounter(object, JSONKEY_BYTES_SENT));
 }

@@ -1,10 +1,5 @@
 #include "handlerlist.h"
 
-HandlerList::~HandlerList()
-{
-    clear();
-}
-
 void HandlerList::add(QSharedPointer<OpenVpnLifeCycleHandler> handler)
 {
     Q_ASSERT(handler);

@@ -12,7 +12,6 @@ class HandlerList : public OpenVpnLifeCycleHandler
 {
 public:
     HandlerList() = default;
-    ~HandlerList() override;
 
     void add(QSharedPointer<OpenVpnLifeCycleHandler> handler);
     void clear();

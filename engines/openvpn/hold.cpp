@@ -17,17 +17,17 @@ Hold::~Hold()
 HoldLock* Hold::operator()()
 {
     qDebug() << "Hold: creating a new HoldLock";
-    m_lockCount.ref();
+    m_locks.take();
     return new HoldLock(this);
 }
 
 void Hold::holdRelease()
 {
     qDebug() << "Hold: releasing a HoldLock";
-    if (m_lockCount.fetchAndSubOrdered(1) != 1) {
+    if (!m_locks.settleOne()) {
         return;
     }
-    if (m_abort) {
+    if (m_locks.aborted()) {
         emit abort();
     } else {
         emit release();
@@ -36,7 +36,7 @@ void Hold::holdRelease()
 
 void Hold::holdAbort()
 {
-    m_abort = true;
+    m_locks.markAborted();
     holdRelease();
 }
 
@@ -52,20 +52,14 @@ Hold* HoldLock::parent() const
 
 void HoldLock::release()
 {
-    if (!m_armed) {
-        qDebug() << "HoldLock was already aborted or released";
-        return;
+    if (m_arming.disarm()) {
+        parent()->holdRelease();
     }
-    m_armed = false;
-    parent()->holdRelease();
 }
 
 void HoldLock::abort()
 {
-    if (!m_armed) {
-        qDebug() << "HoldLock was already aborted or released";
-        return;
+    if (m_arming.disarm()) {
+        parent()->holdAbort();
     }
-    m_armed = false;
-    parent()->holdAbort();
 }

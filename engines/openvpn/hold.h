@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAtomicInt>
+#include "engines/openvpn/gatelocks.h"
+
 #include <QObject>
 
 class HoldLock;
@@ -26,8 +27,7 @@ signals:
 
 private:
     int m_holdNumber;
-    QAtomicInt m_lockCount;
-    bool m_abort = false;
+    GateLocks m_locks;
 };
 
 class HoldLock : public QObject
@@ -43,5 +43,5 @@ public slots:
     void release();
 
 private:
-    bool m_armed = true;
+    LockArming m_arming{"HoldLock was already aborted or released"};
 };

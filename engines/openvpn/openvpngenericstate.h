@@ -44,10 +44,12 @@ private:
     QString m_remoteIp;
 };
 
+// One value class per state fixes the state's name and number. Each also
+// views a generic value of its state as itself, so that dispatch() can hand
+// a generic value to the reaction of its state.
 class OpenVpnStateConnecting : public OpenVpnGenericState
 {
 public:
-    // Views a generic value of this state as its value class.
     explicit OpenVpnStateConnecting(const OpenVpnGenericState& state) : OpenVpnGenericState(state) {}
     OpenVpnStateConnecting();
 };
@@ -55,7 +57,6 @@ public:
 class OpenVpnStateTcpConnect : public OpenVpnGenericState
 {
 public:
-    // Views a generic value of this state as its value class.
     explicit OpenVpnStateTcpConnect(const OpenVpnGenericState& state) : OpenVpnGenericState(state) {}
     OpenVpnStateTcpConnect();
 };
@@ -63,7 +64,6 @@ public:
 class OpenVpnStateResolve : public OpenVpnGenericState
 {
 public:
-    // Views a generic value of this state as its value class.
     explicit OpenVpnStateResolve(const OpenVpnGenericState& state) : OpenVpnGenericState(state) {}
     OpenVpnStateResolve();
 };
@@ -71,7 +71,6 @@ public:
 class OpenVpnStateWait : public OpenVpnGenericState
 {
 public:
-    // Views a generic value of this state as its value class.
     explicit OpenVpnStateWait(const OpenVpnGenericState& state) : OpenVpnGenericState(state) {}
     OpenVpnStateWait();
 };
@@ -79,7 +78,6 @@ public:
 class OpenVpnStateAuth : public OpenVpnGenericState
 {
 public:
-    // Views a generic value of this state as its value class.
     explicit OpenVpnStateAuth(const OpenVpnGenericState& state) : OpenVpnGenericState(state) {}
     OpenVpnStateAuth();
 };
@@ -87,7 +85,6 @@ public:
 class OpenVpnStateGetConfig : public OpenVpnGenericState
 {
 public:
-    // Views a generic value of this state as its value class.
     explicit OpenVpnStateGetConfig(const OpenVpnGenericState& state) : OpenVpnGenericState(state) {}
     OpenVpnStateGetConfig();
 };
@@ -95,7 +92,6 @@ public:
 class OpenVpnStateAssignIp : public OpenVpnGenericState
 {
 public:
-    // Views a generic value of this state as its value class.
     explicit OpenVpnStateAssignIp(const OpenVpnGenericState& state) : OpenVpnGenericState(state) {}
     explicit OpenVpnStateAssignIp(const QString& cause);
 };
@@ -103,7 +99,6 @@ public:
 class OpenVpnStateAddRoutes : public OpenVpnGenericState
 {
 public:
-    // Views a generic value of this state as its value class.
     explicit OpenVpnStateAddRoutes(const OpenVpnGenericState& state) : OpenVpnGenericState(state) {}
     OpenVpnStateAddRoutes();
 };
@@ -111,7 +106,6 @@ public:
 class OpenVpnStateConnected : public OpenVpnGenericState
 {
 public:
-    // Views a generic value of this state as its value class.
     explicit OpenVpnStateConnected(const OpenVpnGenericState& state) : OpenVpnGenericState(state) {}
     OpenVpnStateConnected(const QString& cause, const QString& localIp, const QString& remoteIp);
 };
@@ -119,7 +113,6 @@ public:
 class OpenVpnStateReconnecting : public OpenVpnGenericState
 {
 public:
-    // Views a generic value of this state as its value class.
     explicit OpenVpnStateReconnecting(const OpenVpnGenericState& state) : OpenVpnGenericState(state) {}
     explicit OpenVpnStateReconnecting(const QString& cause);
 };
@@ -127,7 +120,6 @@ public:
 class OpenVpnStateExiting : public OpenVpnGenericState
 {
 public:
-    // Views a generic value of this state as its value class.
     explicit OpenVpnStateExiting(const OpenVpnGenericState& state) : OpenVpnGenericState(state) {}
     OpenVpnStateExiting();
 };
@@ -135,7 +127,6 @@ public:
 class OpenVpnStateUnknown : public OpenVpnGenericState
 {
 public:
-    // Views a generic value of this state as its value class.
     explicit OpenVpnStateUnknown(const OpenVpnGenericState& state) : OpenVpnGenericState(state) {}
     OpenVpnStateUnknown(const QString& name, const QString& cause, QString localIp, QString remoteIp);
 };

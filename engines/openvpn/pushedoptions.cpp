@@ -39,11 +39,8 @@ QList<QString> PushedOptions::getDnsServers() const
 
 QHostAddress PushedOptions::getRouteVPNGateway() const
 {
-    const auto found = m_options.constFind(QStringLiteral("route_vpn_gateway"));
-    if (found == m_options.constEnd()) {
-        return QHostAddress();
-    }
-    return QHostAddress(found.value());
+    // An absent option reads as a null text, which is a null address.
+    return QHostAddress(getOption(QStringLiteral("route_vpn_gateway")));
 }
 
 QString PushedOptions::getInterfaceName() const

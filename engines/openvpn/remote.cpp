@@ -50,17 +50,17 @@ void Remote::setPort(int port)
 RemoteLock* Remote::getRemoteLock()
 {
     qDebug() << "Remote: creating a new RemoteLock";
-    m_lockCount.ref();
+    m_locks.take();
     return new RemoteLock(this);
 }
 
 void Remote::remoteRelease()
 {
     qDebug() << "Remote: releasing a RemoteLock";
-    if (m_lockCount.fetchAndSubOrdered(1) != 1) {
+    if (!m_locks.settleOne()) {
         return;
     }
-    if (m_abort) {
+    if (m_locks.aborted()) {
         emit abort();
     } else {
         emit release();
@@ -69,7 +69,7 @@ void Remote::remoteRelease()
 
 void Remote::remoteAbort()
 {
-    m_abort = true;
+    m_locks.markAborted();
     qDebug() << "Remote: aborting a RemoteLock";
     remoteRelease();
 }
@@ -86,20 +86,14 @@ Remote* RemoteLock::parent() const
 
 void RemoteLock::release()
 {
-    if (!m_armed) {
-        qDebug() << "RemoteLock was already aborted or released";
-        return;
+    if (m_arming.disarm()) {
+        parent()->remoteRelease();
     }
-    m_armed = false;
-    parent()->remoteRelease();
 }
 
 void RemoteLock::abort()
 {
-    if (!m_armed) {
-        qDebug() << "RemoteLock was already aborted or released";
-        return;
+    if (m_arming.disarm()) {
+        parent()->remoteAbort();
     }
-    m_armed = false;
-    parent()->remoteAbort();
 }

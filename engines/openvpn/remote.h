@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAtomicInt>
+#include "engines/openvpn/gatelocks.h"
+
 #include <QObject>
 #include <QString>
 
@@ -39,8 +40,7 @@ private:
     int m_port;
     QString m_protocol;
     bool m_modified = false;
-    QAtomicInt m_lockCount;
-    bool m_abort = false;
+    GateLocks m_locks;
 };
 
 class RemoteLock : public QObject
@@ -56,5 +56,5 @@ public slots:
     void release();
 
 private:
-    bool m_armed = true;
+    LockArming m_arming{"RemoteLock was already aborted or released"};
 };

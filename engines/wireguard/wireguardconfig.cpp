@@ -1,8 +1,8 @@
 #include "wireguardconfig.h"
 
+#include "config/signedchecksums.h"
 #include "wireguardexception.h"
 
-#include <QFile>
 #include <QTextStream>
 
 const int WireGuardConfig::CONFIG_FILE_MAX_SIZE = 1024;
@@ -42,16 +42,105 @@ bool parseNetwork(const QString& text, QHostAddress& address, int& prefixLength)
     return true;
 }
 
-QString afterFirstEquals(const QString& line, bool& ok)
+// "PrivateKey", "PublicKey", "PresharedKey" and "PersistentKeepalive" take
+// what follows the first "=", so a base64 key keeps its trailing "="; a line
+// without "=" is a fault and leaves `value` as it was.
+bool readAfterFirstEquals(const QString& line, QString& value)
 {
     const qsizetype at = line.indexOf(QLatin1Char('='));
-    ok = at >= 0;
-    return ok ? line.mid(at + 1).trimmed() : QString();
+    if (at < 0) {
+        return false;
+    }
+    value = line.mid(at + 1).trimmed();
+    return true;
 }
 
+// The other keys take the piece after the last "=", or the whole line.
 QString afterLastEquals(const QString& line)
 {
     return line.split(QLatin1Char('=')).last();
+}
+
+// A list of addresses separated by ","; a piece that is no address is a
+// fault, and the good pieces are kept all the same.
+bool appendAddresses(const QString& value, QList<QHostAddress>& addresses)
+{
+    bool ok = true;
+    for (const QString& text : value.split(QLatin1Char(','))) {
+        QHostAddress address;
+        if (address.setAddress(text.trimmed())) {
+            addresses.append(address);
+        } else {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// The same for networks ("address/prefix").
+bool appendNetworks(const QString& value, QList<QHostAddress>& addresses, QList<int>& prefixLengths)
+{
+    bool ok = true;
+    for (const QString& entry : value.split(QLatin1Char(','))) {
+        QHostAddress network;
+        int prefix = 0;
+        if (parseNetwork(entry, network, prefix)) {
+            addresses.append(network);
+            prefixLengths.append(prefix);
+        } else {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// Host and port split at the last ":", so an IPv6 address in brackets
+// works; an unbracketed IPv6 host is ambiguous and refused.
+bool parseEndpoint(const QString& value, QString& host, int& port)
+{
+    const QString trimmed = value.trimmed();
+    const qsizetype colon = trimmed.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        return false;
+    }
+    QString name = trimmed.left(colon).trimmed();
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))) {
+        name = name.mid(1, name.size() - 2);
+    } else if (name.contains(QLatin1Char(':'))) {
+        return false;
+    }
+    if (name.isEmpty()) {
+        return false;
+    }
+    host = name;
+    port = toIntOrZero(trimmed.mid(colon + 1));
+    return true;
+}
+
+// The keys a line is searched for, in this order: the first one found
+// anywhere in the line (letter case significant) decides how it is read.
+enum LineKey {
+    KEY_PRIVATE_KEY,
+    KEY_ADDRESS,
+    KEY_DNS,
+    KEY_PUBLIC_KEY,
+    KEY_PRESHARED_KEY,
+    KEY_ALLOWED_IPS,
+    KEY_PERSISTENT_KEEPALIVE,
+    KEY_ENDPOINT,
+    NO_KEY,
+};
+
+LineKey lineKey(const QString& line)
+{
+    static const char* const NAMES[NO_KEY] = {"PrivateKey",   "Address",    "DNS",                 "PublicKey",
+                                              "PresharedKey", "AllowedIPs", "PersistentKeepalive", "Endpoint"};
+    for (int key = 0; key < NO_KEY; ++key) {
+        if (line.contains(QLatin1String(NAMES[key]), Qt::CaseSensitive)) {
+            return LineKey(key);
+        }
+    }
+    return NO_KEY;
 }
 
 } // namespace
@@ -88,19 +177,11 @@ bool WireGuardConfig::isWireGuardConfigFileValid(const QString& path)
 
 bool WireGuardConfig::readConfigurationFile(const QFileInfo& file)
 {
-    QFile input(file.absoluteFilePath());
-    if (!input.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    // Read the bytes once, bounded by the longest text that can still be
-    // within the limit (four bytes per character), and decode them whole so
-    // no multi-byte character is split.
-    const qint64 byteLimit = qint64(CONFIG_FILE_MAX_SIZE) * 4;
-    const QByteArray bytes = input.read(byteLimit + 1);
-    input.close();
-    if (bytes.size() > byteLimit) {
-        return false;
-    }
+    // Bounded by the longest text that can still be within the limit (four
+    // bytes per character), and decoded whole so no multi-byte character is
+    // split.
+    const QByteArray bytes =
+        SignedChecksums::readLimited(file.absoluteFilePath(), qint64(CONFIG_FILE_MAX_SIZE) * 4);
     const QString text = QString::fromUtf8(bytes);
     if (text.isEmpty() || text.toUcs4().size() > CONFIG_FILE_MAX_SIZE) {
         return false;
@@ -135,94 +216,32 @@ bool WireGuardConfig::readConfiguration(const QString& text)
 
 bool WireGuardConfig::parseLine(const QString& line)
 {
-    static const char* const KEYS[] = {"PrivateKey", "Address", "DNS", "PublicKey",
-                                       "PresharedKey", "AllowedIPs", "PersistentKeepalive", "Endpoint"};
-    QString key;
-    for (const char* candidate : KEYS) {
-        if (line.contains(QLatin1String(candidate), Qt::CaseSensitive)) {
-            key = QLatin1String(candidate);
-            break;
+    switch (lineKey(line)) {
+    case KEY_PRIVATE_KEY:
+        return readAfterFirstEquals(line, privateKey);
+    case KEY_PUBLIC_KEY:
+        return readAfterFirstEquals(line, publicKey);
+    case KEY_PRESHARED_KEY:
+        return readAfterFirstEquals(line, presharedKey);
+    case KEY_PERSISTENT_KEEPALIVE: {
+        QString value;
+        if (!readAfterFirstEquals(line, value)) {
+            return false;
         }
-    }
-    if (key.isEmpty()) {
+        persistentKeepalive = toIntOrZero(value);
         return true;
     }
-
-    bool ok = true;
-    if (key == QLatin1String("PrivateKey")) {
-        const QString value = afterFirstEquals(line, ok);
-        if (ok) {
-            privateKey = value;
-        }
-        return ok;
+    case KEY_ADDRESS:
+        return parseNetwork(afterLastEquals(line), address, addressPrefixLength);
+    case KEY_DNS:
+        return appendAddresses(afterLastEquals(line), dnsServers);
+    case KEY_ALLOWED_IPS:
+        return appendNetworks(afterLastEquals(line), allowedIps, allowedIpsPrefixLengths);
+    case KEY_ENDPOINT:
+        return parseEndpoint(afterLastEquals(line), endpointHost, endpointPort);
+    case NO_KEY:
+        break;
     }
-    if (key == QLatin1String("PublicKey")) {
-        const QString value = afterFirstEquals(line, ok);
-        if (ok) {
-            publicKey = value;
-        }
-        return ok;
-    }
-    if (key == QLatin1String("PresharedKey")) {
-        const QString value = afterFirstEquals(line, ok);
-        if (ok) {
-            presharedKey = value;
-        }
-        return ok;
-    }
-    if (key == QLatin1String("PersistentKeepalive")) {
-        const QString value = afterFirstEquals(line, ok);
-        if (ok) {
-            persistentKeepalive = toIntOrZero(value);
-        }
-        return ok;
-    }
-
-    const QString value = afterLastEquals(line);
-    if (key == QLatin1String("Address")) {
-        return parseNetwork(value, address, addressPrefixLength);
-    }
-    if (key == QLatin1String("DNS")) {
-        for (const QString& text : value.split(QLatin1Char(','))) {
-            QHostAddress server;
-            if (server.setAddress(text.trimmed())) {
-                dnsServers.append(server);
-            } else {
-                ok = false;
-            }
-        }
-        return ok;
-    }
-    if (key == QLatin1String("AllowedIPs")) {
-        for (const QString& entry : value.split(QLatin1Char(','))) {
-            QHostAddress network;
-            int prefix = 0;
-            if (parseNetwork(entry, network, prefix)) {
-                allowedIps.append(network);
-                allowedIpsPrefixLengths.append(prefix);
-            } else {
-                ok = false;
-            }
-        }
-        return ok;
-    }
-    // Endpoint: host and port split at the last ":", so an IPv6 address in
-    // brackets works; an unbracketed IPv6 host is ambiguous and refused.
-    const QString trimmed = value.trimmed();
-    const qsizetype colon = trimmed.lastIndexOf(QLatin1Char(':'));
-    if (colon < 0) {
-        return false;
-    }
-    QString host = trimmed.left(colon).trimmed();
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) {
-        host = host.mid(1, host.size() - 2);
-    } else if (host.contains(QLatin1Char(':'))) {
-        return false;
-    }
-    if (host.isEmpty()) {
-        return false;
-    }
-    endpointHost = host;
-    endpointPort = toIntOrZero(trimmed.mid(colon + 1));
+    // Section headers, other keys and blank lines.
     return true;
 }

@@ -11,12 +11,21 @@ const QString GuiServerFilter::FILTER_TYPE_KEY = QStringLiteral("filterType");
 const QString GuiServerFilter::FILTER_REGION_KEY = QStringLiteral("filterRegion");
 
 namespace {
-const QString ALL_NAME = QStringLiteral("all");
-const QString DEDICATED_IPS_NAME = QStringLiteral("dedicated-ips");
-const QString REGION_NAME = QStringLiteral("region");
-const QString STEALTH_SERVERS_NAME = QStringLiteral("stealth-servers");
-const QString OBFUSCATED_TCP_NAME = QStringLiteral("obfuscate");
-const QString FAVORITE_NAME = QStringLiteral("favorite");
+const char* const ALL_NAME = "all";
+
+// The stored names of the filter types, the one table for writing and reading.
+struct StoredType {
+    GuiServerFilter::FilterType type;
+    const char* name;
+};
+const StoredType STORED_TYPES[] = {
+    {GuiServerFilter::ALL, ALL_NAME},
+    {GuiServerFilter::DEDICATED_IPS, "dedicated-ips"},
+    {GuiServerFilter::REGION, "region"},
+    {GuiServerFilter::STEALTH_SERVERS, "stealth-servers"},
+    {GuiServerFilter::OBFUSCATED_TCP, "obfuscate"},
+    {GuiServerFilter::FAVORITE, "favorite"},
+};
 } // namespace
 
 GuiServerFilter::GuiServerFilter()
@@ -122,25 +131,12 @@ bool GuiServerFilter::useShadowSocks() const
 
 void GuiServerFilter::writeTo(QSettings& settings) const
 {
-    QString typeName = ALL_NAME;
-    switch (type) {
-    case DEDICATED_IPS:
-        typeName = DEDICATED_IPS_NAME;
-        break;
-    case REGION:
-        typeName = REGION_NAME;
-        break;
-    case STEALTH_SERVERS:
-        typeName = STEALTH_SERVERS_NAME;
-        break;
-    case OBFUSCATED_TCP:
-        typeName = OBFUSCATED_TCP_NAME;
-        break;
-    case FAVORITE:
-        typeName = FAVORITE_NAME;
-        break;
-    case ALL:
-        break;
+    // A type outside the enumeration is stored as "all".
+    QString typeName = QString::fromLatin1(ALL_NAME);
+    for (const StoredType& stored : STORED_TYPES) {
+        if (stored.type == type) {
+            typeName = QString::fromLatin1(stored.name);
+        }
     }
     settings.beginGroup(SERVER_SITE_FILTER_GROUP);
     settings.setValue(FILTER_TYPE_KEY, typeName);
@@ -153,27 +149,15 @@ void GuiServerFilter::writeTo(QSettings& settings) const
 GuiServerFilter GuiServerFilter::readFrom(QSettings& settings)
 {
     settings.beginGroup(SERVER_SITE_FILTER_GROUP);
-    const QString typeName = settings.value(FILTER_TYPE_KEY, ALL_NAME).toString();
-    const QString regionName = settings.value(FILTER_REGION_KEY, ALL_NAME).toString();
+    const QString typeName = settings.value(FILTER_TYPE_KEY, QString::fromLatin1(ALL_NAME)).toString();
+    const QString regionName = settings.value(FILTER_REGION_KEY, QString::fromLatin1(ALL_NAME)).toString();
     settings.endGroup();
 
-    if (typeName == ALL_NAME) {
-        return GuiServerFilter(ALL, Region::getRegionAll());
-    }
-    if (typeName == DEDICATED_IPS_NAME) {
-        return GuiServerFilter(DEDICATED_IPS, Region::getRegionAll());
-    }
-    if (typeName == REGION_NAME) {
-        return GuiServerFilter(REGION, Region::fromName(regionName));
-    }
-    if (typeName == STEALTH_SERVERS_NAME) {
-        return GuiServerFilter(STEALTH_SERVERS, Region::getRegionAll());
-    }
-    if (typeName == OBFUSCATED_TCP_NAME) {
-        return GuiServerFilter(OBFUSCATED_TCP, Region::getRegionAll());
-    }
-    if (typeName == FAVORITE_NAME) {
-        return GuiServerFilter(FAVORITE, Region::getRegionAll());
+    for (const StoredType& stored : STORED_TYPES) {
+        if (typeName == QLatin1String(stored.name)) {
+            return GuiServerFilter(stored.type,
+                                   stored.type == REGION ? Region::fromName(regionName) : Region::getRegionAll());
+        }
     }
     qWarning().nospace() << "Unknown Server Filter found: " << typeName;
     return GuiServerFilter();

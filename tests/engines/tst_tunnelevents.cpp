@@ -193,6 +193,10 @@ private slots:
         handlerLock->release();
         QCOMPARE(released.count(), 1);
         QCOMPARE(aborted.count(), 0);
+        QTest::ignoreMessage(QtDebugMsg, "RemoteLock was already aborted or released");
+        handlerLock->abort(); // settled already: no effect
+        QCOMPARE(released.count(), 1);
+        QCOMPARE(aborted.count(), 0);
         QCOMPARE(remote.getPort(), 443);
         QCOMPARE(remote.getProtocol(), QStringLiteral("tcp"));
     }
