@@ -2,11 +2,10 @@
 
 #include "buildkeys.h"
 #include "config/configfilename.h"
+#include "config/serverfilejson.h"
 #include "model/salsa20.h"
-#include "model/settings.h"
 
 #include <QDebug>
-#include <QFile>
 
 #include <stdexcept>
 
@@ -73,20 +72,8 @@ QString loggableShadowSocksEntry(const QJsonValue& value)
 } // namespace
 
 ConfigJson::ConfigJson(Settings& settings)
+    : m_root(ServerFileJson::load(settings, CONFIG_FILE, false))
 {
-    QFile file(settings.configDir().absoluteFilePath(CONFIG_FILE));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "FATAL: can not read " + file.fileName();
-        return;
-    }
-    if (file.size() > CONFIG_FILE_LIMIT) {
-        qDebug().noquote() << "FATAL: can not read " + file.fileName() << "(larger than" << CONFIG_FILE_LIMIT
-                           << "bytes)";
-        return;
-    }
-    const QByteArray content = file.read(CONFIG_FILE_LIMIT);
-    file.close();
-    m_root = QJsonDocument::fromJson(content).object();
 }
 
 ConfigJson::ConfigJson(const QJsonDocument& document)

@@ -51,8 +51,9 @@ public:
     static constexpr int DEFAULT_SHADOWSOCKS_SERVER_PORT = 21;
     static constexpr int DEFAULT_SHADOWSOCKS_TIMEOUT = 60;
 
-    // Loads the file from the configuration directory of the settings; a
-    // missing, unreadable or malformed file reads as an empty object.
+    // Loads the file from the configuration directory of the settings; no
+    // configuration directory, or a missing, unreadable, oversized or
+    // malformed file, reads as an empty object.
     explicit ConfigJson(Settings& settings);
     explicit ConfigJson(const QJsonDocument& document);
 

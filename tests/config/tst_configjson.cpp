@@ -304,13 +304,15 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("writeIt");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("level");
 
-        QTest::newRow("missing file") << QByteArray() << false << "FATAL: can not read %1";
-        QTest::newRow("not JSON") << QByteArray("{\"default\": ") << true << "";
-        QTest::newRow("array at the top") << QByteArray("[{\"default\": {}}]") << true << "";
+        QTest::newRow("missing file") << QByteArray() << false << "FATAL: can not read %1" << int(QtDebugMsg);
+        QTest::newRow("not JSON") << QByteArray("{\"default\": ") << true << "" << int(QtDebugMsg);
+        QTest::newRow("array at the top") << QByteArray("[{\"default\": {}}]") << true << "" << int(QtDebugMsg);
         QByteArray large = QJsonDocument(sitesDocument()).toJson();
         large.append(QByteArray(ConfigJson::CONFIG_FILE_LIMIT, ' '));
-        QTest::newRow("larger than any member") << large << true << "FATAL: can not read %1 (larger than";
+        QTest::newRow("larger than any member")
+            << large << true << "File is larger than  1048576 bytes: \"%1\"" << int(QtWarningMsg);
     }
 
     // Whatever goes wrong with the file, every list is empty.
@@ -319,6 +321,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, writeIt);
         QFETCH(QString, message);
+        QFETCH(int, level);
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).absoluteFilePath("config5.json");
         if (writeIt) {
@@ -326,7 +329,7 @@ private slots:
         }
         QSettings().setValue("config/configDir", dir.path());
         if (!message.isEmpty()) {
-            QTest::ignoreMessage(QtDebugMsg,
+            QTest::ignoreMessage(QtMsgType(level),
                                  QRegularExpression("^" + QRegularExpression::escape(message.arg(path))));
         }
         Settings settings;

@@ -275,7 +275,7 @@ private slots:
         QTest::newRow("no configuration directory") << false << entry << "WARNING: configDir not set";
         QTest::newRow("no list") << true << QByteArray() << "WARNING: Can't open ";
         QTest::newRow("oversized list") << true << entry + QByteArray(HalvorenConfig::STEALTH_PROXIES_LIMIT, '\n')
-                                        << "WARNING: Can't read ";
+                                        << "File is larger than ";
     }
 
     void unreadableList()
