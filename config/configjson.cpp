@@ -1,9 +1,7 @@
 #include "configjson.h"
 
-#include "buildkeys.h"
 #include "config/configfilename.h"
 #include "config/serverfilejson.h"
-#include "model/salsa20.h"
 
 #include <QDebug>
 
@@ -71,13 +69,15 @@ QString loggableShadowSocksEntry(const QJsonValue& value)
 }
 } // namespace
 
-ConfigJson::ConfigJson(Settings& settings)
+ConfigJson::ConfigJson(Settings& settings, const CipherPair& shadowSocksPair)
     : m_root(ServerFileJson::load(settings, CONFIG_FILE, false))
+    , m_shadowSocksPair(shadowSocksPair)
 {
 }
 
-ConfigJson::ConfigJson(const QJsonDocument& document)
+ConfigJson::ConfigJson(const QJsonDocument& document, const CipherPair& shadowSocksPair)
     : m_root(document.object())
+    , m_shadowSocksPair(shadowSocksPair)
 {
 }
 
@@ -134,8 +134,7 @@ QList<OpenVpnConfigCipher> ConfigJson::getCipherListFromJson(QString countryCode
 ShadowSocksConfig ConfigJson::getShadowSocksConfigFromJson(const QJsonValue& value) const
 {
     const QJsonObject entry = value.toObject();
-    const Salsa20 cipher = Salsa20::createSalsa20(QByteArray::fromBase64(HALVOREN_SHADOWSOCKS_NONCE_B64),
-                                                  QByteArray::fromBase64(HALVOREN_SHADOWSOCKS_KEY_B64));
+    const Salsa20 cipher = m_shadowSocksPair.cipher();
     // Each password is enciphered on its own, from the start of the key
     // stream; the base64 decoding skips characters outside its alphabet.
     const QByteArray enciphered = QByteArray::fromBase64(entry.value(JSON_PASS).toString().toUtf8());

@@ -1,6 +1,5 @@
 #include "halvorenconfig.h"
 
-#include "buildkeys.h"
 #include "config/backendsettings.h"
 #include "config/boundedfile.h"
 #include "config/configfilename.h"
@@ -11,7 +10,6 @@
 #include "config/wireguardjson.h"
 #include "configzip.h"
 #include "engines/wireguard/wireguardconfig.h"
-#include "model/salsa20.h"
 
 #include <QDebug>
 #include <QDir>
@@ -41,7 +39,7 @@ bool isOwnConfigDirectory(const QString& path)
 // the deciphered stealth-proxy list that is an entry. Header lines and
 // blank lines are skipped but counted, so the numbers are those of the
 // text. Nothing happens when the list cannot be read.
-void forEachStealthProxyLine(const std::function<void(int, const QString&)>& entry)
+void forEachStealthProxyLine(const CipherPair& pair, const std::function<void(int, const QString&)>& entry)
 {
     const BackendSettings settings;
     if (!settings.hasConfigDir()) {
@@ -57,11 +55,9 @@ void forEachStealthProxyLine(const std::function<void(int, const QString&)>& ent
 
     QByteArray text;
     try {
-        text = Salsa20::createSalsa20(QByteArray::fromBase64(QByteArrayLiteral(HALVOREN_STEALTH_NONCE_B64)),
-                                      QByteArray::fromBase64(QByteArrayLiteral(HALVOREN_STEALTH_KEY_B64)))
-                   .crypt(*enciphered);
+        text = pair.cipher().crypt(*enciphered);
     } catch (const std::invalid_argument&) {
-        // The build's pair has the wrong length; the list cannot be read.
+        // The pair has the wrong length; the list cannot be read.
         qWarning().noquote() << "WARNING: Can't decipher " + path;
         return;
     }
@@ -270,10 +266,10 @@ void HalvorenConfig::remove()
     settings.sync();
 }
 
-QList<StealthProxy> HalvorenConfig::getStealthProxies()
+QList<StealthProxy> HalvorenConfig::getStealthProxies(const CipherPair& pair)
 {
     QList<StealthProxy> proxies;
-    forEachStealthProxyLine([&proxies](int number, const QString& line) {
+    forEachStealthProxyLine(pair, [&proxies](int number, const QString& line) {
         const QStringList fields = line.split(QLatin1Char(';'));
         try {
             proxies.append(StealthProxy(fields.value(0), fields.value(1), fields.value(2), fields.value(3),
@@ -287,10 +283,10 @@ QList<StealthProxy> HalvorenConfig::getStealthProxies()
     return proxies;
 }
 
-StealthProxyInfoList HalvorenConfig::getStealthProxiesInfo()
+StealthProxyInfoList HalvorenConfig::getStealthProxiesInfo(const CipherPair& pair)
 {
     StealthProxyInfoList infos;
-    forEachStealthProxyLine([&infos](int, const QString& line) {
+    forEachStealthProxyLine(pair, [&infos](int, const QString& line) {
         const QStringList fields = line.split(QLatin1Char(';'));
         infos.append(StealthProxyInfo(fields.value(0), fields.value(1)));
     });

@@ -1,9 +1,11 @@
 #include "support/testsupport.h"
 
 #include "buildkeys.h"
+#include "config/cipherpair.h"
 #include "config/configjson.h"
 #include "config/localconfigsource.h"
 #include "fixtures/configbuilder.h"
+#include "fixtures/logcapture.h"
 #include "model/salsa20.h"
 #include "model/settings.h"
 
@@ -297,6 +299,53 @@ private slots:
         QCOMPARE(config.serverPort, serverPort);
         QCOMPARE(config.timeout, timeout);
         QCOMPARE(config.password, password);
+    }
+
+    // A deployment whose shadowsocks pair has the wrong length (a 7-byte
+    // nonce and a 3-byte key, which the cipher refuses): every entry is
+    // skipped and logged without its password; the offers do not depend on
+    // the pair.
+    void shadowSocksEntriesSkippedWithoutTheirPasswords()
+    {
+        const QString pass = QStringLiteral("c2VjcmV0LW9mLXRoZS1zZXJ2aWNl");
+        const auto entry = [&pass](int serverPort) {
+            return QJsonObject{{"pass", pass}, {"method", "aes-256-gcm"}, {"serverPort", serverPort}};
+        };
+        const CipherPair wrongLength{QByteArray(7, '\0'), QByteArray(3, '\0')};
+        const ConfigJson json(
+            QJsonDocument(QJsonObject{
+                {"default",
+                 QJsonObject{{"supportedCiphers",
+                              QJsonArray{QJsonObject{{"protocol", "UDP"}, {"port", 1194}, {"ciphers", "AES-256-GCM"}}}},
+                             {"supportedShadowShocksConfigs", QJsonArray{entry(8388), entry(443)}}}},
+                {"serverSites",
+                 QJsonObject{{"DEU", QJsonObject{{"Berlin", QJsonObject{{"supportedShadowShocksConfigs",
+                                                                         QJsonArray{entry(993)}}}}}}}}}),
+            wrongLength);
+
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, json.getShadowSocksConfigFromJson(entry(21)));
+
+        QStringList lines;
+        {
+            const LogCapture capture;
+            QVERIFY(json.getDefaultShadowSocksConfigs().isEmpty());
+            QVERIFY(json.getShadowSocksListConfigFromJson("DEU", "Berlin").isEmpty());
+            QCOMPARE(json.getDefaultCiphers().size(), 1);
+            lines = capture.messages();
+        }
+
+        const QStringList skipped = lines.filter("Invalid argument while");
+        QCOMPARE(skipped.size(), 3);
+        QVERIFY(skipped.at(0).startsWith("Invalid argument while parsing JSON defaults for ShadowSocks config "));
+        QVERIFY(skipped.at(2).startsWith(
+            "Invalid argument while getting ShadowSocks config from JSON for country/city: DEU/Berlin "));
+        for (const QString& line : skipped) {
+            QVERIFY2(line.contains(R"("pass":"")"), qPrintable(line));
+            QVERIFY2(line.contains(R"("method":"aes-256-gcm")"), qPrintable(line));
+        }
+        for (const QString& line : lines) {
+            QVERIFY2(!line.contains(pass), qPrintable(line));
+        }
     }
 
     void loadingFailures_data()
