@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class ConnectionParameters;
@@ -312,6 +313,11 @@ private:
     // element cannot make one (logged).
     std::optional<HalvorenServerSite> readDedicatedSite(const QDir& configDir, int openConnectDefaultPort,
                                                         const Salsa20& crypt, int index) const;
+    // Calls `visit` with the site of each element of "dedicated-ip" that
+    // makes one, while that element is the store's current one; stops when
+    // `visit` returns false. Visits nothing while no configuration is
+    // installed.
+    void forEachDedicatedSite(const std::function<bool(const HalvorenServerSite&)>& visit) const;
     // The WireGuard file of the current element of "wireguardcustomconfig";
     // false when it does not parse (logged, without its text).
     bool readWireGuardConfig(int index, WireGuardConfig* config) const;
