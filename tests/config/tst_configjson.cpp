@@ -389,6 +389,23 @@ private slots:
         QVERIFY(json.getShadowSocksListConfigFromJson("DEU", "Berlin").isEmpty());
     }
 
+    // With no configuration installed, a "config5.json" in the working
+    // directory is not taken for it.
+    void noConfigurationDirectory()
+    {
+        QTemporaryDir dir;
+        writeFile(QDir(dir.path()).absoluteFilePath("config5.json"), QJsonDocument(sitesDocument()).toJson());
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        LogCapture capture;
+        Settings settings;
+        const ConfigJson json(settings);
+        QDir::setCurrent(previous);
+        QVERIFY(json.getDefaultCiphers().isEmpty());
+        QVERIFY(json.getDefaultShadowSocksConfigs().isEmpty());
+        QCOMPARE(capture.matching("FATAL: can not read config5.json").size(), 1);
+    }
+
     // A signed configuration directory made by the test, read through the
     // settings as the back end reads it.
     void generatedDirectory()
