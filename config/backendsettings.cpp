@@ -740,11 +740,10 @@ std::optional<HalvorenServerSite> BackendSettings::readDedicatedSite(const QDir&
         crypt.crypt(m_settings.value(KEY_DEDICATED_WIREGUARD_PRIVATE_KEY, QByteArray()).toByteArray()));
 }
 
-QList<HalvorenServerSite> BackendSettings::serverSitesWithDedicatedIp() const
+void BackendSettings::forEachDedicatedSite(const std::function<bool(const HalvorenServerSite&)>& visit) const
 {
-    QList<HalvorenServerSite> sites;
     if (!hasConfigDir()) {
-        return sites;
+        return;
     }
     const QDir dir = configDir();
     const int openConnectDefaultPort = OpenConnectJson(dir).getOpenConnectDefaultPort();
@@ -754,11 +753,21 @@ QList<HalvorenServerSite> BackendSettings::serverSitesWithDedicatedIp() const
     const int size = m_settings.beginReadArray(KEY_DEDICATED_IP_SITES);
     for (int i = 0; i < size; ++i) {
         m_settings.setArrayIndex(i);
-        if (const std::optional<HalvorenServerSite> site = readDedicatedSite(dir, openConnectDefaultPort, crypt, i)) {
-            sites.append(*site);
+        const std::optional<HalvorenServerSite> site = readDedicatedSite(dir, openConnectDefaultPort, crypt, i);
+        if (site && !visit(*site)) {
+            break;
         }
     }
     m_settings.endArray();
+}
+
+QList<HalvorenServerSite> BackendSettings::serverSitesWithDedicatedIp() const
+{
+    QList<HalvorenServerSite> sites;
+    forEachDedicatedSite([&sites](const HalvorenServerSite& site) {
+        sites.append(site);
+        return true;
+    });
     return sites;
 }
 
@@ -792,27 +801,17 @@ void BackendSettings::setServerSitesWithDedicatedIp(const QList<HalvorenServerSi
 
 void BackendSettings::refreshWireGuardPriKeyFor(const HalvorenServerSite& site, const QByteArray& newKey)
 {
-    if (!hasConfigDir()) {
-        return;
-    }
-    const QDir dir = configDir();
-    const int openConnectDefaultPort = OpenConnectJson(dir).getOpenConnectDefaultPort();
-    const Salsa20 crypt = newCrypt();
     const QString id = site.getId();
-
-    RootScope scope(m_settings, SERVER_SITES_GROUP);
-    const int size = m_settings.beginReadArray(KEY_DEDICATED_IP_SITES);
-    for (int i = 0; i < size; ++i) {
-        m_settings.setArrayIndex(i);
-        const std::optional<HalvorenServerSite> stored = readDedicatedSite(dir, openConnectDefaultPort, crypt, i);
-        if (stored && stored->getId() == id) {
-            // Writing inside a read array changes this element only; the
-            // size entry stays as it is.
-            m_settings.setValue(KEY_DEDICATED_WIREGUARD_PRIVATE_KEY, crypt.crypt(newKey));
-            break;
+    const QByteArray stored = newCrypt().crypt(newKey);
+    forEachDedicatedSite([this, &id, &stored](const HalvorenServerSite& element) {
+        if (element.getId() != id) {
+            return true;
         }
-    }
-    m_settings.endArray();
+        // Writing inside a read array changes this element only; the size
+        // entry stays as it is.
+        m_settings.setValue(KEY_DEDICATED_WIREGUARD_PRIVATE_KEY, stored);
+        return false;
+    });
 }
 
 bool BackendSettings::readWireGuardConfig(int index, WireGuardConfig* config) const

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class ConnectionParameters;
@@ -303,12 +304,20 @@ public:
     static const QString KEY_CREDENTIALS_PASSWORD;
 
 private:
+    // The migration steps work on the store at its root, as the accessors do.
+    friend class SettingsMigration;
+
     QString scriptPath(const QString& key) const;
     void storeCredentials(const QJsonObject& credentials) const;
     // The site of the current element of "dedicated-ip"; none when the
     // element cannot make one (logged).
     std::optional<HalvorenServerSite> readDedicatedSite(const QDir& configDir, int openConnectDefaultPort,
                                                         const Salsa20& crypt, int index) const;
+    // Calls `visit` with the site of each element of "dedicated-ip" that
+    // makes one, while that element is the store's current one; stops when
+    // `visit` returns false. Visits nothing while no configuration is
+    // installed.
+    void forEachDedicatedSite(const std::function<bool(const HalvorenServerSite&)>& visit) const;
     // The WireGuard file of the current element of "wireguardcustomconfig";
     // false when it does not parse (logged, without its text).
     bool readWireGuardConfig(int index, WireGuardConfig* config) const;

@@ -1,12 +1,9 @@
 #include "configjson.h"
 
-#include "buildkeys.h"
 #include "config/configfilename.h"
-#include "model/salsa20.h"
-#include "model/settings.h"
+#include "config/serverfilejson.h"
 
 #include <QDebug>
-#include <QFile>
 
 #include <stdexcept>
 
@@ -72,25 +69,15 @@ QString loggableShadowSocksEntry(const QJsonValue& value)
 }
 } // namespace
 
-ConfigJson::ConfigJson(Settings& settings)
+ConfigJson::ConfigJson(Settings& settings, const CipherPair& shadowSocksPair)
+    : m_root(ServerFileJson::load(settings, CONFIG_FILE, false))
+    , m_shadowSocksPair(shadowSocksPair)
 {
-    QFile file(settings.configDir().absoluteFilePath(CONFIG_FILE));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "FATAL: can not read " + file.fileName();
-        return;
-    }
-    if (file.size() > CONFIG_FILE_LIMIT) {
-        qDebug().noquote() << "FATAL: can not read " + file.fileName() << "(larger than" << CONFIG_FILE_LIMIT
-                           << "bytes)";
-        return;
-    }
-    const QByteArray content = file.read(CONFIG_FILE_LIMIT);
-    file.close();
-    m_root = QJsonDocument::fromJson(content).object();
 }
 
-ConfigJson::ConfigJson(const QJsonDocument& document)
+ConfigJson::ConfigJson(const QJsonDocument& document, const CipherPair& shadowSocksPair)
     : m_root(document.object())
+    , m_shadowSocksPair(shadowSocksPair)
 {
 }
 
@@ -147,8 +134,7 @@ QList<OpenVpnConfigCipher> ConfigJson::getCipherListFromJson(QString countryCode
 ShadowSocksConfig ConfigJson::getShadowSocksConfigFromJson(const QJsonValue& value) const
 {
     const QJsonObject entry = value.toObject();
-    const Salsa20 cipher = Salsa20::createSalsa20(QByteArray::fromBase64(HALVOREN_SHADOWSOCKS_NONCE_B64),
-                                                  QByteArray::fromBase64(HALVOREN_SHADOWSOCKS_KEY_B64));
+    const Salsa20 cipher = m_shadowSocksPair.cipher();
     // Each password is enciphered on its own, from the start of the key
     // stream; the base64 decoding skips characters outside its alphabet.
     const QByteArray enciphered = QByteArray::fromBase64(entry.value(JSON_PASS).toString().toUtf8());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/cipherpair.h"
 #include "config/shadowsocksconfig.h"
 #include "config/zip_archive.h"
 #include "model/openvpnconfigcipher.h"
@@ -51,10 +52,12 @@ public:
     static constexpr int DEFAULT_SHADOWSOCKS_SERVER_PORT = 21;
     static constexpr int DEFAULT_SHADOWSOCKS_TIMEOUT = 60;
 
-    // Loads the file from the configuration directory of the settings; a
-    // missing, unreadable or malformed file reads as an empty object.
-    explicit ConfigJson(Settings& settings);
-    explicit ConfigJson(const QJsonDocument& document);
+    // Loads the file from the configuration directory of the settings; no
+    // configuration directory, or a missing, unreadable, oversized or
+    // malformed file, reads as an empty object. The shadowsocks passwords
+    // are deciphered with the pair given, by default the build's.
+    explicit ConfigJson(Settings& settings, const CipherPair& shadowSocksPair = CipherPair::shadowSocks());
+    explicit ConfigJson(const QJsonDocument& document, const CipherPair& shadowSocksPair = CipherPair::shadowSocks());
 
     QList<OpenVpnConfigCipher> getDefaultCiphers() const;
     // Throws std::invalid_argument for an offer that fails its checks or
@@ -65,8 +68,8 @@ public:
     QList<OpenVpnConfigCipher> getCipherListFromJson(QString countryCode, QString city) const;
 
     QList<ShadowSocksConfig> getDefaultShadowSocksConfigs() const;
-    // Throws std::invalid_argument when the build's password cipher pair
-    // has the wrong length.
+    // Throws std::invalid_argument when the password cipher pair has the
+    // wrong length.
     ShadowSocksConfig getShadowSocksConfigFromJson(const QJsonValue& value) const;
     QList<ShadowSocksConfig> getShadowSocksListConfigFromJson(QString countryCode, QString city) const;
 
@@ -76,4 +79,5 @@ private:
     QList<ShadowSocksConfig> readShadowSocksConfigs(const QJsonArray& entries, const QString& failureMessage) const;
 
     QJsonObject m_root;
+    CipherPair m_shadowSocksPair;
 };

@@ -107,11 +107,8 @@ void ConfigZip::unpackInto(const QDir& staging) const
                 qDebug() << "FATAL: Can not open file for writing: " << target << " - Error: " << file.error();
                 throw ConfigZipWriteException(QStringLiteral("FATAL: Can not open file for writing: ") + target);
             }
-            if (file.write(content) != content.size()) {
-                qDebug() << "FATAL: Can not write to file: " << target << " - Error: " << file.error();
-                throw ConfigZipWriteException(QStringLiteral("FATAL: Can not write to file: ") + target);
-            }
-            if (!file.commit()) {
+            // A file that is not committed whole is a failed write too.
+            if (file.write(content) != content.size() || !file.commit()) {
                 qDebug() << "FATAL: Can not write to file: " << target << " - Error: " << file.error();
                 throw ConfigZipWriteException(QStringLiteral("FATAL: Can not write to file: ") + target);
             }

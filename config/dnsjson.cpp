@@ -1,6 +1,7 @@
 #include "dnsjson.h"
 
 #include "config/backendsettings.h"
+#include "config/boundedfile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -80,19 +81,12 @@ DnsJson DnsJson::getLocalDnsCache()
 
 QByteArray DnsJson::readFile(QFile& file)
 {
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> content = BoundedFile::read(file.fileName(), READ_LIMIT);
+    if (!content) {
         cannotRead(file.fileName());
         return QByteArray();
     }
-    const QByteArray data = file.read(READ_LIMIT + 1);
-    file.close();
-    if (data.size() > READ_LIMIT) {
-        qDebug().noquote() << QStringLiteral("DnsJson: %1 is larger than %2 bytes, fallback IPs are not available")
-                                  .arg(file.fileName())
-                                  .arg(READ_LIMIT);
-        return QByteArray();
-    }
-    return data;
+    return *content;
 }
 
 bool DnsJson::isLocalDNSCachePresent()

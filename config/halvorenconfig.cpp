@@ -1,7 +1,7 @@
 #include "halvorenconfig.h"
 
-#include "buildkeys.h"
 #include "config/backendsettings.h"
+#include "config/boundedfile.h"
 #include "config/configfilename.h"
 #include "config/configjson.h"
 #include "config/halvorenserversite.h"
@@ -10,11 +10,9 @@
 #include "config/wireguardjson.h"
 #include "configzip.h"
 #include "engines/wireguard/wireguardconfig.h"
-#include "model/salsa20.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -41,34 +39,26 @@ bool isOwnConfigDirectory(const QString& path)
 // the deciphered stealth-proxy list that is an entry. Header lines and
 // blank lines are skipped but counted, so the numbers are those of the
 // text. Nothing happens when the list cannot be read.
-void forEachStealthProxyLine(const std::function<void(int, const QString&)>& entry)
+void forEachStealthProxyLine(const CipherPair& pair, const std::function<void(int, const QString&)>& entry)
 {
     const BackendSettings settings;
     if (!settings.hasConfigDir()) {
         qWarning().noquote() << "WARNING: configDir not set";
         return;
     }
-    QFile file(settings.configDir().absoluteFilePath(HalvorenConfig::STEALTH_PROXIES_FILE));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "WARNING: Can't open " + file.fileName();
-        return;
-    }
-    const QByteArray enciphered = file.read(HalvorenConfig::STEALTH_PROXIES_LIMIT + 1);
-    file.close();
-    if (enciphered.size() > HalvorenConfig::STEALTH_PROXIES_LIMIT) {
-        qWarning().noquote() << "WARNING: Can't read " + file.fileName() << "(larger than"
-                             << HalvorenConfig::STEALTH_PROXIES_LIMIT << "bytes)";
+    const QString path = settings.configDir().absoluteFilePath(HalvorenConfig::STEALTH_PROXIES_FILE);
+    const std::optional<QByteArray> enciphered = BoundedFile::read(path, HalvorenConfig::STEALTH_PROXIES_LIMIT);
+    if (!enciphered) {
+        qWarning().noquote() << "WARNING: Can't open " + path;
         return;
     }
 
     QByteArray text;
     try {
-        text = Salsa20::createSalsa20(QByteArray::fromBase64(QByteArrayLiteral(HALVOREN_STEALTH_NONCE_B64)),
-                                      QByteArray::fromBase64(QByteArrayLiteral(HALVOREN_STEALTH_KEY_B64)))
-                   .crypt(enciphered);
+        text = pair.cipher().crypt(*enciphered);
     } catch (const std::invalid_argument&) {
-        // The build's pair has the wrong length; the list cannot be read.
-        qWarning().noquote() << "WARNING: Can't decipher " + file.fileName();
+        // The pair has the wrong length; the list cannot be read.
+        qWarning().noquote() << "WARNING: Can't decipher " + path;
         return;
     }
 
@@ -149,22 +139,17 @@ QList<HalvorenServerSite> HalvorenConfig::getOpenVpnServerSites(BackendSettings&
     QList<HalvorenServerSite> sites;
     // Without a configuration directory the name would be looked up in the
     // working directory.
-    QFile file(settings.hasConfigDir() ? settings.configDir().absoluteFilePath(OPENVPN_SITES_FILE) : QString());
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> content = settings.hasConfigDir()
+        ? BoundedFile::read(settings.configDir().absoluteFilePath(OPENVPN_SITES_FILE), OPENVPN_SITES_LIMIT)
+        : std::nullopt;
+    if (!content) {
         qDebug().noquote() << "FATAL: can not read " + OPENVPN_SITES_FILE;
-        return sites;
-    }
-    const QByteArray content = file.read(OPENVPN_SITES_LIMIT + 1);
-    file.close();
-    if (content.size() > OPENVPN_SITES_LIMIT) {
-        qWarning().noquote() << "Not reading " + file.fileName() << "(larger than" << OPENVPN_SITES_LIMIT
-                             << "bytes)";
         return sites;
     }
 
     const QDir configDir = settings.configDir();
     const ConfigJson configJson(settings);
-    const QList<QByteArray> lines = content.split('\n');
+    const QList<QByteArray> lines = content->split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int lineNumber = int(i + 1);
         const QString line = QString::fromUtf8(lines.at(i)).trimmed();
@@ -281,10 +266,10 @@ void HalvorenConfig::remove()
     settings.sync();
 }
 
-QList<StealthProxy> HalvorenConfig::getStealthProxies()
+QList<StealthProxy> HalvorenConfig::getStealthProxies(const CipherPair& pair)
 {
     QList<StealthProxy> proxies;
-    forEachStealthProxyLine([&proxies](int number, const QString& line) {
+    forEachStealthProxyLine(pair, [&proxies](int number, const QString& line) {
         const QStringList fields = line.split(QLatin1Char(';'));
         try {
             proxies.append(StealthProxy(fields.value(0), fields.value(1), fields.value(2), fields.value(3),
@@ -298,10 +283,10 @@ QList<StealthProxy> HalvorenConfig::getStealthProxies()
     return proxies;
 }
 
-StealthProxyInfoList HalvorenConfig::getStealthProxiesInfo()
+StealthProxyInfoList HalvorenConfig::getStealthProxiesInfo(const CipherPair& pair)
 {
     StealthProxyInfoList infos;
-    forEachStealthProxyLine([&infos](int, const QString& line) {
+    forEachStealthProxyLine(pair, [&infos](int, const QString& line) {
         const QStringList fields = line.split(QLatin1Char(';'));
         infos.append(StealthProxyInfo(fields.value(0), fields.value(1)));
     });

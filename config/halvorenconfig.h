@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/cipherpair.h"
 #include "config/stealthproxy.h"
 #include "config/zip_archive.h"
 #include "model/geolocation.h"
@@ -55,13 +56,14 @@ public:
     static void remove();
 
     // The stealth proxies of "configs-stealth-proxies.csv", in file order.
-    // The list is read and deciphered anew on every call; a missing
-    // configuration or file gives an empty list, an invalid entry is
+    // The list is read and deciphered anew on every call, with the pair
+    // given (by default the build's); a missing configuration or file, or a
+    // pair of the wrong length, gives an empty list, an invalid entry is
     // logged (without its password) and left out. Neither throws.
-    static QList<StealthProxy> getStealthProxies();
+    static QList<StealthProxy> getStealthProxies(const CipherPair& pair = CipherPair::stealthProxies());
     // Country code and city of every entry, valid or not, for the user's
     // choice.
-    static StealthProxyInfoList getStealthProxiesInfo();
+    static StealthProxyInfoList getStealthProxiesInfo(const CipherPair& pair = CipherPair::stealthProxies());
 
     static const QString OPENVPN_SITES_FILE;
     static const QString STEALTH_PROXIES_FILE;

@@ -1,6 +1,7 @@
 #include "halvorenserversite.h"
 
 #include "config/backendsettings.h"
+#include "config/boundedfile.h"
 #include "config/configfilename.h"
 #include "config/configjson.h"
 #include "config/openconnectjson.h"
@@ -17,7 +18,6 @@
 #include "model/tunneltype.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -640,19 +640,15 @@ QStringList HalvorenServerSite::getRemoteServers(const QFileInfo& file)
 {
     qDebug().noquote() << "Reading the remote servers of" << file.absoluteFilePath();
     QStringList servers;
-    QFile input(file.absoluteFilePath());
-    if (file.filePath().isEmpty() || !input.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (file.filePath().isEmpty()) {
         return servers;
     }
     // An installed member is never larger than the archive lets it be.
-    if (input.size() > zip_archive::MAX_MEMBER_SIZE) {
-        qWarning().noquote() << "Not reading the remote servers of" << file.absoluteFilePath() << "(larger than"
-                             << zip_archive::MAX_MEMBER_SIZE << "bytes)";
-        return servers;
-    }
+    const QByteArray content
+        = BoundedFile::read(file.absoluteFilePath(), zip_archive::MAX_MEMBER_SIZE).value_or(QByteArray());
     static const QRegularExpression remoteLine(QStringLiteral("^\\s*remote\\s+([^ ]+)"));
-    while (!input.atEnd()) {
-        const QString line = QString::fromUtf8(input.readLine(zip_archive::MAX_MEMBER_SIZE)).trimmed();
+    for (const QByteArray& raw : content.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         const QRegularExpressionMatch match = remoteLine.match(line);
         if (match.hasMatch()) {
             servers.append(match.captured(1));

@@ -1,10 +1,10 @@
 #include "serverfilejson.h"
 
+#include "config/boundedfile.h"
 #include "config/zip_archive.h"
 #include "model/settings.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -21,19 +21,14 @@ void logUnreadable(bool warn, const QString& message)
 
 QJsonObject ServerFileJson::load(const QDir& dir, const QString& fileName, bool warn)
 {
-    QFile file(dir.absoluteFilePath(fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        logUnreadable(warn, QStringLiteral("FATAL: can not read ") + file.fileName());
-        return QJsonObject();
-    }
+    const QString path = dir.absoluteFilePath(fileName);
     // An installed member is never larger than the archive lets it be.
-    if (file.size() > zip_archive::MAX_MEMBER_SIZE) {
-        logUnreadable(warn, QStringLiteral("FATAL: can not read %1 (larger than %2 bytes)")
-                                .arg(file.fileName())
-                                .arg(zip_archive::MAX_MEMBER_SIZE));
+    const std::optional<QByteArray> content = BoundedFile::read(path, zip_archive::MAX_MEMBER_SIZE);
+    if (!content) {
+        logUnreadable(warn, QStringLiteral("FATAL: can not read ") + path);
         return QJsonObject();
     }
-    return parse(file.read(zip_archive::MAX_MEMBER_SIZE));
+    return parse(*content);
 }
 
 QJsonObject ServerFileJson::load(const Settings& settings, const QString& fileName, bool warn)

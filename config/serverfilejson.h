@@ -10,7 +10,8 @@
 
 class Settings;
 
-// What the readers of the per-tunnel server files ("openconnect.json",
+// What the readers of the JSON files of the installed configuration
+// ("config5.json" and the per-tunnel server files "openconnect.json",
 // "wireguard.json", "wstunnel.json") share: loading, the city look-up under
 // "serverSites" and the reading of their lists.
 class ServerFileJson
@@ -19,7 +20,8 @@ public:
     ServerFileJson() = delete;
 
     // The root object of the file in `dir`, or an empty object. A file that
-    // cannot be read is logged at the level given; invalid JSON is not.
+    // cannot be opened is logged at the level given; invalid JSON is not. A
+    // file larger than any installed member is not read.
     static QJsonObject load(const QDir& dir, const QString& fileName, bool warn);
     // The same from the installed configuration directory; with none
     // installed the file counts as unreadable (rather than being looked up

@@ -46,35 +46,6 @@ const QString STUNNEL_KEY = QStringLiteral("stunnel");
 const QString SHADOWSOCKS_KEY = QStringLiteral("shadowsocks");
 const QString ON_TEXT = QStringLiteral("on");
 
-// Leaves "preferences" for its lifetime, optionally entering a root group,
-// and enters "preferences" again however the scope ends.
-class AtRoot
-{
-public:
-    explicit AtRoot(QSettings& store, const QString& group = QString())
-        : m_store(store)
-        , m_inGroup(!group.isEmpty())
-    {
-        m_store.endGroup();
-        if (m_inGroup) {
-            m_store.beginGroup(group);
-        }
-    }
-    ~AtRoot()
-    {
-        if (m_inGroup) {
-            m_store.endGroup();
-        }
-        m_store.beginGroup(Settings::PREFERENCES_GROUP);
-    }
-    AtRoot(const AtRoot&) = delete;
-    AtRoot& operator=(const AtRoot&) = delete;
-
-private:
-    QSettings& m_store;
-    bool m_inGroup;
-};
-
 HalvorenServerSite installedServerSite(const QString& serverSiteId)
 {
     return HalvorenConfig::getServerSitesList().getServerSiteById(serverSiteId);
@@ -138,13 +109,13 @@ void SettingsMigration::migrate()
 
 int SettingsMigration::storedVersion() const
 {
-    AtRoot root(m_store);
+    BackendSettings::RootScope root(m_store);
     return m_store.value(Settings::SETTING_VERSION_KEY, 1).toInt();
 }
 
 void SettingsMigration::storeVersion(int version)
 {
-    AtRoot root(m_store);
+    BackendSettings::RootScope root(m_store);
     m_store.setValue(Settings::SETTING_VERSION_KEY, version);
 }
 
@@ -219,7 +190,7 @@ void SettingsMigration::migrateFromVersion5()
 void SettingsMigration::migrateFromVersion6()
 {
     migrateEntry(QStringLiteral("the DNS action after connecting"), [this] {
-        AtRoot root(m_store, Settings::DNS_GROUP);
+        BackendSettings::RootScope root(m_store, Settings::DNS_GROUP);
         DnsPreferenceAction::migrateFromSettingsVersion6(m_store);
     });
 }
@@ -227,7 +198,7 @@ void SettingsMigration::migrateFromVersion6()
 void SettingsMigration::migrateFromVersion7()
 {
     migrateEntry(QStringLiteral("the DNS recovery choice"), [this] {
-        AtRoot root(m_store);
+        BackendSettings::RootScope root(m_store);
         if (DnsRecoveryPreference::isMigrationFromSettingsVersion7Necessary(m_store)) {
             m_store.setValue(Settings::MIGRATION_FROM_VERSION7_KEY, true);
         }
@@ -261,7 +232,7 @@ void SettingsMigration::migrateFromVersion10()
     QString username;
     QString password;
     {
-        AtRoot root(m_store);
+        BackendSettings::RootScope root(m_store);
         remember = m_store.value(REMEMBER_CREDENTIALS_KEY, false).toBool();
         if (remember) {
             username = m_store.value(USERNAME_KEY, QString()).toString();
@@ -279,7 +250,7 @@ void SettingsMigration::migrateFromVersion10()
         });
     }
     // The old keys hold the password in the clear: they go in every case.
-    AtRoot root(m_store);
+    BackendSettings::RootScope root(m_store);
     m_store.remove(USERNAME_KEY);
     m_store.remove(PASSWORD_KEY);
     m_store.remove(REMEMBER_CREDENTIALS_KEY);
@@ -293,7 +264,7 @@ void SettingsMigration::migrateFromVersion12()
         const TunnelType& tunnelType = m_settings.getDefaultTunnelType();
         QSharedPointer<ConnectionPreferences> preferences(new NullConnectionPreferences());
         {
-            AtRoot root(m_store, ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
+            BackendSettings::RootScope root(m_store, ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
             HalvorenServerSite serverSite = installedServerSite(
                 m_store.value(ConnectionParameterInterface::SERVER_SITE_SETTING_KEY, Settings::DEFAULT_SERVER_SITE_ID)
                     .toString());
@@ -343,7 +314,7 @@ void SettingsMigration::migrateFromVersion13()
     if (m_settings.getDefaultTunnelType() != *TunnelType::OPENVPN243()) {
         return;
     }
-    AtRoot root(m_store, ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
+    BackendSettings::RootScope root(m_store, ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
     m_store.setValue(ConnectionPreferences::SECURETUNNEL_MODE_SETTING_KEY,
                      ConnectionParameterInterface::convertSecureTunnelModeToQString(savedSecureTunnelMode(m_store)));
     m_store.remove(STUNNEL_KEY);

@@ -1,6 +1,7 @@
 #include "signedchecksums.h"
 
 #include "buildkeys.h"
+#include "config/boundedfile.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -131,18 +132,14 @@ QByteArray SignedChecksums::loadVerified(const QString& name, qint64 limit) cons
 
 QByteArray SignedChecksums::readLimited(const QString& path, qint64 limit)
 {
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFile::exists(path)) {
         qWarning() << "File not found:" << path;
         return QByteArray();
     }
-    if (file.size() > limit) {
-        qWarning() << "File is larger than " << limit << "bytes:" << path;
-        return QByteArray();
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> content = BoundedFile::read(path, limit);
+    if (!content) {
         qWarning() << "Can not open file:" << path;
         return QByteArray();
     }
-    return file.read(limit);
+    return *content;
 }

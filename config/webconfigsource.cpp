@@ -75,34 +75,40 @@ void WebConfigSource::checkForUpdate()
 void WebConfigSource::handleConfigTxtReply()
 {
     qDebug() << "WebConfigSource/HandleConfigTxtReply";
+    if (const std::optional<QByteArray> body
+        = takeBody("WebConfigSource/HandleConfigTxtReply", "config.txt", CONFIG_TXT_READ_LIMIT)) {
+        parseConfigTxt(body->trimmed());
+    }
+}
+
+std::optional<QByteArray> WebConfigSource::takeBody(const QByteArray& handler, const QByteArray& file,
+                                                    qint64 readLimit)
+{
     QNetworkReply* reply = m_reply;
     if (!reply) {
-        return;
+        return std::nullopt;
     }
+    std::optional<QByteArray> accepted;
     if (m_oversized) {
-        qDebug() << "WebConfigSource/HandleConfigTxtReply: Content is larger than expected";
-        releaseReply();
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        qDebug() << "WebConfigSource/HandleConfigTxtReply: Can not download config.txt: " << reply->errorString();
-        releaseReply();
-        return;
-    }
-    const QByteArray body = reply->read(CONFIG_TXT_READ_LIMIT);
-    if (body.isEmpty()) {
-        qDebug() << "WebConfigSource/HandleConfigTxtReply: Content is empty";
-    } else if (body.size() >= CONFIG_TXT_READ_LIMIT - 1) {
-        qDebug() << "WebConfigSource/HandleConfigTxtReply: Content is larger than expected";
-    } else if (!SecureNetworkAccessManager::verifyContentSignatureHeader(*reply, body)) {
-        qWarning() << "WebConfigSource/HandleConfigTxtReply:"
-                   << "Can not process config.txt: Response body not authenticated!";
+        qDebug() << (handler + ": Content is larger than expected").constData();
+    } else if (reply->error() != QNetworkReply::NoError) {
+        qDebug() << (handler + ": Can not download " + file + ": ").constData() << reply->errorString();
     } else {
-        releaseReply();
-        parseConfigTxt(body.trimmed());
-        return;
+        // At most the limit is read; a body that reaches one byte below it
+        // counts as larger than expected.
+        const QByteArray body = reply->read(readLimit);
+        if (body.isEmpty()) {
+            qDebug() << (handler + ": Content is empty").constData();
+        } else if (body.size() >= readLimit - 1) {
+            qDebug() << (handler + ": Content is larger than expected").constData();
+        } else if (!SecureNetworkAccessManager::verifyContentSignatureHeader(*reply, body)) {
+            qWarning() << (handler + ": Can not process " + file + ": Response body not authenticated!").constData();
+        } else {
+            accepted = body;
+        }
     }
     releaseReply();
+    return accepted;
 }
 
 void WebConfigSource::parseConfigTxt(const QByteArray& text)
@@ -141,34 +147,10 @@ void WebConfigSource::downloadConfigZip(const QUrl& url)
 void WebConfigSource::handleConfigZipReply()
 {
     qDebug() << "WebConfigSource/HandleConfigZipReply";
-    QNetworkReply* reply = m_reply;
-    if (!reply) {
-        return;
+    if (const std::optional<QByteArray> body
+        = takeBody("WebConfigSource/HandleConfigZipReply", "config.zip", CONFIG_ZIP_READ_LIMIT)) {
+        handleZipFile(*body);
     }
-    if (m_oversized) {
-        qDebug() << "WebConfigSource/HandleConfigZipReply: Content is larger than expected";
-        releaseReply();
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        qDebug() << "WebConfigSource/HandleConfigZipReply: Can not download config.zip: " << reply->errorString();
-        releaseReply();
-        return;
-    }
-    const QByteArray body = reply->read(CONFIG_ZIP_READ_LIMIT);
-    if (body.isEmpty()) {
-        qDebug() << "WebConfigSource/HandleConfigZipReply: Content is empty";
-    } else if (body.size() >= CONFIG_ZIP_READ_LIMIT - 1) {
-        qDebug() << "WebConfigSource/HandleConfigZipReply: Content is larger than expected";
-    } else if (!SecureNetworkAccessManager::verifyContentSignatureHeader(*reply, body)) {
-        qWarning() << "WebConfigSource/HandleConfigZipReply:"
-                   << "Can not process config.zip: Response body not authenticated!";
-    } else {
-        releaseReply();
-        handleZipFile(body);
-        return;
-    }
-    releaseReply();
 }
 
 void WebConfigSource::handleZipFile(const QByteArray& archive)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -42,6 +44,11 @@ private slots:
 private:
     QNetworkReply* get(const QUrl& url, const QByteArray& userAgent, qint64 readLimit);
     void releaseReply();
+    // The body of the finished reply when it can be used: downloaded whole,
+    // not empty, below the limit and signed; otherwise nothing, with the
+    // reason logged under the handler's name. The reply is released either
+    // way, so a later check can start.
+    std::optional<QByteArray> takeBody(const QByteArray& handler, const QByteArray& file, qint64 readLimit);
     void parseConfigTxt(const QByteArray& text);
     void downloadConfigZip(const QUrl& url);
     void handleZipFile(const QByteArray& archive);

@@ -1,9 +1,11 @@
 #include "support/testsupport.h"
 
 #include "buildkeys.h"
+#include "config/cipherpair.h"
 #include "config/configjson.h"
 #include "config/localconfigsource.h"
 #include "fixtures/configbuilder.h"
+#include "fixtures/logcapture.h"
 #include "model/salsa20.h"
 #include "model/settings.h"
 
@@ -299,18 +301,67 @@ private slots:
         QCOMPARE(config.password, password);
     }
 
+    // A deployment whose shadowsocks pair has the wrong length (a 7-byte
+    // nonce and a 3-byte key, which the cipher refuses): every entry is
+    // skipped and logged without its password; the offers do not depend on
+    // the pair.
+    void shadowSocksEntriesSkippedWithoutTheirPasswords()
+    {
+        const QString pass = QStringLiteral("c2VjcmV0LW9mLXRoZS1zZXJ2aWNl");
+        const auto entry = [&pass](int serverPort) {
+            return QJsonObject{{"pass", pass}, {"method", "aes-256-gcm"}, {"serverPort", serverPort}};
+        };
+        const CipherPair wrongLength{QByteArray(7, '\0'), QByteArray(3, '\0')};
+        const ConfigJson json(
+            QJsonDocument(QJsonObject{
+                {"default",
+                 QJsonObject{{"supportedCiphers",
+                              QJsonArray{QJsonObject{{"protocol", "UDP"}, {"port", 1194}, {"ciphers", "AES-256-GCM"}}}},
+                             {"supportedShadowShocksConfigs", QJsonArray{entry(8388), entry(443)}}}},
+                {"serverSites",
+                 QJsonObject{{"DEU", QJsonObject{{"Berlin", QJsonObject{{"supportedShadowShocksConfigs",
+                                                                         QJsonArray{entry(993)}}}}}}}}}),
+            wrongLength);
+
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, json.getShadowSocksConfigFromJson(entry(21)));
+
+        QStringList lines;
+        {
+            const LogCapture capture;
+            QVERIFY(json.getDefaultShadowSocksConfigs().isEmpty());
+            QVERIFY(json.getShadowSocksListConfigFromJson("DEU", "Berlin").isEmpty());
+            QCOMPARE(json.getDefaultCiphers().size(), 1);
+            lines = capture.messages();
+        }
+
+        const QStringList skipped = lines.filter("Invalid argument while");
+        QCOMPARE(skipped.size(), 3);
+        QVERIFY(skipped.at(0).startsWith("Invalid argument while parsing JSON defaults for ShadowSocks config "));
+        QVERIFY(skipped.at(2).startsWith(
+            "Invalid argument while getting ShadowSocks config from JSON for country/city: DEU/Berlin "));
+        for (const QString& line : skipped) {
+            QVERIFY2(line.contains(R"("pass":"")"), qPrintable(line));
+            QVERIFY2(line.contains(R"("method":"aes-256-gcm")"), qPrintable(line));
+        }
+        for (const QString& line : lines) {
+            QVERIFY2(!line.contains(pass), qPrintable(line));
+        }
+    }
+
     void loadingFailures_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("writeIt");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("level");
 
-        QTest::newRow("missing file") << QByteArray() << false << "FATAL: can not read %1";
-        QTest::newRow("not JSON") << QByteArray("{\"default\": ") << true << "";
-        QTest::newRow("array at the top") << QByteArray("[{\"default\": {}}]") << true << "";
+        QTest::newRow("missing file") << QByteArray() << false << "FATAL: can not read %1" << int(QtDebugMsg);
+        QTest::newRow("not JSON") << QByteArray("{\"default\": ") << true << "" << int(QtDebugMsg);
+        QTest::newRow("array at the top") << QByteArray("[{\"default\": {}}]") << true << "" << int(QtDebugMsg);
         QByteArray large = QJsonDocument(sitesDocument()).toJson();
         large.append(QByteArray(ConfigJson::CONFIG_FILE_LIMIT, ' '));
-        QTest::newRow("larger than any member") << large << true << "FATAL: can not read %1 (larger than";
+        QTest::newRow("larger than any member")
+            << large << true << "File is larger than  1048576 bytes: \"%1\"" << int(QtWarningMsg);
     }
 
     // Whatever goes wrong with the file, every list is empty.
@@ -319,6 +370,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, writeIt);
         QFETCH(QString, message);
+        QFETCH(int, level);
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).absoluteFilePath("config5.json");
         if (writeIt) {
@@ -326,7 +378,7 @@ private slots:
         }
         QSettings().setValue("config/configDir", dir.path());
         if (!message.isEmpty()) {
-            QTest::ignoreMessage(QtDebugMsg,
+            QTest::ignoreMessage(QtMsgType(level),
                                  QRegularExpression("^" + QRegularExpression::escape(message.arg(path))));
         }
         Settings settings;
@@ -335,6 +387,23 @@ private slots:
         QVERIFY(json.getCipherListFromJson("USA", "Dallas").isEmpty());
         QVERIFY(json.getDefaultShadowSocksConfigs().isEmpty());
         QVERIFY(json.getShadowSocksListConfigFromJson("DEU", "Berlin").isEmpty());
+    }
+
+    // With no configuration installed, a "config5.json" in the working
+    // directory is not taken for it.
+    void noConfigurationDirectory()
+    {
+        QTemporaryDir dir;
+        writeFile(QDir(dir.path()).absoluteFilePath("config5.json"), QJsonDocument(sitesDocument()).toJson());
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        LogCapture capture;
+        Settings settings;
+        const ConfigJson json(settings);
+        QDir::setCurrent(previous);
+        QVERIFY(json.getDefaultCiphers().isEmpty());
+        QVERIFY(json.getDefaultShadowSocksConfigs().isEmpty());
+        QCOMPARE(capture.matching("FATAL: can not read config5.json").size(), 1);
     }
 
     // A signed configuration directory made by the test, read through the

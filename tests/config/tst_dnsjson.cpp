@@ -280,7 +280,7 @@ private slots:
         QVERIFY(writeFile(cachePath(), big));
         LogCapture capture;
         QVERIFY(DnsJson::getLocalDnsCache().json.isEmpty());
-        QCOMPARE(capture.matching("fallback IPs are not available").size(), 1);
+        QCOMPARE(capture.matching("File is larger than").size(), 1);
     }
 
     void cleanLocalDNSCache()

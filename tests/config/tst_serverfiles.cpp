@@ -255,8 +255,7 @@ private slots:
 
         const QByteArray valid = sites(R"("USA": {"Dallas": {}})");
         writeFile(path, valid + QByteArray(1024 * 1024, ' '));
-        QTest::ignoreMessage(QtMsgType(level),
-                             qPrintable("FATAL: can not read " + path + " (larger than 1048576 bytes)"));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("File is larger than  1048576 bytes: \"" + path + "\""));
         QVERIFY(!present());
 
         writeFile(path, valid);

@@ -1,6 +1,7 @@
 #include "support/testsupport.h"
 
 #include "buildkeys.h"
+#include "config/cipherpair.h"
 #include "config/halvorenconfig.h"
 #include "config/localconfigsource.h"
 #include "config/stealthproxy.h"
@@ -275,7 +276,7 @@ private slots:
         QTest::newRow("no configuration directory") << false << entry << "WARNING: configDir not set";
         QTest::newRow("no list") << true << QByteArray() << "WARNING: Can't open ";
         QTest::newRow("oversized list") << true << entry + QByteArray(HalvorenConfig::STEALTH_PROXIES_LIMIT, '\n')
-                                        << "WARNING: Can't read ";
+                                        << "File is larger than ";
     }
 
     void unreadableList()
@@ -293,6 +294,23 @@ private slots:
         QVERIFY(HalvorenConfig::getStealthProxies().isEmpty());
         QVERIFY(HalvorenConfig::getStealthProxiesInfo().isEmpty());
         QCOMPARE(capture.matching(warning).size(), 2);
+    }
+
+    // A deployment whose stealth-list pair has the wrong length cannot
+    // decipher the list: both operations give nothing, say so and throw
+    // nothing.
+    void pairOfWrongLength()
+    {
+        QVERIFY(writeFile(listPath(), encipher(QStringLiteral("USA;Dallas;us-dal.example;8388;%1;aes-256-gcm\n")
+                                                   .arg(SECRET)
+                                                   .toUtf8())));
+        const CipherPair wrongLength{QByteArray(7, '\0'), QByteArray(3, '\0')};
+        LogCapture capture;
+        QVERIFY(HalvorenConfig::getStealthProxies(wrongLength).isEmpty());
+        QVERIFY(HalvorenConfig::getStealthProxiesInfo(wrongLength).isEmpty());
+        QCOMPARE(capture.matching("WARNING: Can't decipher " + listPath()).size(), 2);
+        // The build's pair still reads the same file.
+        QCOMPARE(HalvorenConfig::getStealthProxies().size(), 1);
     }
 };
 
