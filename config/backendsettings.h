@@ -304,9 +304,6 @@ public:
     static const QString KEY_CREDENTIALS_PASSWORD;
 
 private:
-    // The migration steps work on the store at its root, as the accessors do.
-    friend class SettingsMigration;
-
     QString scriptPath(const QString& key) const;
     void storeCredentials(const QJsonObject& credentials) const;
     // The site of the current element of "dedicated-ip"; none when the

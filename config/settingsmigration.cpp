@@ -109,13 +109,13 @@ void SettingsMigration::migrate()
 
 int SettingsMigration::storedVersion() const
 {
-    BackendSettings::RootScope root(m_store);
+    Settings::RootScope root(m_store);
     return m_store.value(Settings::SETTING_VERSION_KEY, 1).toInt();
 }
 
 void SettingsMigration::storeVersion(int version)
 {
-    BackendSettings::RootScope root(m_store);
+    Settings::RootScope root(m_store);
     m_store.setValue(Settings::SETTING_VERSION_KEY, version);
 }
 
@@ -190,7 +190,7 @@ void SettingsMigration::migrateFromVersion5()
 void SettingsMigration::migrateFromVersion6()
 {
     migrateEntry(QStringLiteral("the DNS action after connecting"), [this] {
-        BackendSettings::RootScope root(m_store, Settings::DNS_GROUP);
+        Settings::RootScope root(m_store, Settings::DNS_GROUP);
         DnsPreferenceAction::migrateFromSettingsVersion6(m_store);
     });
 }
@@ -198,7 +198,7 @@ void SettingsMigration::migrateFromVersion6()
 void SettingsMigration::migrateFromVersion7()
 {
     migrateEntry(QStringLiteral("the DNS recovery choice"), [this] {
-        BackendSettings::RootScope root(m_store);
+        Settings::RootScope root(m_store);
         if (DnsRecoveryPreference::isMigrationFromSettingsVersion7Necessary(m_store)) {
             m_store.setValue(Settings::MIGRATION_FROM_VERSION7_KEY, true);
         }
@@ -232,7 +232,7 @@ void SettingsMigration::migrateFromVersion10()
     QString username;
     QString password;
     {
-        BackendSettings::RootScope root(m_store);
+        Settings::RootScope root(m_store);
         remember = m_store.value(REMEMBER_CREDENTIALS_KEY, false).toBool();
         if (remember) {
             username = m_store.value(USERNAME_KEY, QString()).toString();
@@ -250,7 +250,7 @@ void SettingsMigration::migrateFromVersion10()
         });
     }
     // The old keys hold the password in the clear: they go in every case.
-    BackendSettings::RootScope root(m_store);
+    Settings::RootScope root(m_store);
     m_store.remove(USERNAME_KEY);
     m_store.remove(PASSWORD_KEY);
     m_store.remove(REMEMBER_CREDENTIALS_KEY);
@@ -264,7 +264,7 @@ void SettingsMigration::migrateFromVersion12()
         const TunnelType& tunnelType = m_settings.getDefaultTunnelType();
         QSharedPointer<ConnectionPreferences> preferences(new NullConnectionPreferences());
         {
-            BackendSettings::RootScope root(m_store, ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
+            Settings::RootScope root(m_store, ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
             HalvorenServerSite serverSite = installedServerSite(
                 m_store.value(ConnectionParameterInterface::SERVER_SITE_SETTING_KEY, Settings::DEFAULT_SERVER_SITE_ID)
                     .toString());
@@ -314,7 +314,7 @@ void SettingsMigration::migrateFromVersion13()
     if (m_settings.getDefaultTunnelType() != *TunnelType::OPENVPN243()) {
         return;
     }
-    BackendSettings::RootScope root(m_store, ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
+    Settings::RootScope root(m_store, ConnectionPreferences::CONN_PREFERENCES_SETTINGS_KEY);
     m_store.setValue(ConnectionPreferences::SECURETUNNEL_MODE_SETTING_KEY,
                      ConnectionParameterInterface::convertSecureTunnelModeToQString(savedSecureTunnelMode(m_store)));
     m_store.remove(STUNNEL_KEY);

@@ -70,12 +70,6 @@ QList<int> portsOf(const QList<ShadowSocksConfig>& configs)
     return ports;
 }
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
 } // namespace
 
 class TestConfigJson : public QObject
@@ -374,7 +368,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).absoluteFilePath("config5.json");
         if (writeIt) {
-            writeFile(path, content);
+            QVERIFY(TestSupport::writeFile(path, content));
         }
         QSettings().setValue("config/configDir", dir.path());
         if (!message.isEmpty()) {
@@ -394,7 +388,7 @@ private slots:
     void noConfigurationDirectory()
     {
         QTemporaryDir dir;
-        writeFile(QDir(dir.path()).absoluteFilePath("config5.json"), QJsonDocument(sitesDocument()).toJson());
+        QVERIFY(TestSupport::writeFile(QDir(dir.path()).absoluteFilePath("config5.json"), QJsonDocument(sitesDocument()).toJson()));
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
         LogCapture capture;

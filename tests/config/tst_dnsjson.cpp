@@ -29,11 +29,6 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
 
 QString cachePath()
 {
@@ -213,7 +208,7 @@ private slots:
     void saveReplacesCacheAndStaleTemporary()
     {
         cacheOf(50).saveToLocalCache();
-        QVERIFY(writeFile(cachePath() + DnsJson::TEMP_SUFFIX, "{ half written"));
+        QVERIFY(TestSupport::writeFile(cachePath() + DnsJson::TEMP_SUFFIX, "{ half written"));
 
         const DnsJson smaller = cacheOf(1);
         smaller.saveToLocalCache();
@@ -267,7 +262,7 @@ private slots:
 
     void malformedCacheLoadsEmpty()
     {
-        QVERIFY(writeFile(cachePath(), doc("{'resolve': {'a.vpn.example': ['192.0.2.5']")));
+        QVERIFY(TestSupport::writeFile(cachePath(), doc("{'resolve': {'a.vpn.example': ['192.0.2.5']")));
         const DnsJson cache = DnsJson::getLocalDnsCache();
         QVERIFY(cache.json.isEmpty());
         QVERIFY(cache.resolve("a.vpn.example").isEmpty());
@@ -277,7 +272,7 @@ private slots:
     {
         QByteArray big = doc("{'resolve': {'a.vpn.example': ['192.0.2.5']}, 'pad': '");
         big.append(QByteArray(DnsJson::READ_LIMIT, 'x')).append("\"}");
-        QVERIFY(writeFile(cachePath(), big));
+        QVERIFY(TestSupport::writeFile(cachePath(), big));
         LogCapture capture;
         QVERIFY(DnsJson::getLocalDnsCache().json.isEmpty());
         QCOMPARE(capture.matching("File is larger than").size(), 1);
@@ -317,14 +312,14 @@ private slots:
     {
         QTemporaryDir elsewhere;
         const WorkingDirectory cwd(elsewhere.path());
-        QVERIFY(writeFile(elsewhere.filePath(DnsJson::DNS_FILE), doc("{'resolve': {'a.vpn.example': ['192.0.2.5']}}")));
-        QVERIFY(writeFile(elsewhere.filePath(DnsJson::LOCAL_DNS_FILE),
+        QVERIFY(TestSupport::writeFile(elsewhere.filePath(DnsJson::DNS_FILE), doc("{'resolve': {'a.vpn.example': ['192.0.2.5']}}")));
+        QVERIFY(TestSupport::writeFile(elsewhere.filePath(DnsJson::LOCAL_DNS_FILE),
                           doc("{'resolve': {'a.vpn.example': ['192.0.2.5']}}")));
         QVERIFY(DnsJson::getDefaultDnsJson().json.isEmpty());
 
         const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
         // A cache home below a plain file cannot be made.
-        QVERIFY(writeFile(elsewhere.filePath("plain"), "x"));
+        QVERIFY(TestSupport::writeFile(elsewhere.filePath("plain"), "x"));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(elsewhere.filePath("plain/cache")));
         LogCapture capture;
         QVERIFY(DnsJson::getLocalDnsjsonFileInfo().filePath().isEmpty());

@@ -49,12 +49,6 @@ CityAnswers wsTunnelCity(const QByteArray& json, const QString& country, const Q
             reader.getPortsByCountryCodeAndCity(country, city)};
 }
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
 
 QByteArray sites(const QByteArray& countries)
 {
@@ -250,15 +244,15 @@ private slots:
         QTest::ignoreMessage(QtMsgType(level), qPrintable("FATAL: can not read " + path));
         QVERIFY(!present());
 
-        writeFile(path, "{\"serverSites\": ");
+        QVERIFY(TestSupport::writeFile(path, "{\"serverSites\": "));
         QVERIFY(!present());
 
         const QByteArray valid = sites(R"("USA": {"Dallas": {}})");
-        writeFile(path, valid + QByteArray(1024 * 1024, ' '));
+        QVERIFY(TestSupport::writeFile(path, valid + QByteArray(1024 * 1024, ' ')));
         QTest::ignoreMessage(QtWarningMsg, qPrintable("File is larger than  1048576 bytes: \"" + path + "\""));
         QVERIFY(!present());
 
-        writeFile(path, valid);
+        QVERIFY(TestSupport::writeFile(path, valid));
         QVERIFY(present());
     }
 

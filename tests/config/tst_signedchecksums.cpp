@@ -14,12 +14,6 @@ QByteArray sha256Hex(const QByteArray& data)
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
 }
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
 } // namespace
 
 class TestSignedChecksums : public QObject
@@ -33,8 +27,8 @@ class TestSignedChecksums : public QObject
 
     void writeSignedList(const QByteArray& list)
     {
-        writeFile(path(SignedChecksums::CHECKSUMS_FILE), list);
-        writeFile(path(SignedChecksums::SIGNATURE_FILE), TestSupport::signBase64(list) + "\n");
+        QVERIFY(TestSupport::writeFile(path(SignedChecksums::CHECKSUMS_FILE), list));
+        QVERIFY(TestSupport::writeFile(path(SignedChecksums::SIGNATURE_FILE), TestSupport::signBase64(list) + "\n"));
     }
 
     QByteArray standardList() const
@@ -48,8 +42,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
-        writeFile(path("trusted-tls-certs.pem"), m_trusted);
-        writeFile(path("other.csv"), "other");
+        QVERIFY(TestSupport::writeFile(path("trusted-tls-certs.pem"), m_trusted));
+        QVERIFY(TestSupport::writeFile(path("other.csv"), "other"));
     }
 
     void recordedDirectoryIsUsed()
@@ -77,7 +71,7 @@ private slots:
 
         QByteArray changed = m_trusted;
         changed[30] = 'X';
-        writeFile(path("trusted-tls-certs.pem"), changed);
+        QVERIFY(TestSupport::writeFile(path("trusted-tls-certs.pem"), changed));
         QVERIFY(checksums.loadVerified("trusted-tls-certs.pem", 256000).isEmpty());
         QFile::remove(path("other.csv"));
         QVERIFY(checksums.loadVerified("other.csv", 256000).isEmpty());
@@ -89,7 +83,7 @@ private slots:
         writeSignedList(list);
         QByteArray tampered = list;
         tampered[0] = tampered[0] == 'a' ? 'b' : 'a';
-        writeFile(path(SignedChecksums::CHECKSUMS_FILE), tampered);
+        QVERIFY(TestSupport::writeFile(path(SignedChecksums::CHECKSUMS_FILE), tampered));
         QTest::ignoreMessage(QtWarningMsg, "SignedChecksums: Checksums signature is invalid. Aborting!");
         const SignedChecksums checksums(QDir(m_dir.path()), HALVOREN_SIGNING_PUBLIC_KEY_B64);
         QVERIFY(checksums.isEmpty());
@@ -118,10 +112,10 @@ private slots:
             list += filler;
             QCOMPARE(list.size(), listSize);
         }
-        writeFile(path(SignedChecksums::CHECKSUMS_FILE), list);
+        QVERIFY(TestSupport::writeFile(path(SignedChecksums::CHECKSUMS_FILE), list));
         QByteArray signature = TestSupport::signBase64(list) + "\n";
         signature += QByteArray(signatureSize - signature.size(), '\n');
-        writeFile(path(SignedChecksums::SIGNATURE_FILE), signature);
+        QVERIFY(TestSupport::writeFile(path(SignedChecksums::SIGNATURE_FILE), signature));
         const SignedChecksums checksums(QDir(m_dir.path()), HALVOREN_SIGNING_PUBLIC_KEY_B64);
         QCOMPARE(!checksums.isEmpty(), loaded);
     }
@@ -152,7 +146,7 @@ private slots:
 
         QThread::msleep(20);
         const QByteArray newTrusted = "new trust\n";
-        writeFile(path("trusted-tls-certs.pem"), newTrusted);
+        QVERIFY(TestSupport::writeFile(path("trusted-tls-certs.pem"), newTrusted));
         writeSignedList(sha256Hex(newTrusted) + "  trusted-tls-certs.pem\n");
         QVERIFY(checksums.refresh());
         QVERIFY(!checksums.refresh());

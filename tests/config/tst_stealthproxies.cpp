@@ -26,11 +26,6 @@ QByteArray encipher(const QByteArray& text)
         .crypt(text);
 }
 
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
 
 enum class Failure { None, InvalidArgument, RangeError };
 
@@ -185,7 +180,7 @@ private slots:
 
     void readsList()
     {
-        QVERIFY(writeFile(listPath(),
+        QVERIFY(TestSupport::writeFile(listPath(),
                           encipher(QStringLiteral("COUNTRY;CITY;HOST;PORT;PASSWORD;METHOD\r\n"
                                                   "USA;Dallas;us-dal.example;8388;pw-dallas;chacha20-ietf-poly1305\r\n"
                                                   "GBR;London;198.51.100.7;443\n"
@@ -285,7 +280,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, warning);
         if (!content.isEmpty()) {
-            QVERIFY(writeFile(listPath(), content));
+            QVERIFY(TestSupport::writeFile(listPath(), content));
         }
         if (!configDir) {
             QSettings().remove("config/configDir");
@@ -301,7 +296,7 @@ private slots:
     // nothing.
     void pairOfWrongLength()
     {
-        QVERIFY(writeFile(listPath(), encipher(QStringLiteral("USA;Dallas;us-dal.example;8388;%1;aes-256-gcm\n")
+        QVERIFY(TestSupport::writeFile(listPath(), encipher(QStringLiteral("USA;Dallas;us-dal.example;8388;%1;aes-256-gcm\n")
                                                    .arg(SECRET)
                                                    .toUtf8())));
         const CipherPair wrongLength{QByteArray(7, '\0'), QByteArray(3, '\0')};

@@ -24,6 +24,10 @@ private:
 // where the settings, logs and data live.
 void applyApplicationIdentity();
 
+// Writes the whole file through a temporary file and a rename; false on
+// any failure.
+bool writeFile(const QString& path, const QByteArray& content);
+
 // Empties the native settings store of the test's private home.
 void clearSettings();
 
