@@ -17,27 +17,6 @@ using ProxyType = ServerSiteProperties::ProxyType;
 Q_DECLARE_METATYPE(ServerSiteProperties::ProxyType)
 
 namespace {
-// A complete legacy choice: UDP 1194 with AES-128-GCM and shadowsocks.
-QVariantMap legacyChoice()
-{
-    return {
-        {"connect/OpenVPN24-ports/1/port", 1194},
-        {"connect/OpenVPN24-ports/size", 1},
-        {"connect/OpenVPN24-cipher", "AES-128-GCM"},
-        {"connect/OpenVPN24-protocol", "UDP"},
-        {"connect/OpenVPN24-stunnel", false},
-        {"connect/OpenVPN24-shadowsocks", true},
-        {"connect/OpenVPN24-shadowsocks-port", 8388},
-    };
-}
-
-void store(const QVariantMap& values)
-{
-    QSettings settings;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        settings.setValue(it.key(), it.value());
-    }
-}
 
 OpenVpnConfigCipher offer(const QList<QString>& ciphers, int port = 1194)
 {
@@ -213,8 +192,8 @@ private slots:
     {
         QFETCH(QStringList, removed);
         QFETCH(QVariantMap, added);
-        store(legacyChoice());
-        store(added);
+        ConnectionSites::store(ConnectionSites::legacyOpenVpnChoice());
+        ConnectionSites::store(added);
         QSettings settings;
         for (const QString& key : removed) {
             settings.remove(key);
@@ -224,13 +203,13 @@ private slots:
 
     void readAndRemove()
     {
-        QVariantMap choice = legacyChoice();
+        QVariantMap choice = ConnectionSites::legacyOpenVpnChoice();
         choice.insert("connect/OpenVPN24-ports/1/port", 443);
         choice.insert("connect/OpenVPN24-ports/2/port", "https");
         choice.insert("connect/OpenVPN24-ports/3/port", 1194);
         choice.insert("connect/OpenVPN24-ports/4/port", 0);
         choice.insert("connect/OpenVPN24-ports/size", 4);
-        store(choice);
+        ConnectionSites::store(choice);
         QSettings settings;
         settings.setValue("connect/tunnelType", "OpenVPN");
 

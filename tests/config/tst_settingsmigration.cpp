@@ -16,13 +16,6 @@ class TestOs : public OsAbstraction
 {
 };
 
-void store(const QVariantMap& values)
-{
-    QSettings settings;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        settings.setValue(it.key(), it.value());
-    }
-}
 
 // Every key of the store with its value as text.
 QMap<QString, QString> snapshot()
@@ -38,20 +31,6 @@ QMap<QString, QString> snapshot()
 QString enciphered(const QByteArray& plain)
 {
     return QString::fromLatin1(BackendSettings::newCrypt().crypt(plain).toBase64());
-}
-
-// The legacy OpenVPN choice of the stores before version 10.
-QVariantMap legacyOpenVpnChoice()
-{
-    return {
-        {"connect/OpenVPN24-ports/1/port", 1194},
-        {"connect/OpenVPN24-ports/size", 1},
-        {"connect/OpenVPN24-cipher", "AES-128-GCM"},
-        {"connect/OpenVPN24-protocol", "UDP"},
-        {"connect/OpenVPN24-stunnel", false},
-        {"connect/OpenVPN24-shadowsocks", true},
-        {"connect/OpenVPN24-shadowsocks-port", 8388},
-    };
 }
 
 const QStringList LEGACY_KEYS{"connect/OpenVPN24-ports/1/port", "connect/OpenVPN24-ports/size",
@@ -206,7 +185,7 @@ private slots:
             << (killSwitchKeys + QStringList{"preferences/migrationFromIKSWasDone"});
 
         QTest::newRow("9: OpenVPN")
-            << 9 << with(legacyOpenVpnChoice(), {{"connect/tunnelType", "OpenVPN"}})
+            << 9 << with(ConnectionSites::legacyOpenVpnChoice(), {{"connect/tunnelType", "OpenVPN"}})
             << QVariantMap{{"connection-pref/serverSiteid", "USA-Dallas"},
                            {"connection-pref/connectvia", "UDP"},
                            {"connection-pref/cipher", "AES-128-GCM"},
@@ -218,20 +197,20 @@ private slots:
                            {"connection-pref/shadowsocks-port", 8388},
                            {"connection-pref/wstunnel-port", 0}}
             << LEGACY_KEYS;
-        QVariantMap incomplete = with(legacyOpenVpnChoice(), {{"connect/tunnelType", "OpenVPN"}});
+        QVariantMap incomplete = with(ConnectionSites::legacyOpenVpnChoice(), {{"connect/tunnelType", "OpenVPN"}});
         incomplete.remove("connect/OpenVPN24-stunnel");
         QTest::newRow("9: OpenVPN, incomplete choice")
             << 9 << incomplete << QVariantMap() << (LEGACY_KEYS + QStringList{"connection-pref/serverSiteid"});
         QTest::newRow("9: OpenConnect")
             << 9
-            << with(legacyOpenVpnChoice(), {{"connect/tunnelType", "OpenConnect"},
+            << with(ConnectionSites::legacyOpenVpnChoice(), {{"connect/tunnelType", "OpenConnect"},
                                             {"connect/protocol-openconnect", "TCP"},
                                             {"connection-pref/serverSiteid", "NLD-Amsterdam"}})
-            << with(legacyOpenVpnChoice(),
+            << with(ConnectionSites::legacyOpenVpnChoice(),
                     {{"connection-pref/serverSiteid", "NLD-Amsterdam"}, {"connection-pref/connectvia", "TCP"}})
             << QStringList();
         QTest::newRow("9: WireGuard")
-            << 9 << with(legacyOpenVpnChoice(), {{"connect/tunnelType", "WireGuard"}}) << QVariantMap()
+            << 9 << with(ConnectionSites::legacyOpenVpnChoice(), {{"connect/tunnelType", "WireGuard"}}) << QVariantMap()
             << (LEGACY_KEYS + QStringList{"connection-pref/serverSiteid"});
 
         QTest::newRow("11: nothing") << 11 << QVariantMap{{"preferences/prevent-dns-leak", true}}
@@ -330,7 +309,7 @@ private slots:
         QFETCH(QVariantMap, after);
         QFETCH(QStringList, absent);
 
-        store(before);
+        ConnectionSites::store(before);
         runStep(step);
 
         QSettings settings;
@@ -363,7 +342,7 @@ private slots:
     void credentialsStep()
     {
         QFETCH(QVariantMap, before);
-        store(before);
+        ConnectionSites::store(before);
         runStep(10);
 
         const BackendSettings settings;
@@ -393,7 +372,7 @@ private slots:
     void otherVersionsAreLeftAlone()
     {
         QFETCH(QVariant, version);
-        store({{"settingVersion", version},
+        ConnectionSites::store({{"settingVersion", version},
                {"preferences/prevent-dns-leak", true},
                {"login/rememberCredentials", true},
                {"login/username", "alice"},
@@ -436,7 +415,7 @@ private slots:
 
     void fromVersion13()
     {
-        store({{"settingVersion", 13},
+        ConnectionSites::store({{"settingVersion", 13},
                {"connect/tunnelType", "OpenVPN"},
                {"connection-pref/serverSiteid", "USA-Dallas"},
                {"connection-pref/stunnel", "on"}});
@@ -453,7 +432,7 @@ private slots:
 
     void fromVersion13WithWireGuardOnlyRaisesTheVersion()
     {
-        store({{"settingVersion", 13},
+        ConnectionSites::store({{"settingVersion", 13},
                {"connect/tunnelType", "WireGuard"},
                {"connection-pref/serverSiteid", "USA-Dallas"},
                {"connection-pref/stunnel", "on"}});
@@ -465,7 +444,7 @@ private slots:
 
     void fromVersion10()
     {
-        store({{"settingVersion", 10},
+        ConnectionSites::store({{"settingVersion", 10},
                {"login/rememberCredentials", true},
                {"login/username", "alice"},
                {"login/password", "s3cret"}});
@@ -482,7 +461,7 @@ private slots:
 
     void fromVersion4WithoutSeamlessReconnect()
     {
-        store({{"settingVersion", 4}, {"preferences/seamless-reconnect", false}});
+        ConnectionSites::store({{"settingVersion", 4}, {"preferences/seamless-reconnect", false}});
         migrate();
         QSettings settings;
         QCOMPARE(settings.value("settingVersion").toInt(), 14);
@@ -494,7 +473,7 @@ private slots:
     {
         // From version 5: a WireGuard key that is no text, an OpenVPN choice
         // with a port that is no number, and credentials without a name.
-        store(with(legacyOpenVpnChoice(), {{"settingVersion", 5},
+        ConnectionSites::store(with(ConnectionSites::legacyOpenVpnChoice(), {{"settingVersion", 5},
                                            {"preferences/wireGuard-priKey", QVariantList{1, 2}},
                                            {"connect/tunnelType", "OpenVPN"},
                                            {"connect/OpenVPN24-ports/1/port", "https"},
