@@ -129,7 +129,99 @@ void BackendSettings::clear()
 
 void BackendSettings::migrate(OsAbstraction&)
 {
-    SettingsMigration(*this, m_settings).migrate();
+    using Step = void (BackendSettings::*)();
+    static const Step steps[] = {
+        &BackendSettings::migrateFromVersion1,  &BackendSettings::migrateFromVersion2,
+        &BackendSettings::migrateFromVersion3,  &BackendSettings::migrateFromVersion4,
+        &BackendSettings::migrateFromVersion5,  &BackendSettings::migrateFromVersion6,
+        &BackendSettings::migrateFromVersion7,  &BackendSettings::migrateFromVersion8,
+        &BackendSettings::migrateFromVersion9,  &BackendSettings::migrateFromVersion10,
+        &BackendSettings::migrateFromVersion11, &BackendSettings::migrateFromVersion12,
+        &BackendSettings::migrateFromVersion13,
+    };
+    static_assert(sizeof(steps) / sizeof(steps[0]) == CURRENT_SETTING_VERSION - 1, "one step per older version");
+
+    for (;;) {
+        int version = 1;
+        {
+            RootScope root(m_settings);
+            version = m_settings.value(SETTING_VERSION_KEY, 1).toInt();
+        }
+        // A newer layout, or a value no version of ours wrote: leave it.
+        if (version < 1 || version >= CURRENT_SETTING_VERSION) {
+            return;
+        }
+        (this->*steps[version - 1])();
+        qDebug().noquote() << QStringLiteral("Settings updated to version %1").arg(version + 1);
+        RootScope root(m_settings);
+        m_settings.setValue(SETTING_VERSION_KEY, version + 1);
+    }
+}
+
+// The steps are implemented by SettingsMigration over this object's store.
+void BackendSettings::migrateFromVersion1()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion1();
+}
+
+void BackendSettings::migrateFromVersion2()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion2();
+}
+
+void BackendSettings::migrateFromVersion3()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion3();
+}
+
+void BackendSettings::migrateFromVersion4()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion4();
+}
+
+void BackendSettings::migrateFromVersion5()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion5();
+}
+
+void BackendSettings::migrateFromVersion6()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion6();
+}
+
+void BackendSettings::migrateFromVersion7()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion7();
+}
+
+void BackendSettings::migrateFromVersion8()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion8();
+}
+
+void BackendSettings::migrateFromVersion9()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion9();
+}
+
+void BackendSettings::migrateFromVersion10()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion10();
+}
+
+void BackendSettings::migrateFromVersion11()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion11();
+}
+
+void BackendSettings::migrateFromVersion12()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion12();
+}
+
+void BackendSettings::migrateFromVersion13()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion13();
 }
 
 void BackendSettings::saveConnectionParameters(const ConnectionParameters* parameters)

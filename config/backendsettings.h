@@ -48,9 +48,31 @@ public:
     void clear() override;
 
     // Brings a store of any older layout up to the current one, step by
-    // step; the back end calls it once at every start. The platform layer
-    // is passed for the steps; none uses it yet.
+    // step; the back end calls it once at every start. Each finished step
+    // records its version at once, so a run that stops half-way resumes
+    // with the first step not yet recorded. A stored version outside 1 to
+    // 13 (absent reads as 1) is left alone. The platform layer is passed
+    // for the steps; none uses it yet.
     void migrate(OsAbstraction& os);
+    // The steps: step N turns a store of version N into one of version
+    // N + 1. Each is called, and returns, with the store inside
+    // "preferences"; none records the version itself.
+    void migrateFromVersion1();
+    void migrateFromVersion2();
+    void migrateFromVersion3();
+    void migrateFromVersion4();
+    void migrateFromVersion5();
+    void migrateFromVersion6();
+    void migrateFromVersion7();
+    void migrateFromVersion8();
+    void migrateFromVersion9();
+    void migrateFromVersion10();
+    void migrateFromVersion11();
+    void migrateFromVersion12();
+    void migrateFromVersion13();
+
+    // The layout "settingVersion" names once migrate() has run.
+    static constexpr int CURRENT_SETTING_VERSION = 14;
 
     // The saved connection in the root group "connection-pref": the
     // parameters write that group themselves, on the store at its root.
