@@ -911,7 +911,7 @@ bool BackendSettings::readWireGuardConfig(int index, WireGuardConfig* config) co
     const QString countryCode = m_settings.value(KEY_SITE_COUNTRY_CODE, QString()).toString();
     const QString comment = m_settings.value(KEY_SITE_COMMENT, QString()).toString();
     const QByteArray stored = m_settings.value(KEY_WIREGUARD_CONFIG, QByteArray()).toByteArray();
-    // Older stores hold the bare base64 text of the configuration.
+    // Deciphered before the text is checked: earlier builds stored it so.
     const QByteArray text = stored.startsWith(ENCIPHERED_CONFIG_PREFIX)
         ? newCrypt().crypt(QByteArray::fromBase64(stored.mid(ENCIPHERED_CONFIG_PREFIX.size())))
         : QByteArray::fromBase64(stored);
@@ -946,19 +946,20 @@ QList<WireGuardConfig> BackendSettings::serverSitesWithWireGuardConfigFile() con
 
 void BackendSettings::setServerSitesWithWireGuardConfigFile(const QList<WireGuardConfig>& configs)
 {
-    const Salsa20 crypt = newCrypt();
-    RootScope scope(m_settings, SERVER_SITES_GROUP);
-    m_settings.remove(KEY_WIREGUARD_CUSTOM_CONFIGS);
-    m_settings.beginWriteArray(KEY_WIREGUARD_CUSTOM_CONFIGS);
-    for (qsizetype i = 0; i < configs.size(); ++i) {
-        const WireGuardConfig& config = configs.at(i);
-        m_settings.setArrayIndex(int(i));
-        m_settings.setValue(KEY_SITE_COUNTRY_CODE, config.countryCode);
-        m_settings.setValue(KEY_SITE_COMMENT, config.comment);
-        m_settings.setValue(KEY_WIREGUARD_CONFIG,
-                            ENCIPHERED_CONFIG_PREFIX + crypt.crypt(config.configuration.toUtf8()).toBase64());
+    {
+        RootScope scope(m_settings, SERVER_SITES_GROUP);
+        m_settings.remove(KEY_WIREGUARD_CUSTOM_CONFIGS);
+        m_settings.beginWriteArray(KEY_WIREGUARD_CUSTOM_CONFIGS);
+        for (qsizetype i = 0; i < configs.size(); ++i) {
+            const WireGuardConfig& config = configs.at(i);
+            m_settings.setArrayIndex(int(i));
+            m_settings.setValue(KEY_SITE_COUNTRY_CODE, config.countryCode);
+            m_settings.setValue(KEY_SITE_COMMENT, config.comment);
+            m_settings.setValue(KEY_WIREGUARD_CONFIG, config.configuration.toUtf8().toBase64());
+        }
+        m_settings.endArray();
     }
-    m_settings.endArray();
+    syncPrivately();
 }
 
 bool BackendSettings::hasServerSiteCustomWireGuardConfiguration(const HalvorenServerSite& site) const

@@ -216,8 +216,10 @@ public:
     // logged and left out (and left in the store), so one bad file never
     // takes the server list with it.
     QList<WireGuardConfig> serverSitesWithWireGuardConfigFile() const;
-    // Replaces the stored list. The files hold private keys: they are
-    // stored enciphered with the settings-secret cipher.
+    // Replaces the stored list: each file as the base64 text of its UTF-8
+    // bytes, the form other readers of the store expect. The files hold
+    // private keys, so the store is written at once into a file that is
+    // the owner's alone.
     void setServerSitesWithWireGuardConfigFile(const QList<WireGuardConfig>& configs);
     bool hasServerSiteCustomWireGuardConfiguration(const HalvorenServerSite& site) const;
     // An empty WireGuardConfig when no stored file makes that site.
@@ -317,8 +319,9 @@ public:
     static const QString KEY_WIREGUARD_CONFIG;
     // "ip-address" of an element that has none.
     static const QString DEFAULT_DEDICATED_IP_ADDRESS;
-    // Leads a "wireguard-config" value stored enciphered. Older stores hold
-    // the bare base64 text, which can never contain the ":".
+    // Leads a "wireguard-config" value that earlier builds stored
+    // enciphered. Still read; the next write of the list stores the plain
+    // base64 form again, which can never contain the ":".
     static const QByteArray ENCIPHERED_CONFIG_PREFIX;
     static const QString KEY_CREDENTIALS;
     static const QString KEY_SECURITY_TOKEN;
