@@ -32,9 +32,11 @@ class WireGuardConfig;
 // account's secrets. It keeps nothing in memory; every accessor reads or
 // writes the store at once, so build one wherever a value is needed.
 //
-// Secrets (credentials, security token, WireGuard keys) are stored only
+// Secrets (credentials, security token, WireGuard keys) are stored
 // enciphered with the settings-secret cipher of the build, and never
-// logged.
+// logged. The user's WireGuard files are the exception: they are stored as
+// the base64 text the store's layout fixes, in a file only the owner can
+// read.
 class BackendSettings : public Settings
 {
 public:
