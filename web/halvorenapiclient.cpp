@@ -111,6 +111,8 @@ void HalvorenAPIClient::getConfiguration()
     request.setRawHeader(PROGRAM_NAME, m_programName.toUtf8());
     request.setRawHeader(PROGRAM_VERSION, m_programVersion.toUtf8());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Qt's default for a form, named so that Qt does not warn of it.
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     const QByteArray body
         = configurationRequestBody(CredentialsStore::getUsername(), CredentialsStore::getPassword());
 
