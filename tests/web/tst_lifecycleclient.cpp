@@ -212,10 +212,11 @@ private slots:
             }
             return response;
         });
-        m_clock->setReplyTimeoutMs(300);
         auto lifeCycle = client();
         QSignalSpy available(lifeCycle.get(), &LifeCycleClient::updateAvailable);
         lifeCycle->checkVersion();
+        QTRY_COMPARE_WITH_TIMEOUT(answered, 1, 30000);
+        QCOMPARE(m_clock->timeOutReplies(), 1);
         QVERIFY(available.wait(30000));
         QCOMPARE(answered, 2);
     }

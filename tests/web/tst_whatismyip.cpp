@@ -265,11 +265,13 @@ private slots:
             response.stallAfter = ++answered == 1 ? 0 : -1;
             return response;
         });
-        m_clock->setReplyTimeoutMs(300);
         auto ip = detector();
         QSignalSpy spy(ip.get(), &WhatIsMyIp::updateIp);
         ip->queryMyIp();
-        QVERIFY(nextAttempt(spy));
+        m_clock->advance(5000);
+        QTRY_COMPARE_WITH_TIMEOUT(answered, 1, 30000);
+        QCOMPARE(m_clock->timeOutReplies(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 30000);
         QVERIFY(nextAttempt(spy));
         QCOMPARE(updates(spy), (QStringList{"1  1", "1  2", "2 203.0.113.9 2"}));
     }
