@@ -68,8 +68,13 @@ bool UnnamedCopy::make(const std::string& bytes, UnnamedCopy& copy)
     const int fd = anonymousFile();
     if (fd < 0)
         return false;
-    // Readable by its owner only: openvpn warns about key files others may read.
-    bool ok = ::fchmod(fd, 0400) == 0 && writeAll(fd, bytes);
+    // The caller's bytes, owned by the caller (the real user, who reached them
+    // with its own rights) and readable by the owner alone: openvpn tests the
+    // files it is given with access(), which asks for the real user, and
+    // warns about key files others may read. Nobody can reach the copy by
+    // a path either way.
+    bool ok = ::fchown(fd, ::getuid(), ::getgid()) == 0 && ::fchmod(fd, 0400) == 0
+        && writeAll(fd, bytes);
 #ifdef __linux__
     ok = ok
         && ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;

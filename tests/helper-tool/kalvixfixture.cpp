@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 
 #include <cerrno>
 #include <csignal>
@@ -454,6 +455,23 @@ bool TestNamespace::linkTo(const TestNamespace& peer, const QString& localAddres
         && ip({"addr", "add", localAddress, "dev", "kxa"}) && ip({"link", "set", "kxa", "up"})
         && peer.ip({"addr", "add", peerAddress, "dev", "kxb"})
         && peer.ip({"link", "set", "kxb", "up"});
+}
+
+bool TestNamespace::listenInside(QTcpServer& server) const
+{
+    const int here = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int there = ::open(QFile::encodeName("/run/netns/" + m_name).constData(), O_RDONLY | O_CLOEXEC);
+    bool listening = false;
+    if (here >= 0 && there >= 0 && ::setns(there, CLONE_NEWNET) == 0) {
+        listening = server.listen(QHostAddress::LocalHost);
+        if (::setns(here, CLONE_NEWNET) != 0)
+            qFatal("cannot return to the test's own network namespace");
+    }
+    if (here >= 0)
+        ::close(here);
+    if (there >= 0)
+        ::close(there);
+    return listening;
 }
 
 QList<QStringList> TestNamespace::calls() const

@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+class QTcpServer;
+
 // What the tests of the helper tool share: a fake application bundle with a
 // set-uid copy of the tool and our test driver as Contents/MacOS/Farrowen,
 // network namespaces with the stand-ins' state of each, and unprivileged
@@ -176,6 +178,10 @@ public:
     // A veth pair between this namespace and `peer`, with an address on each
     // side (a.b.c.d/prefix), both up.
     bool linkTo(const TestNamespace& peer, const QString& localAddress, const QString& peerAddress);
+
+    // Listens on 127.0.0.1 inside the namespace: the socket stays there while
+    // the test's other sockets stay where they are.
+    bool listenInside(QTcpServer& server) const;
 
     // The stand-ins' state: the calls made (status, environment size, then
     // the argument vector) and their tables.
