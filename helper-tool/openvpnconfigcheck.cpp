@@ -62,7 +62,7 @@ const char* const PlainDirectives[] = {
     // crypto and certificate checks
     "cipher", "data-ciphers", "data-ciphers-fallback", "ncp-ciphers", "auth", "tls-cipher",
     "tls-ciphersuites", "tls-groups", "ecdh-curve", "tls-version-min", "tls-version-max",
-    "tls-cert-profile", "tls-timeout", "hand-window", "tran-window", "reneg-sec",
+    "tls-cert-profile", "tls-timeout", "tls-exit", "hand-window", "tran-window", "reneg-sec",
     "reneg-bytes", "reneg-pkts", "key-direction", "remote-cert-tls", "remote-cert-ku",
     "remote-cert-eku", "ns-cert-type", "verify-x509-name", "verify-hash",
     "peer-fingerprint",

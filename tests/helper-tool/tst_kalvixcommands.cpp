@@ -472,6 +472,13 @@ private slots:
             << QStringList{"OpenVPN", "/usr/sbin/openvpn", m_files->path(), "client.ovpn", "7505", "false", "false", "AES-256-GCM", "", "",
                            "", "", "", "direct", "", "1", "false", "0", "1.2", "0"}
             << QByteArray("OpenVpn: Err 404\n");
+        // Before any file the caller names is looked at.
+        QTest::newRow("openvpn of the system, configuration refused")
+            << QStringList{"OpenVPN", "/usr/sbin/openvpn", m_files->path(), "absent.ovpn", "7505", "false", "false", "AES-256-GCM", "", "",
+                           "", "", "", "direct", "", "1", "false", "0", "1.2", "0"}
+            << QByteArray("OpenVpn: Err 404\n");
+        QTest::newRow("wg of the system, file refused") << QStringList{"SetWireGuardConfFile", "/usr/bin/wg", "utun4", m_files->path() + "/none"}
+                                                        << QByteArray("WireGuard: Err 404\n");
         QTest::newRow("openconnect of the system")
             << QStringList{"OpenConnect", "/usr/sbin/openconnect", "https://vpn.example/", "true", "1", "2", "%S", "false", "3"}
             << QByteArray("OpenConnect: Err 404\n");
