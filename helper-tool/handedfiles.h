@@ -22,8 +22,6 @@ public:
     // Reads the caller's file (CallerFiles::read) and hands it over.
     bool addCallerFile(const std::string& file, std::string& path);
 
-    bool isEmpty() const { return m_copies.empty(); }
-
 private:
     std::vector<UnnamedCopy> m_copies;
 };
