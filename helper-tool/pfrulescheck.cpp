@@ -16,26 +16,37 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Words separated by blanks and tabs; any other control character, and the
-// characters of pf's quoting, macros, lists and line continuation, make the
-// line one the check does not read.
+// Words separated by blanks and tabs; a word in double quotes runs to the
+// closing quote, blanks included. Any other control character, and the
+// characters of pf's escapes, macros, lists, comments and line continuation,
+// make the line one the check does not read.
 bool splitWords(const std::string& line, std::vector<std::string>& words)
 {
     words.clear();
     std::string word;
+    bool quoted = false;
     for (const char c : line) {
         const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 ? c != '\t' : (u == 0x7f || c == '\\' || c == '$'))
+            return false;
+        if (quoted) {
+            word.push_back(c);
+            quoted = c != '"';
+            continue;
+        }
         if (c == ' ' || c == '\t') {
             if (!word.empty())
                 words.push_back(word);
             word.clear();
             continue;
         }
-        if (u < 0x20 || u == 0x7f || c == '\\' || c == '$' || c == '{' || c == '}' || c == '\''
-            || c == '#')
+        if (c == '{' || c == '}' || c == '\'' || c == '#')
             return false;
+        quoted = c == '"' && word.empty();
         word.push_back(c);
     }
+    if (quoted)
+        return false;
     if (!word.empty())
         words.push_back(word);
     return true;

@@ -557,6 +557,8 @@ private slots:
         QTest::newRow("the application's") << loader + "/rules\"\n" << loader + "/dev/fd/10\"\n";
         QTest::newRow("rules and comments") << QByteArray("# x\n\tblock   out on en0\npass out from any to fd00::/8\n")
                                             << QByteArray("block out on en0\npass out from any to fd00::/8\n");
+        QTest::newRow("blank in a path") << loader + "/my rules\"\n" << loader + "/dev/fd/10\"\n";
+        QTest::newRow("quote left open") << loader + "/rules\n" << QByteArray();
         QTest::newRow("another include") << QByteArray("include \"/etc/shadow\"\n") << QByteArray();
         QTest::newRow("table from a file") << QByteArray("table <t> persist file \"/etc/shadow\"\n") << QByteArray();
         QTest::newRow("unreadable anchor file") << loader + "/root-only\"\n" << QByteArray();
@@ -576,6 +578,7 @@ private slots:
         QFETCH(QByteArray, copy);
         const std::map<std::string, std::string> files = {
             {"/rules", "block out on en0\npass out from any to 192.168.1.0/24\npass out from any to 127.0.0.1/8\n"},
+            {"/my rules", "block out on en0\n"},
             {"/other", "include \"/etc/pf.conf\"\n"},
             {"/table", "table <t> file \"/etc/shadow\"\n"}};
         const auto read = [&](const std::string& path, std::string& content) {
