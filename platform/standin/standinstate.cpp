@@ -146,7 +146,7 @@ bool StandinState::lock()
     // can have: a lock anybody could take would let anybody stall us.
     const std::string path = m_directory + "/lock";
     m_lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_lockFd < 0)
+    if (m_lockFd < 0 || ::fchmod(m_lockFd, 0600) != 0)
         return false;
     while (::flock(m_lockFd, LOCK_EX) != 0) {
         if (errno != EINTR)
