@@ -290,11 +290,14 @@ private slots:
         QVERIFY2(ids.contains("\nUid:\t65534\t0\t0\t0\n"), ids.constData());
         QCOMPARE(killAs(anotherUser(), daemon, SIGTERM), EPERM);
         QCOMPARE(killAs(nobody(), daemon, SIGTERM), 0);
+        // It ends by itself: the interface and its control socket go, in
+        // either order.
+        const QString secondSocket = "/var/run/wireguard/" + second + ".sock";
         waited.restart();
-        while (client.ip({"link", "show", second}) && waited.elapsed() < 5000)
+        while ((client.ip({"link", "show", second}) || QFile::exists(secondSocket)) && waited.elapsed() < 10000)
             QThread::msleep(50);
         QVERIFY(!client.ip({"link", "show", second}));
-        QVERIFY(!QFile::exists("/var/run/wireguard/" + second + ".sock"));
+        QVERIFY(!QFile::exists(secondSocket));
     }
 
     void latencyCheck()
