@@ -4,6 +4,7 @@
 #include "config/settingsmigration.h"
 #include "fixtures/connectionsites.h"
 #include "fixtures/logcapture.h"
+#include "fixtures/neutralosabstraction.h"
 #include "model/tunneltype.h"
 #include "platform/macos/osabstraction.h"
 
@@ -12,7 +13,7 @@
 #include <QVariantMap>
 
 namespace {
-class TestOs : public OsAbstraction
+class TestOs : public NeutralOsAbstraction
 {
 };
 
