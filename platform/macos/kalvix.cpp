@@ -21,11 +21,17 @@ constexpr qsizetype MaxReportedErrorOutput = 2000;
 // interface and the preshared keys of its peers.
 const QString KeyCarryingCommand = QStringLiteral("GetWireGuardInterfaceInfo");
 
-bool hasLine(const QByteArray& output, const QByteArray& prefix, const QByteArray& suffix)
+// Whether a line of the program's own report ("<program>: ...", the
+// program named by its path or its name) ends in `suffix`.
+bool hasLine(const QByteArray& output, const QByteArray& program, const QByteArray& suffix)
 {
     for (const QByteArray& raw : output.split('\n')) {
         const QByteArray line = raw.trimmed();
-        if (line.startsWith(prefix) && line.endsWith(suffix))
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || !line.endsWith(suffix))
+            continue;
+        const QByteArray name = line.left(colon);
+        if (name == program || name.endsWith('/' + program))
             return true;
     }
     return false;
@@ -41,15 +47,15 @@ bool endStateReached(const QString& command, const QByteArray& stdErr)
                                             "RemoveSimpleSplittedRouteToBlackhole",
                                             "RemoveSimpleSplittedIPV6RouteToUnreachable"};
     if (presentAlready.contains(command))
-        return hasLine(stdErr, "route: writing to routing socket:", ": File exists");
+        return hasLine(stdErr, "route", "writing to routing socket: File exists");
     if (goneAlready.contains(command))
-        return hasLine(stdErr, "route: writing to routing socket:", ": not in table");
+        return hasLine(stdErr, "route", "writing to routing socket: not in table");
     if (command == QLatin1String("EnableFireWall"))
-        return hasLine(stdErr, "pfctl:", "pf already enabled");
+        return hasLine(stdErr, "pfctl", "pf already enabled");
     if (command == QLatin1String("DisableFireWall"))
-        return hasLine(stdErr, "pfctl:", "pf not enabled");
+        return hasLine(stdErr, "pfctl", "pf not enabled");
     if (command == QLatin1String("RemoveWireGuardInterface"))
-        return hasLine(stdErr, "rm: ", ": No such file or directory");
+        return hasLine(stdErr, "rm", ": No such file or directory");
     return false;
 }
 

@@ -427,6 +427,10 @@ private slots:
         QTest::newRow("no socket") << QStringList{"RemoveWireGuardInterface", "utun4"}
                                    << QByteArray("rm: /var/run/wireguard/utun4.sock: No such file or directory\n")
                                    << false;
+        QTest::newRow("no socket, rm named by its path")
+            << QStringList{"RemoveWireGuardInterface", "utun4"}
+            << QByteArray("/bin/rm: cannot remove '/var/run/wireguard/utun4.sock': No such file or directory\n")
+            << false;
         // A quarter that is already there may lead somewhere else.
         QTest::newRow("quarter present") << QStringList{"Add4SplittedRouteToGateway", "10.0.0.1", "1"}
                                          << QByteArray("route: writing to routing socket: File exists\n") << true;
