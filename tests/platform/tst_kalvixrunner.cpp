@@ -291,9 +291,10 @@ private slots:
         answer("err", "add\n203.0.113.7/32\n");
         LogCapture log;
         Kalvix().protectHost(QHostAddress("203.0.113.7"), QHostAddress("192.168.1.1"));
-        QCOMPARE(log.matching("\"Kalvix\"  ===  "),
-                 (QStringList{"\"Kalvix\"  ===  stdout  ==>>  \"hostroute\"", "\"Kalvix\"  ===  stderr  ==>>  \"add\"",
-                              "\"Kalvix\"  ===  stderr  ==>>  \"203.0.113.7/32\""}));
+        // Each channel in order; the two channels may interleave either way.
+        QCOMPARE(log.matching("\"Kalvix\"  ===  stdout"), QStringList{"\"Kalvix\"  ===  stdout  ==>>  \"hostroute\""});
+        QCOMPARE(log.matching("\"Kalvix\"  ===  stderr"),
+                 (QStringList{"\"Kalvix\"  ===  stderr  ==>>  \"add\"", "\"Kalvix\"  ===  stderr  ==>>  \"203.0.113.7/32\""}));
         QCOMPARE(log.matching("Starting "),
                  QStringList{"Starting " + toolPath() + " ProtectHost 203.0.113.7 192.168.1.1"});
     }
