@@ -1,10 +1,12 @@
-// A program that holds the application's signal handler, for the handler's
-// tests. It reads HALVOREN_SIGNAL_RECORD (a file) from its environment.
+// A program that holds the application's signal handler the way the back
+// end does (the platform layer installs it and hands it to the tunnel's
+// handler list), for the handler's tests. It reads HALVOREN_SIGNAL_RECORD
+// (a file) from its environment.
 //
 //   subject [--openvpn running|ended|failed] [--delete-self]
 //       installs the handler; with --openvpn starts a stand-in OpenVPN
-//       process ("sleep 300") and tells the handler that it started and,
-//       for ended or failed, that it ended or failed to start; with
+//       process ("sleep 300") and tells the handler list that it started
+//       and, for ended or failed, that it ended or failed to start; with
 //       --delete-self removes its own executable; then prints
 //       "ready <pid of the stand-in or 0>" and waits for a signal.
 //   subject --cleanup
@@ -12,7 +14,8 @@
 //       vector (NUL-separated) and, when HALVOREN_SIGNAL_REAP is set, how
 //       its first child ended ("reaped <pid> signal <n>"), then ends.
 
-#include "platform/macos/sigtermhandler.h"
+#include "engines/openvpn/handlerlist.h"
+#include "platform/macos/macosxabstractionimpl.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -53,7 +56,10 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    SigTermHandler handler;
+    MacOSXAbstractionImpl os;
+    os.setSigTermHandler();
+    HandlerList handler;
+    os.addHandlers(handler);
 
     QProcess openVpn;
     const QString mode = arguments.indexOf("--openvpn") > 0 ? arguments.value(arguments.indexOf("--openvpn") + 1)
