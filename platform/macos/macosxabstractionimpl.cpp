@@ -119,6 +119,12 @@ void MacOSXAbstractionImpl::restoreNameServers(const QString&)
 
 void MacOSXAbstractionImpl::ensureHostRouteIsProtected(const QHostAddress& host)
 {
+    // The routes and the tool's host-route command are IPv4 only; the tool
+    // would refuse any other address, and that refusal is now an error.
+    if (host.protocol() != QAbstractSocket::IPv4Protocol) {
+        qDebug().noquote() << "No host route for" << host.toString() << "- only IPv4 hosts get one";
+        return;
+    }
     QHostAddress gateway;
     try {
         qDebug() << "Getting complete Routing Table...";
@@ -150,6 +156,8 @@ void MacOSXAbstractionImpl::ensureHostRouteIsProtected(const QHostAddress& host)
 
 void MacOSXAbstractionImpl::releaseProtectedHostRoute(const QHostAddress& host)
 {
+    if (host.protocol() != QAbstractSocket::IPv4Protocol)
+        return;
     withKalvix([&](Kalvix& kalvix) { kalvix.releaseHost(host); });
 }
 

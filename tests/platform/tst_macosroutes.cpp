@@ -108,6 +108,11 @@ private slots:
         QVERIFY(!routes().join('\n').contains("203.0.113.7"));
         m_os->releaseProtectedHostRoute(QHostAddress("203.0.113.7"));
         QCOMPARE(routeCalls().mid(2), (QStringList{"delete 203.0.113.7/32", "delete 203.0.113.7/32"}));
+
+        // An IPv6 DNS server gets no IPv4 host route, and no error either.
+        m_os->ensureHostRouteIsProtected(QHostAddress("2001:db8::53"));
+        m_os->releaseProtectedHostRoute(QHostAddress("2001:db8::53"));
+        QCOMPARE(routeCalls().size(), 4);
         QVERIFY2(m_errors->isEmpty(), qPrintable(errors()));
     }
 
