@@ -97,6 +97,7 @@ private slots:
         QTest::addColumn<QString>("openVpn");
         QTest::addColumn<bool>("killed");
         QTest::newRow("SIGTERM, no tunnel") << int(SIGTERM) << QString() << false;
+        QTest::newRow("SIGTERM, OpenVPN running") << int(SIGTERM) << "running" << true;
         QTest::newRow("SIGINT, OpenVPN running") << int(SIGINT) << "running" << true;
         QTest::newRow("SIGQUIT, OpenVPN ended") << int(SIGQUIT) << "ended" << false;
         QTest::newRow("SIGABRT, OpenVPN failed to start") << int(SIGABRT) << "failed" << false;
