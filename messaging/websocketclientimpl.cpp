@@ -78,7 +78,10 @@ void WebSocketClientImpl::connect()
 
 void WebSocketClientImpl::disconnect()
 {
-    m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    // A socket that is already going needs no second close.
+    if (m_socket.state() == QAbstractSocket::ConnectedState) {
+        m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    }
 }
 
 void WebSocketClientImpl::writeFrame(const QByteArray& frame)
@@ -133,5 +136,7 @@ void WebSocketClientImpl::socketErrorReceived(QAbstractSocket::SocketError error
     m_connectionTimer.stop();
     m_pendingFrames.clear();
     emit errorReceived(int(error));
-    m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    // Not from inside the socket's own signal: an error can come while the
+    // socket is writing its close frame, and a close then would re-enter it.
+    QMetaObject::invokeMethod(this, &WebSocketClientImpl::disconnect, Qt::QueuedConnection);
 }

@@ -60,12 +60,15 @@ void WebSocketMessageSender::socketErrorReceived(QAbstractSocket::SocketError er
     qDebug() << "WebSocket error received, closing connection. Error: " << error << " - ErrorString: "
              << (m_socket ? m_socket->errorString() : QString());
     emit errorReceived(int(error));
-    disconnect();
+    // Not from inside the socket's own signal: an error can come while the
+    // socket is writing its close frame, and a close then would re-enter it.
+    QMetaObject::invokeMethod(this, &WebSocketMessageSender::disconnect, Qt::QueuedConnection);
 }
 
 void WebSocketMessageSender::disconnect()
 {
-    if (m_socket) {
+    // A socket that is already going needs no second close.
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
         m_socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
     }
 }

@@ -11,6 +11,8 @@
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 
+#include <utility>
+
 const QString WebSocketServerImpl::WEB_FOLDER_NAME = QStringLiteral("web");
 const QString WebSocketServerImpl::PORT_FILE_NAME = QStringLiteral("websocket_server_listening_port.txt");
 
@@ -88,6 +90,15 @@ void WebSocketServerImpl::disconnect()
         WebSocketAccessToken::removeFile(m_tokenPort);
         m_tokenPort = 0;
     }
+    // Each front end is told, with the normal close code; it no longer
+    // reports back, as the dispatcher lets go of it.
+    const QList<QPointer<WebSocketMessageSender>> senders = std::exchange(m_senders, {});
+    for (const QPointer<WebSocketMessageSender>& sender : senders) {
+        if (sender) {
+            QObject::disconnect(sender, &WebSocketMessageSender::clientDisconnected, this, nullptr);
+            sender->disconnect();
+        }
+    }
     m_frontendDispatcher.clear();
 }
 
@@ -127,6 +138,7 @@ void WebSocketServerImpl::onNewConnectionReceived()
             &QObject::deleteLater);
         QObject::connect(sender.data(), &WebSocketMessageSender::clientDisconnected, this,
                          &WebSocketServerImpl::removeClientConnectionFromList);
+        m_senders.append(sender.data());
         // Replays the last state to it before anything newer.
         m_frontendDispatcher.add(sender);
     }
@@ -134,6 +146,7 @@ void WebSocketServerImpl::onNewConnectionReceived()
 
 void WebSocketServerImpl::removeClientConnectionFromList(WebSocketMessageSender* sender)
 {
+    m_senders.removeAll(sender);
     m_frontendDispatcher.remove(static_cast<VpnFrontend*>(sender));
 }
 

@@ -6,7 +6,9 @@
 #include "messaging/websocketaccesstoken.h"
 
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QWebSocketServer>
 
 class BackendMessageFactory;
@@ -58,4 +60,6 @@ private:
     BackendMessageFactory& m_backendFactory;
     WebSocketAccessToken m_token;
     unsigned short m_tokenPort = 0;
+    // The connected front ends, to close them when the server end stops.
+    QList<QPointer<WebSocketMessageSender>> m_senders;
 };
