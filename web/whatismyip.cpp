@@ -116,7 +116,7 @@ void WhatIsMyIp::doQueryMyIp()
 {
     qDebug().noquote() << QStringLiteral("WhatIsMyIp/DoQueryMyIp: count=") + QString::number(m_attempt);
     ++m_attempt;
-    emit updateIp(PUBLIC_IP_DETECTION_DETECTING, QHostAddress(), m_attempt);
+    emit updateIp(ConnectedState::PublicIpDetectionState::Detecting, QHostAddress(), m_attempt);
     m_waitTimer->setInterval(waitTimeBeforeDoQuery());
     m_waitTimer->start();
 }
@@ -181,10 +181,10 @@ void WhatIsMyIp::onSuccess(const QByteArray& body)
     const QHostAddress address(QString::fromUtf8(body).trimmed());
     if (address.isNull()) {
         qDebug() << "WhatIsMyIp/OnSuccess Warning: ip address is not valid";
-        finishUpdating(PUBLIC_IP_DETECTION_FAILED, QHostAddress(), m_attempt);
+        finishUpdating(ConnectedState::PublicIpDetectionState::Failed, QHostAddress(), m_attempt);
         return;
     }
-    finishUpdating(PUBLIC_IP_DETECTION_DETECTED, address, m_attempt);
+    finishUpdating(ConnectedState::PublicIpDetectionState::Detected, address, m_attempt);
 }
 
 void WhatIsMyIp::onFailure()
@@ -192,14 +192,14 @@ void WhatIsMyIp::onFailure()
     qDebug() << "WhatIsMyIp/OnFailure";
     if (m_attempt >= MAXIMUM_ATTEMPTS) {
         qDebug() << "WhatIsMyIp/OnFailure: giving up";
-        finishUpdating(PUBLIC_IP_DETECTION_FAILED, QHostAddress(), m_attempt);
+        finishUpdating(ConnectedState::PublicIpDetectionState::Failed, QHostAddress(), m_attempt);
         return;
     }
     qDebug() << "WhatIsMyIp/OnFailure: retrying";
     doQueryMyIp();
 }
 
-void WhatIsMyIp::finishUpdating(PublicIpDetectionState state, const QHostAddress& address, int attempt)
+void WhatIsMyIp::finishUpdating(ConnectedState::PublicIpDetectionState state, const QHostAddress& address, int attempt)
 {
     emit updateIp(state, address, attempt);
     m_attempt = 0;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "publicipdetectionstate.h"
-
 #include "config/halvorenserversite.h"
+#include "messaging/connectedstate.h"
 #include "model/semver.h"
 
 #include <QHostAddress>
@@ -43,7 +42,7 @@ public:
     int connectionTimeout() const;
 
 signals:
-    void updateIp(PublicIpDetectionState state, const QHostAddress& address, int attempt);
+    void updateIp(ConnectedState::PublicIpDetectionState state, const QHostAddress& address, int attempt);
 
 public slots:
     // While a detection runs this only numbers its attempts from 1 again.
@@ -57,7 +56,7 @@ private slots:
 private:
     bool isIpAlreadyBeingDetected();
     void doQueryMyIp();
-    void finishUpdating(PublicIpDetectionState state, const QHostAddress& address, int attempt);
+    void finishUpdating(ConnectedState::PublicIpDetectionState state, const QHostAddress& address, int attempt);
 
     QNetworkAccessManager* m_networkAccessManager;
     QString m_applicationName;

@@ -29,7 +29,7 @@ QStringList updates(const QSignalSpy& spy)
     QStringList result;
     for (const QList<QVariant>& arguments : spy) {
         result << QStringLiteral("%1 %2 %3")
-                      .arg(arguments.at(0).value<PublicIpDetectionState>())
+                      .arg(static_cast<int>(arguments.at(0).value<ConnectedState::PublicIpDetectionState>()))
                       .arg(arguments.at(1).value<QHostAddress>().toString())
                       .arg(arguments.at(2).toInt());
     }
@@ -90,7 +90,7 @@ class TestWhatIsMyIp : public QObject
     }
 
 private slots:
-    void initTestCase() { qRegisterMetaType<PublicIpDetectionState>(); }
+    void initTestCase() { qRegisterMetaType<ConnectedState::PublicIpDetectionState>(); }
 
     void init()
     {
