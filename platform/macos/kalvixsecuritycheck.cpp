@@ -1,0 +1,5 @@
+#include "kalvixsecuritycheck.h"
+
+void KalvixSecurityCheck::attachSecurityCheckTo(QProcess*)
+{
+}
