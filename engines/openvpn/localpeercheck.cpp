@@ -102,31 +102,64 @@ QByteArray procEndpoint(const QHostAddress& address, quint16 port)
     return text.toUpper() + ':' + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
 }
 
-// The inode of the socket whose own end is `local` and whose far end is
-// `remote`, from one of the kernel's TCP tables; 0 when none.
-quint64 socketInode(const char* table, const QByteArray& local, const QByteArray& remote)
+struct SocketEntry
+{
+    quint64 inode = 0;
+    uint uid = 0;
+};
+
+// The socket whose own end is `local` and whose far end is `remote`, from
+// one of the kernel's TCP tables; inode 0 when there is none.
+SocketEntry findSocket(const char* table, const QByteArray& local, const QByteArray& remote)
 {
     QFile file(QString::fromLatin1(table));
     if (!file.open(QIODevice::ReadOnly)) {
-        return 0;
+        return {};
     }
     // The header, then one line per socket; a line is far below this.
+    // The kernel's files have no size: read until a read gives nothing.
     constexpr qint64 MAX_LINE = 512;
     file.readLine(MAX_LINE);
-    while (!file.atEnd()) {
-        const QList<QByteArray> fields = file.readLine(MAX_LINE).simplified().split(' ');
+    for (QByteArray line = file.readLine(MAX_LINE); !line.isEmpty(); line = file.readLine(MAX_LINE)) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
         // sl local rem st queues tr:when retrnsmt uid timeout inode ...
         if (fields.size() < 10 || fields.at(1) != local || fields.at(2) != remote) {
             continue;
         }
-        bool ok = false;
-        const quint64 inode = fields.at(9).toULongLong(&ok);
-        return ok ? inode : 0;
+        bool uidOk = false;
+        bool inodeOk = false;
+        SocketEntry entry;
+        entry.uid = fields.at(7).toUInt(&uidOk);
+        entry.inode = fields.at(9).toULongLong(&inodeOk);
+        return uidOk && inodeOk ? entry : SocketEntry();
     }
-    return 0;
+    return {};
 }
 
-bool processHoldsInode(qint64 pid, quint64 inode, QString* reason)
+// The user a process acts as towards the file system (its sockets belong
+// to that user); false when the process cannot be read.
+bool fileSystemUser(qint64 pid, uint* uid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    constexpr qint64 MAX_LINE = 512;
+    for (QByteArray line = status.readLine(MAX_LINE); !line.isEmpty(); line = status.readLine(MAX_LINE)) {
+        if (line.startsWith("Uid:")) {
+            // Real, effective, saved and file-system user.
+            const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+            bool ok = false;
+            *uid = ids.value(3).toUInt(&ok);
+            return ok && ids.size() == 4;
+        }
+    }
+    return false;
+}
+
+enum class Holding { Held, NotHeld, Unreadable };
+
+Holding processHoldsInode(qint64 pid, quint64 inode, QString* reason)
 {
     const QByteArray directory = "/proc/" + QByteArray::number(pid) + "/fd";
     DIR* fds = ::opendir(directory.constData());
@@ -134,7 +167,7 @@ bool processHoldsInode(qint64 pid, quint64 inode, QString* reason)
         setReason(reason, QStringLiteral("cannot read the descriptors of process %1: %2")
                               .arg(pid)
                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        return false;
+        return Holding::Unreadable;
     }
     const QByteArray wanted = "socket:[" + QByteArray::number(inode) + "]";
     bool found = false;
@@ -154,7 +187,7 @@ bool processHoldsInode(qint64 pid, quint64 inode, QString* reason)
     if (!found) {
         setReason(reason, QStringLiteral("the peer is not process %1").arg(pid));
     }
-    return found;
+    return found ? Holding::Held : Holding::NotHeld;
 }
 
 bool processHoldsEndpoint(qint64 pid, const QHostAddress& peerAddress, quint16 peerPort,
@@ -164,12 +197,32 @@ bool processHoldsEndpoint(qint64 pid, const QHostAddress& peerAddress, quint16 p
     const QByteArray local = procEndpoint(peerAddress, peerPort);
     const QByteArray remote = procEndpoint(ourAddress, ourPort);
     const bool isIpv4 = peerAddress.protocol() == QAbstractSocket::IPv4Protocol;
-    const quint64 inode = socketInode(isIpv4 ? "/proc/self/net/tcp" : "/proc/self/net/tcp6", local, remote);
-    if (inode == 0) {
+    const SocketEntry peer = findSocket(isIpv4 ? "/proc/self/net/tcp" : "/proc/self/net/tcp6", local, remote);
+    if (peer.inode == 0) {
         setReason(reason, QStringLiteral("no local socket is the peer"));
         return false;
     }
-    return processHoldsInode(pid, inode, reason);
+    const Holding holding = processHoldsInode(pid, peer.inode, reason);
+    if (holding != Holding::Unreadable) {
+        return holding == Holding::Held;
+    }
+    // A program started through the set-uid helper acts as root, and
+    // nobody but root may read its descriptors. Its sockets belong to the
+    // user it acts as, which no other user can make a socket of: the
+    // peer's socket must belong to that user.
+    uint processUser = 0;
+    if (!fileSystemUser(pid, &processUser)) {
+        setReason(reason, QStringLiteral("cannot read process %1").arg(pid));
+        return false;
+    }
+    if (peer.uid != processUser) {
+        setReason(reason, QStringLiteral("the peer belongs to user %1, process %2 acts as user %3")
+                              .arg(peer.uid)
+                              .arg(pid)
+                              .arg(processUser));
+        return false;
+    }
+    return true;
 }
 
 #endif

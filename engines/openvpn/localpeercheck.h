@@ -13,7 +13,9 @@ class LocalPeerCheck
 public:
     // True when `pid` holds the socket at the other end of `connection`.
     // Otherwise false, with the reason in `reason` when given: no such
-    // socket (the peer left, or it is not on this machine), another
-    // process, or the process's descriptors cannot be inspected.
+    // socket (the peer left, or it is not on this machine), or another
+    // process. Where the process's descriptors may not be read (it acts
+    // as root, having been started through the set-uid helper), the peer's
+    // socket must belong to the user the process acts as.
     static bool isHeldBy(const QAbstractSocket& connection, qint64 pid, QString* reason = nullptr);
 };

@@ -62,6 +62,47 @@ private slots:
         accepted->waitForDisconnected(10000);
         QVERIFY(!LocalPeerCheck::isHeldBy(*accepted, child.processId(), &reason));
     }
+
+    // An ordinary user cannot read the descriptors of a program that acts
+    // as root (as openvpn does, started through the set-uid helper); the
+    // peer's socket must then belong to the user the program acts as.
+    void checkerWithoutRights()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: runs the check as nobody against a root process");
+        QProcess probe;
+        probe.start(PEER_CHECK_PROBE, QStringList());
+        QVERIFY(probe.waitForReadyRead(15000));
+        const QByteArray greeting = probe.readLine().trimmed();
+        QVERIFY2(greeting.startsWith("port "), greeting.constData());
+        const QString target = "TCP:127.0.0.1:" + QString::fromLatin1(greeting.mid(5));
+        auto answer = [&probe](qint64 pid) {
+            probe.write(QByteArray::number(pid) + "\n");
+            return probe.waitForReadyRead(20000) ? probe.readLine().trimmed() : QByteArray("no answer");
+        };
+
+        QProcess rootPeer;
+        rootPeer.start("socat", {"STDIO", target});
+        QVERIFY(rootPeer.waitForStarted());
+        QCOMPARE(answer(rootPeer.processId()), QByteArray("held"));
+
+        QProcess userPeer;
+        userPeer.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "socat", "STDIO", target});
+        QVERIFY(userPeer.waitForStarted());
+        QCOMPARE(answer(rootPeer.processId()),
+                 QString("refused the peer belongs to user 65534, process %1 acts as user 0").arg(rootPeer.processId()).toUtf8());
+
+        QProcess ownPeer;
+        ownPeer.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "socat", "STDIO", target});
+        QVERIFY(ownPeer.waitForStarted());
+        QCOMPARE(answer(ownPeer.processId()), QByteArray("held"));
+
+        for (QProcess* process : {&probe, &rootPeer, &userPeer, &ownPeer}) {
+            process->closeWriteChannel();
+            if (!process->waitForFinished(10000))
+                process->kill();
+        }
+    }
 };
 
 HALVOREN_TEST_MAIN(TestLocalPeerCheck)
