@@ -14,6 +14,7 @@
 #include "engines/openvpn/remote.h"
 #include "fixtures/labconfiguration.h"
 #include "fixtures/labopenvpnserver.h"
+#include "fixtures/logcapture.h"
 #include "fixtures/recordinghandler.h"
 #include "fixtures/tunnellab.h"
 #include "model/openvpnconnectionparameters.h"
@@ -40,8 +41,8 @@ public:
         if (!table.open(QIODevice::ReadOnly))
             return Route4Entry::getInvalidRoute4Entry();
         table.readLine();
-        while (!table.atEnd()) {
-            const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
             if (fields.size() >= 8 && fields.at(1) == "00000000" && fields.at(7) == "00000000") {
                 const quint32 gateway = qFromLittleEndian(fields.at(2).toUInt(nullptr, 16));
                 return Route4Entry(QString::fromUtf8(fields.at(0)), QHostAddress("0.0.0.0"), 0,
@@ -290,9 +291,14 @@ private slots:
         Tunnel& t = *m_tunnel;
         t.username = "  al\"i\\ce\t";
         t.password = QString("p\"a\\ss") + QChar(0x7f) + " word ";
+        LogCapture log;
         t.socket->startVPN();
         QVERIFY2(waitFor("state CONNECTED"), qPrintable(journal().join('\n')));
         QCOMPARE(t.recorder->entries("password"), QStringList{"password 0"});
+        // Neither the application nor openvpn logged the password.
+        QVERIFY(!log.messages().isEmpty());
+        for (const QString& message : log.messages())
+            QVERIFY2(!message.contains("ss word") && !message.contains("a\\ss"), qPrintable(message));
     }
 
     void wrongPasswordAskedAgain()
