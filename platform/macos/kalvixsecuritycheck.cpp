@@ -1,5 +1,0 @@
-#include "kalvixsecuritycheck.h"
-
-void KalvixSecurityCheck::attachSecurityCheckTo(QProcess*)
-{
-}
