@@ -5,14 +5,15 @@
 
 #include "backend/defaultroutemonitor.h"
 #include "fixtures/logcapture.h"
-#include "platform/macos/osabstraction.h"
+#include "platform/macos/macosxabstractionimpl.h"
+#include "platform/macos/route4entry.h"
 
 #include <QPointer>
 #include <QTimer>
 
 namespace {
 
-class FakeOs : public OsAbstraction
+class FakeOs : public MacOSXAbstractionImpl
 {
 public:
     bool exists = true;

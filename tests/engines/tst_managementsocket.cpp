@@ -12,7 +12,8 @@
 #include "engines/openvpn/remote.h"
 #include "fixtures/logcapture.h"
 #include "fixtures/recordinghandler.h"
-#include "platform/macos/osabstraction.h"
+#include "platform/macos/macosxabstractionimpl.h"
+#include "platform/macos/route4entry.h"
 #include "web/credentialsstore.h"
 
 #include <QFile>
@@ -71,7 +72,7 @@ protected:
     std::unique_ptr<AbstractVpnCommand> createCommand(int port) override { return makeCommand(port); }
 };
 
-class FakeOs : public OsAbstraction
+class FakeOs : public MacOSXAbstractionImpl
 {
 public:
     bool routeExists = true;

@@ -8,14 +8,15 @@
 #include "engines/openvpn/openvpncommand.h"
 #include "fixtures/logcapture.h"
 #include "model/mtupreference.h"
-#include "platform/macos/osabstraction.h"
+#include "platform/macos/macosxabstractionimpl.h"
+#include "platform/macos/route4entry.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 
 namespace {
 
-class FakeOs : public OsAbstraction
+class FakeOs : public MacOSXAbstractionImpl
 {
 public:
     bool ipv6 = true;
