@@ -1,7 +1,8 @@
-// The OpenVPN controller against the lab's openvpn servers: the
-// application's side runs in the lab's client namespace, listens for the
-// management connection, starts openvpn, and follows the whole run through
-// its handler list.
+// The OpenVPN controller against the lab's openvpn servers, started as the
+// application starts it: the test program stands in a bundle of its own
+// with the set-uid tool and the bundle's openvpn adapter, runs in the lab's
+// client namespace, listens for the management connection, starts openvpn
+// through the tool, and follows the whole run through its handler list.
 
 #include "support/testsupport.h"
 
@@ -16,88 +17,19 @@
 #include "fixtures/labopenvpnserver.h"
 #include "fixtures/logcapture.h"
 #include "fixtures/recordinghandler.h"
+#include "fixtures/testbundle.h"
 #include "fixtures/tunnellab.h"
 #include "model/openvpnconnectionparameters.h"
-#include "platform/macos/osabstraction.h"
+#include "platform/macos/macosxabstractionimpl.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <csignal>
 
 namespace {
-
-// The routing table of the namespace the test thread is in.
-class NamespaceOs : public OsAbstraction
-{
-public:
-    bool checkDefaultRouteExistence() override { return !getDefaultRoute().toString().contains("isValid=false"); }
-    Route4Entry getDefaultRoute() override
-    {
-        QFile table("/proc/thread-self/net/route");
-        if (!table.open(QIODevice::ReadOnly))
-            return Route4Entry::getInvalidRoute4Entry();
-        table.readLine();
-        for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() >= 8 && fields.at(1) == "00000000" && fields.at(7) == "00000000") {
-                const quint32 gateway = qFromLittleEndian(fields.at(2).toUInt(nullptr, 16));
-                return Route4Entry(QString::fromUtf8(fields.at(0)), QHostAddress("0.0.0.0"), 0,
-                                   QHostAddress(qFromBigEndian(gateway)), 1, false);
-            }
-        }
-        return Route4Entry::getInvalidRoute4Entry();
-    }
-};
-
-// openvpn started straight from the bundle, with the options the helper
-// tool gives it for the command's arguments.
-class DirectOpenVpnCommand : public OpenVpnCommand
-{
-public:
-    using OpenVpnCommand::OpenVpnCommand;
-
-    void start(QProcess& process) override
-    {
-        const QList<QString> items = getArguments();
-        QStringList openvpn = {"--cd", items.at(2), "--config", items.at(3), "--management", "127.0.0.1", items.at(4),
-                               "--management-client", "--management-hold", "--management-query-passwords",
-                               "--management-up-down", "--auth-retry", "interact", "--script-security", "1",
-                               "--route-noexec"};
-        if (items.at(5) == "true")
-            openvpn << "--management-query-remote";
-        openvpn << "--ncp-disable" << "--cipher" << items.at(7) << "--auth" << items.at(8);
-        if (!items.at(9).isEmpty())
-            openvpn << "--tls-crypt" << items.at(9);
-        openvpn << "--tls-version-min" << items.at(items.size() - 2);
-        process.start(TestSupport::bundleDir() + "/Contents/Helpers/openvpn", openvpn);
-    }
-};
-
-class LabSocket : public ManagementSocket
-{
-public:
-    LabSocket(OsAbstraction& os, QSharedPointer<OpenVpnConnectionParameters> parameters,
-              QSharedPointer<OpenVpnLifeCycleHandler> handler)
-        : ManagementSocket(os, parameters, handler)
-        , m_os(os)
-        , m_parameters(parameters)
-    {
-    }
-
-protected:
-    std::unique_ptr<AbstractVpnCommand> createCommand(int port) override
-    {
-        return std::make_unique<DirectOpenVpnCommand>(m_os, m_parameters->getConfigFile(), port);
-    }
-
-private:
-    OsAbstraction& m_os;
-    QSharedPointer<OpenVpnConnectionParameters> m_parameters;
-};
 
 class ManualTimer : public DefaultRouteMonitorTimer
 {
@@ -147,10 +79,12 @@ private:
         LabOpenVpnServer* server = nullptr;
         QTemporaryDir configuration;
         std::unique_ptr<TunnelLab::ClientScope> scope;
-        NamespaceOs os;
+        std::unique_ptr<MacOSXAbstractionImpl> os;
         QSharedPointer<HandlerList> handlers = QSharedPointer<HandlerList>::create();
         QSharedPointer<RecordingHandler> recorder = QSharedPointer<RecordingHandler>::create();
-        std::unique_ptr<LabSocket> socket;
+        std::unique_ptr<ManagementSocket> socket;
+        // The tool's arguments as the handlers left them.
+        QList<QString> arguments;
         QString username;
         QString password;
     };
@@ -178,14 +112,17 @@ private:
         t.scope = std::make_unique<TunnelLab::ClientScope>(t.lab);
         QVERIFY2(t.scope->isValid(), qPrintable(t.scope->error()));
         t.handlers->add(t.recorder);
-        t.socket = std::make_unique<LabSocket>(t.os, parameters, t.handlers);
+        // Reads the routes of the namespace the test thread is in.
+        t.os = std::make_unique<MacOSXAbstractionImpl>();
+        t.socket = std::make_unique<ManagementSocket>(*t.os, parameters, t.handlers);
         const BackendOpenVPNConfigCipher cipher = parameters->getCipher();
-        LabSocket* socket = t.socket.get();
-        t.recorder->prepareHook = [cipher](AbstractVpnCommand& command) {
+        ManagementSocket* socket = t.socket.get();
+        t.recorder->prepareHook = [cipher, &t](AbstractVpnCommand& command) {
             // What the cipher, DNS and server-address handlers ask for.
             command.setCipher(cipher);
             command.enableManagementQuery();
             command.enableManagementUpDown();
+            t.arguments = dynamic_cast<OpenVpnCommand&>(command).getArguments();
         };
         t.recorder->passwordHook = [&t, socket](int) { socket->sendUsernamePassword(t.username, t.password); };
     }
@@ -206,6 +143,12 @@ private slots:
         const QString why = TunnelLab::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
+        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
+            QSKIP("the set-uid tool could not be placed in a bundle of the test's own");
+        // The bundle's openvpn: our adapter in front of the engine.
+        const QString built = TestSupport::bundleDir() + "/Contents/Helpers/";
+        QVERIFY(TestBundle::installHelper(built + "openvpn", "openvpn"));
+        QVERIFY(TestBundle::installHelper(built + "openvpn-engine", "openvpn-engine"));
         DefaultRouteMonitorTimer::setFactory([](QObject* parent) {
             routeTimer = new ManualTimer(parent);
             return routeTimer.data();
@@ -242,7 +185,21 @@ private slots:
         makeTunnel(options);
         Tunnel& t = *m_tunnel;
 
+        LogCapture log;
         t.socket->startVPN();
+        // The tool's argument list, item by item.
+        const QFileInfo configFile = LabConfiguration::openVpnConnection(*t.server)->getConfigFile();
+        QCOMPARE(t.arguments,
+                 QList<QString>({"OpenVPN", TestBundle::helpers() + "openvpn", configFile.absolutePath(),
+                                 configFile.fileName(), QString::number(t.socket->managementPort()), "true", "true",
+                                 cipher, "SHA256", "lab-" + t.server->protocolName() + "-tc.key", "", "", "", "direct",
+                                 "", "1", "false", "0", "1.2", "0"}));
+        // The key file's name does not reach the log.
+        const QStringList started = log.matching("with arguments");
+        QCOMPARE(started.size(), 1);
+        QVERIFY2(started.at(0).contains("/Contents/MacOS/../Helpers/Kalvix"), qPrintable(started.at(0)));
+        QVERIFY2(!started.at(0).contains("tc.key") && started.at(0).contains("<hidden>"), qPrintable(started.at(0)));
+
         QVERIFY2(waitFor("state CONNECTED"), qPrintable(journal().join('\n')));
         // Byte counts every second.
         QVERIFY(QTest::qWaitFor([&] { return t.recorder->entries("bytecount").size() >= 2; }, 10000));
@@ -385,5 +342,5 @@ private slots:
     }
 };
 
-HALVOREN_TEST_MAIN(TestOpenVpnTunnel)
+HALVOREN_BUNDLED_TEST_MAIN(TestOpenVpnTunnel)
 #include "tst_openvpntunnel.moc"
