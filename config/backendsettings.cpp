@@ -129,7 +129,99 @@ void BackendSettings::clear()
 
 void BackendSettings::migrate(OsAbstraction&)
 {
-    SettingsMigration(*this, m_settings).migrate();
+    using Step = void (BackendSettings::*)();
+    static const Step steps[] = {
+        &BackendSettings::migrateFromVersion1,  &BackendSettings::migrateFromVersion2,
+        &BackendSettings::migrateFromVersion3,  &BackendSettings::migrateFromVersion4,
+        &BackendSettings::migrateFromVersion5,  &BackendSettings::migrateFromVersion6,
+        &BackendSettings::migrateFromVersion7,  &BackendSettings::migrateFromVersion8,
+        &BackendSettings::migrateFromVersion9,  &BackendSettings::migrateFromVersion10,
+        &BackendSettings::migrateFromVersion11, &BackendSettings::migrateFromVersion12,
+        &BackendSettings::migrateFromVersion13,
+    };
+    static_assert(sizeof(steps) / sizeof(steps[0]) == CURRENT_SETTING_VERSION - 1, "one step per older version");
+
+    for (;;) {
+        int version = 1;
+        {
+            RootScope root(m_settings);
+            version = m_settings.value(SETTING_VERSION_KEY, 1).toInt();
+        }
+        // A newer layout, or a value no version of ours wrote: leave it.
+        if (version < 1 || version >= CURRENT_SETTING_VERSION) {
+            return;
+        }
+        (this->*steps[version - 1])();
+        qDebug().noquote() << QStringLiteral("Settings updated to version %1").arg(version + 1);
+        RootScope root(m_settings);
+        m_settings.setValue(SETTING_VERSION_KEY, version + 1);
+    }
+}
+
+// The steps are implemented by SettingsMigration over this object's store.
+void BackendSettings::migrateFromVersion1()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion1();
+}
+
+void BackendSettings::migrateFromVersion2()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion2();
+}
+
+void BackendSettings::migrateFromVersion3()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion3();
+}
+
+void BackendSettings::migrateFromVersion4()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion4();
+}
+
+void BackendSettings::migrateFromVersion5()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion5();
+}
+
+void BackendSettings::migrateFromVersion6()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion6();
+}
+
+void BackendSettings::migrateFromVersion7()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion7();
+}
+
+void BackendSettings::migrateFromVersion8()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion8();
+}
+
+void BackendSettings::migrateFromVersion9()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion9();
+}
+
+void BackendSettings::migrateFromVersion10()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion10();
+}
+
+void BackendSettings::migrateFromVersion11()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion11();
+}
+
+void BackendSettings::migrateFromVersion12()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion12();
+}
+
+void BackendSettings::migrateFromVersion13()
+{
+    SettingsMigration(*this, m_settings).migrateFromVersion13();
 }
 
 void BackendSettings::saveConnectionParameters(const ConnectionParameters* parameters)
@@ -819,7 +911,7 @@ bool BackendSettings::readWireGuardConfig(int index, WireGuardConfig* config) co
     const QString countryCode = m_settings.value(KEY_SITE_COUNTRY_CODE, QString()).toString();
     const QString comment = m_settings.value(KEY_SITE_COMMENT, QString()).toString();
     const QByteArray stored = m_settings.value(KEY_WIREGUARD_CONFIG, QByteArray()).toByteArray();
-    // Older stores hold the bare base64 text of the configuration.
+    // Deciphered before the text is checked: earlier builds stored it so.
     const QByteArray text = stored.startsWith(ENCIPHERED_CONFIG_PREFIX)
         ? newCrypt().crypt(QByteArray::fromBase64(stored.mid(ENCIPHERED_CONFIG_PREFIX.size())))
         : QByteArray::fromBase64(stored);
@@ -854,19 +946,20 @@ QList<WireGuardConfig> BackendSettings::serverSitesWithWireGuardConfigFile() con
 
 void BackendSettings::setServerSitesWithWireGuardConfigFile(const QList<WireGuardConfig>& configs)
 {
-    const Salsa20 crypt = newCrypt();
-    RootScope scope(m_settings, SERVER_SITES_GROUP);
-    m_settings.remove(KEY_WIREGUARD_CUSTOM_CONFIGS);
-    m_settings.beginWriteArray(KEY_WIREGUARD_CUSTOM_CONFIGS);
-    for (qsizetype i = 0; i < configs.size(); ++i) {
-        const WireGuardConfig& config = configs.at(i);
-        m_settings.setArrayIndex(int(i));
-        m_settings.setValue(KEY_SITE_COUNTRY_CODE, config.countryCode);
-        m_settings.setValue(KEY_SITE_COMMENT, config.comment);
-        m_settings.setValue(KEY_WIREGUARD_CONFIG,
-                            ENCIPHERED_CONFIG_PREFIX + crypt.crypt(config.configuration.toUtf8()).toBase64());
+    {
+        RootScope scope(m_settings, SERVER_SITES_GROUP);
+        m_settings.remove(KEY_WIREGUARD_CUSTOM_CONFIGS);
+        m_settings.beginWriteArray(KEY_WIREGUARD_CUSTOM_CONFIGS);
+        for (qsizetype i = 0; i < configs.size(); ++i) {
+            const WireGuardConfig& config = configs.at(i);
+            m_settings.setArrayIndex(int(i));
+            m_settings.setValue(KEY_SITE_COUNTRY_CODE, config.countryCode);
+            m_settings.setValue(KEY_SITE_COMMENT, config.comment);
+            m_settings.setValue(KEY_WIREGUARD_CONFIG, config.configuration.toUtf8().toBase64());
+        }
+        m_settings.endArray();
     }
-    m_settings.endArray();
+    syncPrivately();
 }
 
 bool BackendSettings::hasServerSiteCustomWireGuardConfiguration(const HalvorenServerSite& site) const

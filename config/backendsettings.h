@@ -32,9 +32,11 @@ class WireGuardConfig;
 // account's secrets. It keeps nothing in memory; every accessor reads or
 // writes the store at once, so build one wherever a value is needed.
 //
-// Secrets (credentials, security token, WireGuard keys) are stored only
+// Secrets (credentials, security token, WireGuard keys) are stored
 // enciphered with the settings-secret cipher of the build, and never
-// logged.
+// logged. The user's WireGuard files are the exception: they are stored as
+// the base64 text the store's layout fixes, in a file only the owner can
+// read.
 class BackendSettings : public Settings
 {
 public:
@@ -48,9 +50,31 @@ public:
     void clear() override;
 
     // Brings a store of any older layout up to the current one, step by
-    // step; the back end calls it once at every start. The platform layer
-    // is passed for the steps; none uses it yet.
+    // step; the back end calls it once at every start. Each finished step
+    // records its version at once, so a run that stops half-way resumes
+    // with the first step not yet recorded. A stored version outside 1 to
+    // 13 (absent reads as 1) is left alone. The platform layer is passed
+    // for the steps; none uses it yet.
     void migrate(OsAbstraction& os);
+    // The steps: step N turns a store of version N into one of version
+    // N + 1. Each is called, and returns, with the store inside
+    // "preferences"; none records the version itself.
+    void migrateFromVersion1();
+    void migrateFromVersion2();
+    void migrateFromVersion3();
+    void migrateFromVersion4();
+    void migrateFromVersion5();
+    void migrateFromVersion6();
+    void migrateFromVersion7();
+    void migrateFromVersion8();
+    void migrateFromVersion9();
+    void migrateFromVersion10();
+    void migrateFromVersion11();
+    void migrateFromVersion12();
+    void migrateFromVersion13();
+
+    // The layout "settingVersion" names once migrate() has run.
+    static constexpr int CURRENT_SETTING_VERSION = 14;
 
     // The saved connection in the root group "connection-pref": the
     // parameters write that group themselves, on the store at its root.
@@ -194,8 +218,10 @@ public:
     // logged and left out (and left in the store), so one bad file never
     // takes the server list with it.
     QList<WireGuardConfig> serverSitesWithWireGuardConfigFile() const;
-    // Replaces the stored list. The files hold private keys: they are
-    // stored enciphered with the settings-secret cipher.
+    // Replaces the stored list: each file as the base64 text of its UTF-8
+    // bytes, the form other readers of the store expect. The files hold
+    // private keys, so the store is written at once into a file that is
+    // the owner's alone.
     void setServerSitesWithWireGuardConfigFile(const QList<WireGuardConfig>& configs);
     bool hasServerSiteCustomWireGuardConfiguration(const HalvorenServerSite& site) const;
     // An empty WireGuardConfig when no stored file makes that site.
@@ -295,8 +321,9 @@ public:
     static const QString KEY_WIREGUARD_CONFIG;
     // "ip-address" of an element that has none.
     static const QString DEFAULT_DEDICATED_IP_ADDRESS;
-    // Leads a "wireguard-config" value stored enciphered. Older stores hold
-    // the bare base64 text, which can never contain the ":".
+    // Leads a "wireguard-config" value that earlier builds stored
+    // enciphered. Still read; the next write of the list stores the plain
+    // base64 form again, which can never contain the ":".
     static const QByteArray ENCIPHERED_CONFIG_PREFIX;
     static const QString KEY_CREDENTIALS;
     static const QString KEY_SECURITY_TOKEN;

@@ -12,9 +12,10 @@ class BoundedFile
 public:
     BoundedFile() = delete;
 
-    // The content of the file when it holds at most `limit` bytes. Nothing
-    // when it cannot be opened, which each caller reports in its own words.
-    // A larger file gives empty content, after the warning "File is larger
-    // than <limit> bytes: <path>".
+    // The content of the file when it holds at most `limit` bytes, read in
+    // chunks, so a small file costs little whatever the limit. Nothing when
+    // it cannot be opened, which each caller reports in its own words, or
+    // read. A larger file gives empty content, after the warning "File is
+    // larger than <limit> bytes: <path>".
     static std::optional<QByteArray> read(const QString& path, qint64 limit);
 };

@@ -463,10 +463,11 @@ bool HalvorenServerSite::isTunnelSupported(const TunnelType& tunnelType) const
 QFileInfo HalvorenServerSite::getOpenVpnConfigFile(Protocol protocol) const
 {
     const QString& name = protocol == ServerSiteProperties::TCP ? m_openVpnTcpFile : m_openVpnUdpFile;
-    if (!ConfigFileName::isPlainFileName(name)) {
+    const QString path = ConfigFileName::filePath(m_configDir, name);
+    if (path.isEmpty()) {
         return QFileInfo();
     }
-    return QFileInfo(m_configDir, name);
+    return QFileInfo(path);
 }
 
 QList<Protocol> HalvorenServerSite::supportedProtocols() const

@@ -81,44 +81,6 @@ SettingsMigration::SettingsMigration(BackendSettings& settings, QSettings& store
 {
 }
 
-void SettingsMigration::migrate()
-{
-    using Step = void (SettingsMigration::*)();
-    static const Step steps[] = {
-        &SettingsMigration::migrateFromVersion1,  &SettingsMigration::migrateFromVersion2,
-        &SettingsMigration::migrateFromVersion3,  &SettingsMigration::migrateFromVersion4,
-        &SettingsMigration::migrateFromVersion5,  &SettingsMigration::migrateFromVersion6,
-        &SettingsMigration::migrateFromVersion7,  &SettingsMigration::migrateFromVersion8,
-        &SettingsMigration::migrateFromVersion9,  &SettingsMigration::migrateFromVersion10,
-        &SettingsMigration::migrateFromVersion11, &SettingsMigration::migrateFromVersion12,
-        &SettingsMigration::migrateFromVersion13,
-    };
-    static_assert(sizeof(steps) / sizeof(steps[0]) == CURRENT_VERSION - 1, "one step per older version");
-
-    for (;;) {
-        const int version = storedVersion();
-        // A newer layout, or a value no version of ours wrote: leave it.
-        if (version < 1 || version >= CURRENT_VERSION) {
-            return;
-        }
-        (this->*steps[version - 1])();
-        qDebug().noquote() << QStringLiteral("Settings updated to version %1").arg(version + 1);
-        storeVersion(version + 1);
-    }
-}
-
-int SettingsMigration::storedVersion() const
-{
-    Settings::RootScope root(m_store);
-    return m_store.value(Settings::SETTING_VERSION_KEY, 1).toInt();
-}
-
-void SettingsMigration::storeVersion(int version)
-{
-    Settings::RootScope root(m_store);
-    m_store.setValue(Settings::SETTING_VERSION_KEY, version);
-}
-
 void SettingsMigration::migrateEntry(const QString& entry, const std::function<void()>& work)
 {
     try {
@@ -272,19 +234,13 @@ void SettingsMigration::migrateFromVersion12()
             const ConnectVia& connectVia =
                 *ConnectVia::fromString(m_store.value(ConnectionPreferences::CONNECTVIA_SETTING_KEY).toString());
             if (tunnelType == *TunnelType::OPENVPN243()) {
+                // Every entry counts, as the saved preferences read them: one
+                // that is no number is 0.
                 QList<int> ports;
                 const int count = m_store.beginReadArray(ConnectionPreferences::AVAILABLE_PORTS_SETTING_KEY);
                 for (int i = 0; i < count; ++i) {
                     m_store.setArrayIndex(i);
-                    bool ok = false;
-                    const int port = m_store.value(ConnectionPreferences::PORT_SETTING_KEY).toInt(&ok);
-                    if (!ok || port < 1 || port > 65535) {
-                        qWarning().noquote()
-                            << QStringLiteral("Settings migration: skipping saved OpenVPN port %1: not a port number")
-                                   .arg(i + 1);
-                        continue;
-                    }
-                    ports.append(port);
+                    ports.append(m_store.value(ConnectionPreferences::PORT_SETTING_KEY, 0).toInt());
                 }
                 m_store.endArray();
                 preferences.reset(new OpenVpnConnectionPreferences(

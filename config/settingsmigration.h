@@ -7,10 +7,10 @@
 class BackendSettings;
 class QSettings;
 
-// Brings a settings store of an older layout up to the current one, one
-// version at a time. Step N turns a store of version N into one of version
-// N + 1, and each finished step records its version at once, so a run that
-// stops half-way resumes with the first step not yet recorded.
+// The steps that bring a settings store of an older layout up to the
+// current one; BackendSettings runs them, one version at a time, through
+// its operations of the same names (BackendSettings::migrate). Step N turns
+// a store of version N into one of version N + 1.
 //
 // A stored entry that a step cannot migrate is logged and left as it was;
 // the other entries and the later steps go on, so one bad value never
@@ -21,10 +21,6 @@ public:
     // The store is the settings' own, inside "preferences" between two
     // operations; each step leaves it there again.
     SettingsMigration(BackendSettings& settings, QSettings& store);
-
-    // Runs the steps from the stored version (absent: 1) up to
-    // CURRENT_VERSION; a version outside 1 to 13 is left alone.
-    void migrate();
 
     void migrateFromVersion1();
     void migrateFromVersion2();
@@ -40,11 +36,7 @@ public:
     void migrateFromVersion12();
     void migrateFromVersion13();
 
-    static constexpr int CURRENT_VERSION = 14;
-
 private:
-    int storedVersion() const;
-    void storeVersion(int version);
     // Runs the migration of one stored entry; a failure is logged and the
     // entry skipped.
     void migrateEntry(const QString& entry, const std::function<void()>& work);

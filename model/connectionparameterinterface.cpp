@@ -5,7 +5,7 @@
 
 #include <QJsonArray>
 
-#include <cmath>
+#include <limits>
 
 const QString ConnectionParameterInterface::SECURETUNNEL_NONE_STRING = QStringLiteral("securetunnel-none");
 const QString ConnectionParameterInterface::SECURETUNNEL_SHADOWSOCKS_STRING = QStringLiteral("securetunnel-shadowsocks");
@@ -67,63 +67,44 @@ void ConnectionParameterInterface::requireKeys(const QJsonObject& json, const QS
     }
 }
 
-QString ConnectionParameterInterface::requireString(const QJsonObject& json, const QString& key)
+QString ConnectionParameterInterface::readString(const QJsonObject& json, const QString& key)
 {
-    const QJsonValue value = json.value(key);
-    if (!value.isString()) {
-        throw JsonMessageException();
-    }
-    return value.toString();
+    return json.value(key).toString();
 }
 
-bool ConnectionParameterInterface::requireBool(const QJsonObject& json, const QString& key)
+bool ConnectionParameterInterface::readBool(const QJsonObject& json, const QString& key)
 {
-    const QJsonValue value = json.value(key);
-    if (!value.isBool()) {
-        throw JsonMessageException();
-    }
-    return value.toBool();
+    return json.value(key).toBool(false);
 }
 
-int ConnectionParameterInterface::requirePort(const QJsonObject& json, const QString& key)
+int ConnectionParameterInterface::readInt(const QJsonObject& json, const QString& key)
 {
-    return requirePort(json.value(key));
-}
-
-int ConnectionParameterInterface::requirePort(const QJsonValue& value)
-{
-    if (!value.isDouble()) {
-        throw JsonMessageException();
-    }
-    const double number = value.toDouble();
-    if (!(number >= 0 && number <= 65535) || std::floor(number) != number) {
-        throw JsonMessageException();
-    }
-    return int(number);
+    return json.value(key).toInt(0);
 }
 
 QList<int> ConnectionParameterInterface::readAvailablePorts(const QJsonValue& value)
 {
-    if (!value.isArray()) {
-        throw JsonMessageException();
-    }
     QList<int> ports;
     for (const QJsonValue element : value.toArray()) {
-        int port = 0;
+        // A variant wraps a number beyond the range of int into some other
+        // number; such an element names no port.
         if (element.isDouble()) {
-            port = requirePort(element);
-        } else if (element.isString()) {
-            bool ok = false;
-            port = element.toString().toInt(&ok);
-            if (!ok || port < 0 || port > 65535) {
-                throw JsonMessageException();
+            const double number = element.toDouble();
+            if (!(number >= double(std::numeric_limits<int>::min())
+                  && number <= double(std::numeric_limits<int>::max()))) {
+                continue;
             }
-        } else {
-            throw JsonMessageException();
         }
+        const int port = element.toVariant().toInt();
         if (port != 0) {
             ports.append(port);
         }
     }
     return ports;
+}
+
+ConnectionParameterInterface::SecureTunnelMode
+ConnectionParameterInterface::readSecureTunnelMode(const QJsonObject& json, const QString& key)
+{
+    return convertSecureTunnelModeFromQString(readString(json, key));
 }

@@ -67,18 +67,22 @@ public:
     static const QString SERVER_SITE_SETTING_KEY;
 
 protected:
-    // Checked readers of the JSON forms, shared by both families: a missing
-    // key or a value of the wrong type throws JsonMessageException, so a
-    // malformed message never half-builds a record.
+    // Readers of the JSON forms, shared by both families. The keys a member
+    // needs are required (a missing one throws JsonMessageException); their
+    // values are read leniently, as peers send them: a value of another type
+    // reads as the empty text, false or 0.
     static void requireKeys(const QJsonObject& json, const QStringList& keys);
-    static QString requireString(const QJsonObject& json, const QString& key);
-    static bool requireBool(const QJsonObject& json, const QString& key);
-    // A JSON number that is a whole number from 0 to 65535.
-    static int requirePort(const QJsonObject& json, const QString& key);
-    static int requirePort(const QJsonValue& value);
-    // "available-ports": numbers, or texts of digits as older senders wrote
-    // them; 0 stands for no port and is dropped.
+    static QString readString(const QJsonObject& json, const QString& key);
+    static bool readBool(const QJsonObject& json, const QString& key);
+    // A whole number that fits an int; anything else, null included, is 0.
+    static int readInt(const QJsonObject& json, const QString& key);
+    // "available-ports": each element converted the way a variant converts
+    // (a number, or a text of digits), in order; elements that give 0 stand
+    // for no port and are dropped. A value that is no array gives no ports.
     static QList<int> readAvailablePorts(const QJsonValue& value);
+    // The mode text under the key; any other text, the empty one and a value
+    // that is no text included, throws UnexpectedSwitchValueException.
+    static SecureTunnelMode readSecureTunnelMode(const QJsonObject& json, const QString& key);
 
     // Each family declares its own virtual destructor; nothing is ever
     // deleted through this root.

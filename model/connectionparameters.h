@@ -80,7 +80,9 @@ public:
     static void migrateFromSettingsVersion9(QSettings& settings, const TunnelType& tunnelType,
                                             const HalvorenServerSite& serverSite);
     // The member named by "tunneltype", the null member for the empty
-    // object; throws JsonMessageException for a malformed object.
+    // object; throws JsonMessageException for a missing key or tunnel type
+    // and lets the OpenVPN member's UnexpectedSwitchValueException through
+    // for an unknown secure-tunnel mode.
     static QSharedPointer<ConnectionParameters> fromJsonMessage(const QJsonObject& json);
 
     static const QString JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK;

@@ -54,7 +54,8 @@ public:
     // Whether "connection-pref" holds a server-site id; the store must be at its root.
     static bool isDefaultConnectionSaved(QSettings& settings);
     // The member named by "tunneltype"; throws JsonMessageException for a
-    // malformed object.
+    // missing key or tunnel type, UnexpectedSwitchValueException for an
+    // unknown secure-tunnel mode.
     static QSharedPointer<ConnectionPreferences> fromJsonMessage(const QJsonObject& json);
 
     static const QString CONN_PREFERENCES_SETTINGS_KEY;

@@ -62,6 +62,6 @@ QSharedPointer<ConnectionPreferences> IpSecConnectionPreferences::readFrom(QSett
 QSharedPointer<ConnectionPreferences> IpSecConnectionPreferences::fromJsonMessage(const QJsonObject& json)
 {
     requireKeys(json, {JSONKEY_SERVERSITE});
-    const ServerSiteDetails serverSite = lookUpServerSite(requireString(json, JSONKEY_SERVERSITE));
+    const ServerSiteDetails serverSite = lookUpServerSite(readString(json, JSONKEY_SERVERSITE));
     return QSharedPointer<ConnectionPreferences>(new IpSecConnectionPreferences(serverSite));
 }

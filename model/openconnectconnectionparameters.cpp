@@ -117,9 +117,9 @@ void OpenConnectConnectionParameters::changeServer(const HalvorenServerSite& ser
 QSharedPointer<ConnectionParameters> OpenConnectConnectionParameters::fromJsonMessage(const QJsonObject& json)
 {
     requireKeys(json, {JSONKEY_SERVERSITE, JSONKEY_CONNECTVIA, JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK});
-    const QString serverSiteId = requireString(json, JSONKEY_SERVERSITE);
-    const ConnectVia& connectVia = *ConnectVia::fromString(requireString(json, JSONKEY_CONNECTVIA));
-    const bool manageRouteProgramCheck = requireBool(json, JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK);
+    const QString serverSiteId = readString(json, JSONKEY_SERVERSITE);
+    const ConnectVia& connectVia = *ConnectVia::fromString(readString(json, JSONKEY_CONNECTVIA));
+    const bool manageRouteProgramCheck = readBool(json, JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK);
     return QSharedPointer<ConnectionParameters>(
         new OpenConnectConnectionParameters(lookUpServerSite(serverSiteId), connectVia, manageRouteProgramCheck));
 }

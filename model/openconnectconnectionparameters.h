@@ -29,7 +29,8 @@ public:
     QList<QString> getHostNamesList() const override;
     void changeServer(const HalvorenServerSite& serverSite) override;
 
-    // Throws JsonMessageException for a malformed object.
+    // Throws JsonMessageException for a missing key; values of the wrong
+    // type read as 0, false or the empty text.
     static QSharedPointer<ConnectionParameters> fromJsonMessage(const QJsonObject& json);
 
 private:

@@ -83,7 +83,7 @@ QSharedPointer<ConnectionPreferences> OpenConnectConnectionPreferences::readFrom
 QSharedPointer<ConnectionPreferences> OpenConnectConnectionPreferences::fromJsonMessage(const QJsonObject& json)
 {
     requireKeys(json, {JSONKEY_SERVERSITE, JSONKEY_CONNECTVIA});
-    const ServerSiteDetails serverSite = lookUpServerSite(requireString(json, JSONKEY_SERVERSITE));
-    const ConnectVia& connectVia = *ConnectVia::fromString(requireString(json, JSONKEY_CONNECTVIA));
+    const ServerSiteDetails serverSite = lookUpServerSite(readString(json, JSONKEY_SERVERSITE));
+    const ConnectVia& connectVia = *ConnectVia::fromString(readString(json, JSONKEY_CONNECTVIA));
     return QSharedPointer<ConnectionPreferences>(new OpenConnectConnectionPreferences(serverSite, connectVia));
 }

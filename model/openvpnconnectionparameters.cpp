@@ -5,9 +5,7 @@
 #include "messaging/vpnstartupprogress.h"
 #include "model/connectionpreferences.h"
 #include "model/connectvia.h"
-#include "model/jsonmessageexception.h"
 #include "model/tunneltype.h"
-#include "model/unexpectedswitchvalueexception.h"
 
 #include <QJsonArray>
 #include <QSettings>
@@ -218,23 +216,18 @@ QSharedPointer<ConnectionParameters> OpenVpnConnectionParameters::fromJsonMessag
     requireKeys(json, {JSONKEY_SERVERSITE, JSONKEY_CONNECTVIA, JSONKEY_CIPHER, JSONKEY_PORT, JSONKEY_AVAILABLE_PORTS,
                        JSONKEY_AUTH, JSONKEY_SECURETUNNEL_MODE, JSONKEY_SHADOWSOCKS_PORT, JSONKEY_WSTUNNEL_PORT,
                        JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK});
-    const QString serverSiteId = requireString(json, JSONKEY_SERVERSITE);
+    const QString serverSiteId = readString(json, JSONKEY_SERVERSITE);
     const QList<int> availablePorts = readAvailablePorts(json.value(JSONKEY_AVAILABLE_PORTS));
-    const ConnectVia& connectVia = *ConnectVia::fromString(requireString(json, JSONKEY_CONNECTVIA));
-    const QString cipherName = requireString(json, JSONKEY_CIPHER);
-    const QString authName = requireString(json, JSONKEY_AUTH);
-    const int port = requirePort(json, JSONKEY_PORT);
-    const int shadowSocksPort = requirePort(json, JSONKEY_SHADOWSOCKS_PORT);
-    const int wsTunnelPort = requirePort(json, JSONKEY_WSTUNNEL_PORT);
-    SecureTunnelMode secureTunnelMode = SECURETUNNEL_NONE;
-    try {
-        secureTunnelMode = convertSecureTunnelModeFromQString(requireString(json, JSONKEY_SECURETUNNEL_MODE));
-    } catch (const UnexpectedSwitchValueException&) {
-        // The message decoder expects every malformed record as this one exception.
-        throw JsonMessageException();
-    }
-    const bool manageRouteProgramCheck = requireBool(json, JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK);
-    // Looked up last: only a well-formed object costs a read of the configuration.
+    const ConnectVia& connectVia = *ConnectVia::fromString(readString(json, JSONKEY_CONNECTVIA));
+    const QString cipherName = readString(json, JSONKEY_CIPHER);
+    const QString authName = readString(json, JSONKEY_AUTH);
+    const int port = readInt(json, JSONKEY_PORT);
+    const int shadowSocksPort = readInt(json, JSONKEY_SHADOWSOCKS_PORT);
+    const int wsTunnelPort = readInt(json, JSONKEY_WSTUNNEL_PORT);
+    // An unknown mode leaves as UnexpectedSwitchValueException.
+    const SecureTunnelMode secureTunnelMode = readSecureTunnelMode(json, JSONKEY_SECURETUNNEL_MODE);
+    const bool manageRouteProgramCheck = readBool(json, JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK);
+    // Looked up last: only a complete object costs a read of the configuration.
     return QSharedPointer<ConnectionParameters>(new OpenVpnConnectionParameters(
         lookUpServerSite(serverSiteId), connectVia, cipherName, port, availablePorts, authName, secureTunnelMode,
         shadowSocksPort, wsTunnelPort, manageRouteProgramCheck));

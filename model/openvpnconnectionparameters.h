@@ -49,8 +49,10 @@ public:
     // The site's OpenVPN file for the protocol, which openvpn is started with.
     QFileInfo getConfigFile() const;
 
-    // Throws JsonMessageException for a malformed object, an unknown
-    // secure-tunnel mode included.
+    // Throws JsonMessageException for a missing key and
+    // UnexpectedSwitchValueException for a secure-tunnel mode text other
+    // than the four; other values of the wrong type read as 0, false or
+    // the empty text.
     static QSharedPointer<ConnectionParameters> fromJsonMessage(const QJsonObject& json);
 
 private:

@@ -1,7 +1,6 @@
 #include "openvpnconnectionpreferences.h"
 
 #include "model/connectvia.h"
-#include "model/jsonmessageexception.h"
 #include "model/settings.h"
 #include "model/tunneltype.h"
 #include "model/unexpectedswitchvalueexception.h"
@@ -187,21 +186,17 @@ QSharedPointer<ConnectionPreferences> OpenVpnConnectionPreferences::fromJsonMess
 {
     requireKeys(json, {JSONKEY_SERVERSITE, JSONKEY_CONNECTVIA, JSONKEY_CIPHER, JSONKEY_PORT, JSONKEY_AVAILABLE_PORTS,
                        JSONKEY_AUTH, JSONKEY_SECURETUNNEL_MODE, JSONKEY_SHADOWSOCKS_PORT, JSONKEY_WSTUNNEL_PORT});
-    const ServerSiteDetails serverSite = lookUpServerSite(requireString(json, JSONKEY_SERVERSITE));
-    const ConnectVia& connectVia = *ConnectVia::fromString(requireString(json, JSONKEY_CONNECTVIA));
-    const QString cipherName = requireString(json, JSONKEY_CIPHER);
-    const int openVpnPort = requirePort(json, JSONKEY_PORT);
+    const ServerSiteDetails serverSite = lookUpServerSite(readString(json, JSONKEY_SERVERSITE));
+    const ConnectVia& connectVia = *ConnectVia::fromString(readString(json, JSONKEY_CONNECTVIA));
+    const QString cipherName = readString(json, JSONKEY_CIPHER);
+    const int openVpnPort = readInt(json, JSONKEY_PORT);
     const QList<int> openVpnPorts = readAvailablePorts(json.value(JSONKEY_AVAILABLE_PORTS));
-    const QString cipherAuthName = requireString(json, JSONKEY_AUTH);
-    SecureTunnelMode secureTunnelMode = SECURETUNNEL_NONE;
-    try {
-        secureTunnelMode = convertSecureTunnelModeFromQString(requireString(json, JSONKEY_SECURETUNNEL_MODE));
-    } catch (const UnexpectedSwitchValueException&) {
-        // The message decoder expects every malformed record as this one exception.
-        throw JsonMessageException();
-    }
-    const int shadowSocksPort = requirePort(json, JSONKEY_SHADOWSOCKS_PORT);
-    const int wsTunnelPort = requirePort(json, JSONKEY_WSTUNNEL_PORT);
+    const QString cipherAuthName = readString(json, JSONKEY_AUTH);
+    // An unknown mode leaves as UnexpectedSwitchValueException; the receiver
+    // of the start request catches it.
+    const SecureTunnelMode secureTunnelMode = readSecureTunnelMode(json, JSONKEY_SECURETUNNEL_MODE);
+    const int shadowSocksPort = readInt(json, JSONKEY_SHADOWSOCKS_PORT);
+    const int wsTunnelPort = readInt(json, JSONKEY_WSTUNNEL_PORT);
     return QSharedPointer<ConnectionPreferences>(
         new OpenVpnConnectionPreferences(serverSite, connectVia, cipherName, cipherAuthName, openVpnPort,
                                          openVpnPorts, secureTunnelMode, shadowSocksPort, wsTunnelPort));

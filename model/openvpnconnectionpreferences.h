@@ -35,6 +35,10 @@ public:
     static QSharedPointer<ConnectionPreferences> createConnectionPreferencesFromSettings(Settings& settings);
     // Never fails: absent keys and an unknown mode text give the defaults.
     static QSharedPointer<ConnectionPreferences> readFrom(QSettings& settings);
+    // Throws JsonMessageException for a missing key and
+    // UnexpectedSwitchValueException for a secure-tunnel mode text other
+    // than the four; other values of the wrong type read as 0 or the empty
+    // text.
     static QSharedPointer<ConnectionPreferences> fromJsonMessage(const QJsonObject& json);
 
 private:

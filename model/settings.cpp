@@ -62,6 +62,20 @@ Settings::Settings()
     m_settings.beginGroup(PREFERENCES_GROUP);
 }
 
+Settings::~Settings()
+{
+    syncPrivately();
+}
+
+void Settings::syncPrivately() const
+{
+    const QString name = m_settings.fileName();
+    restrictStoreFile(name);
+    m_settings.sync();
+    // Removed again in between: the file QSettings made is narrowed.
+    restrictStoreFile(name);
+}
+
 void Settings::restrictStoreFile(const QString& fileName)
 {
     if (fileName.isEmpty()) {

@@ -29,7 +29,8 @@ class Settings
 {
 public:
     Settings();
-    virtual ~Settings() = default;
+    // Writes what is pending, see syncPrivately().
+    virtual ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
@@ -139,6 +140,11 @@ public:
     };
 
 protected:
+    // Writes pending changes now, into a file that is the owner's alone:
+    // also when the file was removed since this object was made, which
+    // QSettings would recreate with the default mode.
+    void syncPrivately() const;
+
     // Mutable so that reads of root keys, which step out of "preferences"
     // and back, can stay const.
     mutable QSettings m_settings;

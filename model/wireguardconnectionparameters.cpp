@@ -109,9 +109,9 @@ void WireGuardConnectionParameters::changeServer(const HalvorenServerSite& serve
 QSharedPointer<ConnectionParameters> WireGuardConnectionParameters::fromJsonMessage(const QJsonObject& json)
 {
     requireKeys(json, {JSONKEY_SERVERSITE, JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK, JSONKEY_PORT});
-    const QString serverSiteId = requireString(json, JSONKEY_SERVERSITE);
-    const int wireGuardPort = requirePort(json, JSONKEY_PORT);
-    const bool manageRouteProgramCheck = requireBool(json, JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK);
+    const QString serverSiteId = readString(json, JSONKEY_SERVERSITE);
+    const int wireGuardPort = readInt(json, JSONKEY_PORT);
+    const bool manageRouteProgramCheck = readBool(json, JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK);
     return QSharedPointer<ConnectionParameters>(
         new WireGuardConnectionParameters(lookUpServerSite(serverSiteId), wireGuardPort, manageRouteProgramCheck));
 }

@@ -72,7 +72,7 @@ QSharedPointer<ConnectionPreferences> WireGuardConnectionPreferences::readFrom(Q
 QSharedPointer<ConnectionPreferences> WireGuardConnectionPreferences::fromJsonMessage(const QJsonObject& json)
 {
     requireKeys(json, {JSONKEY_SERVERSITE, JSONKEY_PORT});
-    const ServerSiteDetails serverSite = lookUpServerSite(requireString(json, JSONKEY_SERVERSITE));
-    const int wireGuardPort = requirePort(json, JSONKEY_PORT);
+    const ServerSiteDetails serverSite = lookUpServerSite(readString(json, JSONKEY_SERVERSITE));
+    const int wireGuardPort = readInt(json, JSONKEY_PORT);
     return QSharedPointer<ConnectionPreferences>(new WireGuardConnectionPreferences(serverSite, wireGuardPort));
 }

@@ -94,26 +94,17 @@ bool appendNetworks(const QString& value, QList<QHostAddress>& addresses, QList<
     return ok;
 }
 
-// Host and port split at the last ":", so an IPv6 address in brackets
-// works; an unbracketed IPv6 host is ambiguous and refused.
+// "host:port": exactly two pieces at ":", so an IPv6 address, bracketed
+// or not, is refused. The endpoint travels on as "host:port" to the
+// helper's WireGuard commands, which take no brackets.
 bool parseEndpoint(const QString& value, QString& host, int& port)
 {
-    const QString trimmed = value.trimmed();
-    const qsizetype colon = trimmed.lastIndexOf(QLatin1Char(':'));
-    if (colon < 0) {
+    const QStringList parts = value.split(QLatin1Char(':'));
+    if (parts.size() != 2) {
         return false;
     }
-    QString name = trimmed.left(colon).trimmed();
-    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))) {
-        name = name.mid(1, name.size() - 2);
-    } else if (name.contains(QLatin1Char(':'))) {
-        return false;
-    }
-    if (name.isEmpty()) {
-        return false;
-    }
-    host = name;
-    port = toIntOrZero(trimmed.mid(colon + 1));
+    host = parts.at(0).trimmed();
+    port = toIntOrZero(parts.at(1));
     return true;
 }
 

@@ -34,6 +34,8 @@ private slots:
                                             << "Invalid key file name: /tmp/tc.key";
         QTest::newRow("key file like an option") << 443 << 0 << "-ta.key" << ""
                                                  << "Invalid key file name: -ta.key";
+        QTest::newRow("key file among the resources") << 443 << 0 << "" << ":ta.key"
+                                                      << "Invalid key file name: :ta.key";
     }
 
     void validation()

@@ -733,6 +733,7 @@ private slots:
         QTest::newRow("subdirectory") << "sub/inside.ovpn";
         QTest::newRow("absolute") << "ABSOLUTE";
         QTest::newRow("like an option") << "--config.ovpn";
+        QTest::newRow("embedded resource") << ":x.ovpn";
     }
 
     // The files are handed to an engine run as root: only plain names of
@@ -750,7 +751,7 @@ private slots:
         }
         QVERIFY(builder.writeDirectory(configDir));
         for (const QString& path : {configDir + "/--config.ovpn", configDir + "/sub/inside.ovpn",
-                                    outer.filePath("outside.ovpn")}) {
+                                    outer.filePath("outside.ovpn"), configDir + "/:x.ovpn"}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("remote stolen.example 1194\n");
@@ -759,7 +760,13 @@ private slots:
         if (name == "ABSOLUTE") {
             name = outer.filePath("outside.ovpn");
         }
-        QVERIFY(QFileInfo(QDir(configDir), name).isFile());
+        if (name.startsWith(':')) {
+            // Qt reads such a name among the application's embedded
+            // resources, whatever the directory.
+            QCOMPARE(QFileInfo(QDir(configDir), name).filePath(), name);
+        } else {
+            QVERIFY(QFileInfo(QDir(configDir), name).isFile());
+        }
 
         LogCapture log;
         const HalvorenServerSite site = publicOpenVpnSite("USA", "Dallas", name, name);

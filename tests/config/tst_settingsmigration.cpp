@@ -1,7 +1,6 @@
 #include "support/testsupport.h"
 
 #include "config/backendsettings.h"
-#include "config/settingsmigration.h"
 #include "fixtures/connectionsites.h"
 #include "fixtures/logcapture.h"
 #include "model/tunneltype.h"
@@ -46,15 +45,23 @@ QVariantMap with(QVariantMap map, const QVariantMap& more)
     return map;
 }
 
-using Step = void (SettingsMigration::*)();
+// The steps as the back-end settings offer them.
+using Step = void (BackendSettings::*)();
 const Step STEPS[] = {
-    &SettingsMigration::migrateFromVersion1,  &SettingsMigration::migrateFromVersion2,
-    &SettingsMigration::migrateFromVersion3,  &SettingsMigration::migrateFromVersion4,
-    &SettingsMigration::migrateFromVersion5,  &SettingsMigration::migrateFromVersion6,
-    &SettingsMigration::migrateFromVersion7,  &SettingsMigration::migrateFromVersion8,
-    &SettingsMigration::migrateFromVersion9,  &SettingsMigration::migrateFromVersion10,
-    &SettingsMigration::migrateFromVersion11, &SettingsMigration::migrateFromVersion12,
-    &SettingsMigration::migrateFromVersion13,
+    &BackendSettings::migrateFromVersion1,  &BackendSettings::migrateFromVersion2,
+    &BackendSettings::migrateFromVersion3,  &BackendSettings::migrateFromVersion4,
+    &BackendSettings::migrateFromVersion5,  &BackendSettings::migrateFromVersion6,
+    &BackendSettings::migrateFromVersion7,  &BackendSettings::migrateFromVersion8,
+    &BackendSettings::migrateFromVersion9,  &BackendSettings::migrateFromVersion10,
+    &BackendSettings::migrateFromVersion11, &BackendSettings::migrateFromVersion12,
+    &BackendSettings::migrateFromVersion13,
+};
+
+// Tells where the settings' own store stands after a step.
+class ProbeSettings : public BackendSettings
+{
+public:
+    QString currentGroup() const { return m_settings.group(); }
 };
 } // namespace
 
@@ -65,16 +72,14 @@ class TestSettingsMigration : public QObject
 private:
     QTemporaryDir m_config;
 
-    // One step alone, on a store inside "preferences" as the back end's
-    // settings keep theirs.
+    // One step alone, through the operation of the back-end settings; it
+    // records no version and leaves the store inside "preferences".
     void runStep(int step)
     {
-        BackendSettings settings;
-        QSettings storeOfTheSettings;
-        storeOfTheSettings.beginGroup("preferences");
-        SettingsMigration migration(settings, storeOfTheSettings);
-        (migration.*STEPS[step - 1])();
-        QCOMPARE(storeOfTheSettings.group(), QStringLiteral("preferences"));
+        ProbeSettings settings;
+        (settings.*STEPS[step - 1])();
+        QCOMPARE(settings.currentGroup(), QStringLiteral("preferences"));
+        QVERIFY(!QSettings().contains("settingVersion"));
     }
 
     void migrate()
@@ -238,10 +243,11 @@ private slots:
                            {"connection-pref/securetunnelmode", "securetunnel-stunnel"},
                            {"connection-pref/shadowsocks-port", 0},
                            {"connection-pref/wstunnel-port", 0},
-                           // The entry that is no port is left out.
+                           // Every entry counts; the one that is no number reads as 0.
                            {"connection-pref/availablePorts/1/port", 443},
-                           {"connection-pref/availablePorts/2/port", 1443},
-                           {"connection-pref/availablePorts/size", 2},
+                           {"connection-pref/availablePorts/2/port", 0},
+                           {"connection-pref/availablePorts/3/port", 1443},
+                           {"connection-pref/availablePorts/size", 3},
                            // Step 13 removes these.
                            {"connection-pref/stunnel", "on"},
                            {"connection-pref/shadowsocks", "on"}}

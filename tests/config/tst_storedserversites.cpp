@@ -8,8 +8,11 @@
 #include "fixtures/configbuilder.h"
 #include "fixtures/logcapture.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 const QString DEDICATED = QStringLiteral("server-sites/dedicated-ip");
@@ -215,30 +218,22 @@ private slots:
         QCOMPARE(sites.at(1).getDedicatedWireGuardPrivateKey(), newKey);
     }
 
-    // Files are stored enciphered; stores of older versions hold the bare
-    // base64 text, which still reads.
+    // A file is stored as the base64 text of its UTF-8 bytes. Earlier
+    // builds stored it enciphered behind "enciphered:": that form still
+    // reads, and the next write stores the plain form again.
     void wireGuardFileForms_data()
     {
-        QTest::addColumn<bool>("olderForm");
-        QTest::newRow("enciphered") << false;
-        QTest::newRow("older plain base64") << true;
+        QTest::addColumn<QByteArray>("stored");
+        const QByteArray text = wireGuardText("wg.example.net:51821").toUtf8();
+        QTest::newRow("base64 of the text") << text.toBase64();
+        QTest::newRow("enciphered by an earlier build") << crypt(text).toBase64().prepend("enciphered:");
     }
 
     void wireGuardFileForms()
     {
-        QFETCH(bool, olderForm);
+        QFETCH(QByteArray, stored);
         const QString text = wireGuardText("wg.example.net:51821");
-        if (olderForm) {
-            writeWireGuardElement(0, "CHE", "Zürich", text.toUtf8().toBase64());
-        } else {
-            BackendSettings().setServerSitesWithWireGuardConfigFile({WireGuardConfig("CHE", "Zürich", text)});
-            const QByteArray stored = QSettings().value(WIREGUARD_FILES + "/1/wireguard-config").toByteArray();
-            QVERIFY(stored.startsWith(BackendSettings::ENCIPHERED_CONFIG_PREFIX));
-            QVERIFY(!stored.contains(PRIVATE_KEY.toLatin1()));
-            QVERIFY(!stored.contains(text.toUtf8().toBase64().left(24)));
-            QVERIFY(!QByteArray::fromBase64(stored.mid(BackendSettings::ENCIPHERED_CONFIG_PREFIX.size()))
-                         .contains(PRIVATE_KEY.toLatin1()));
-        }
+        writeWireGuardElement(0, "CHE", "Zürich", stored);
 
         const QList<WireGuardConfig> configs = BackendSettings().serverSitesWithWireGuardConfigFile();
         QCOMPARE(configs.size(), 1);
@@ -248,12 +243,37 @@ private slots:
         QCOMPARE(configs.at(0).privateKey, PRIVATE_KEY);
         QCOMPARE(configs.at(0).endpointHost, QStringLiteral("wg.example.net"));
         QCOMPARE(configs.at(0).endpointPort, 51821);
+
+        BackendSettings().setServerSitesWithWireGuardConfigFile(configs);
+        const QVariant written = QSettings().value(WIREGUARD_FILES + "/1/wireguard-config");
+        QCOMPARE(written.typeId(), QMetaType::QByteArray);
+        QCOMPARE(written.toByteArray(), text.toUtf8().toBase64());
+        QCOMPARE(BackendSettings().serverSitesWithWireGuardConfigFile().at(0).configuration, text);
+    }
+
+    // The files hold private keys: the store stays the owner's alone, also
+    // when its file was removed and is made anew by the write.
+    void wireGuardFilesKeepTheStorePrivate()
+    {
+        BackendSettings settings;
+        const QByteArray path = QFile::encodeName(settings.fileName());
+        QVERIFY(QFile::remove(settings.fileName()));
+        settings.setServerSitesWithWireGuardConfigFile(
+            {WireGuardConfig("CHE", "file", wireGuardText("192.0.2.10:51820"))});
+
+        struct stat st {};
+        QCOMPARE(::stat(path.constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        // Written at once, not when the object goes.
+        QFile file(settings.fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("wireguardcustomconfig"));
     }
 
     void wireGuardFilesInOrderAndLookUp()
     {
         const QList<WireGuardConfig> configs{WireGuardConfig("CHE", "first", wireGuardText("192.0.2.10:51820")),
-                                             WireGuardConfig("AUT", "second", wireGuardText("[2001:db8::1]:443"))};
+                                             WireGuardConfig("AUT", "second", wireGuardText("192.0.2.20:443"))};
         BackendSettings settings;
         settings.setServerSitesWithWireGuardConfigFile(configs);
         QCOMPARE(QSettings().value(WIREGUARD_FILES + "/size").toInt(), 2);
@@ -264,12 +284,12 @@ private slots:
         QCOMPARE(read.at(1).comment, QStringLiteral("second"));
 
         const HalvorenServerSite second = HalvorenServerSite::createFromWireguardConfig(configs.at(1));
-        QCOMPARE(second.getId(), QStringLiteral("AUT-2001:db8::1"));
+        QCOMPARE(second.getId(), QStringLiteral("AUT-192.0.2.20"));
         QVERIFY(settings.hasServerSiteCustomWireGuardConfiguration(second));
         QCOMPARE(settings.getWireguardCustomConfigForServerSite(second).comment, QStringLiteral("second"));
 
         // A dedicated site on another address has no file.
-        const HalvorenServerSite other = dedicated("AUT", "second", "2001:db8::2");
+        const HalvorenServerSite other = dedicated("AUT", "second", "192.0.2.21");
         QVERIFY(!settings.hasServerSiteCustomWireGuardConfiguration(other));
         const WireGuardConfig none = settings.getWireguardCustomConfigForServerSite(other);
         QVERIFY(none.configuration.isEmpty());

@@ -86,10 +86,10 @@ private slots:
         QTest::newRow("address prefix not a number") << baseConfig("10.0.0.2/32", "10.0.0.2/x") << true;
         QTest::newRow("address prefix too long") << baseConfig("10.0.0.2/32", "10.0.0.2/33") << false;
         QTest::newRow("v6 prefix too long") << baseConfig("0.0.0.0/0, ::/0", "::/129") << false;
+        QTest::newRow("allowed prefix negative") << baseConfig("0.0.0.0/0, ::/0", "0.0.0.0/-1") << false;
+        // A prefix that is no 32-bit number reads as 0.
+        QTest::newRow("address prefix beyond int") << baseConfig("10.0.0.2/32", "10.0.0.2/99999999999") << true;
         QTest::newRow("dns trailing comma") << baseConfig("2001:db8::53", "") << false;
-        QTest::newRow("bracketed v6 endpoint") << baseConfig("vpn.halvoren.example:51821", "[2001:db8::1]:51821") << true;
-        QTest::newRow("bare v6 endpoint") << baseConfig("vpn.halvoren.example:51821", "2001:db8::1:51821") << false;
-        QTest::newRow("endpoint without port") << baseConfig("vpn.halvoren.example:51821", "vpn.halvoren.example") << false;
         QTest::newRow("private key without equals") << baseConfig("PrivateKey = " + KEY, "PrivateKey abc") << false;
         QTest::newRow("comment line skipped") << baseConfig("PresharedKey = psk\n", "#PublicKey broken\n") << true;
         QTest::newRow("indented comment is read") << baseConfig("PresharedKey = psk\n", " #PublicKey broken\n") << false;
@@ -120,12 +120,36 @@ private slots:
         QCOMPARE(config.dnsServers.last(), QHostAddress(QStringLiteral("10.0.0.9")));
     }
 
-    void bracketedEndpoint()
+    // "Endpoint" splits at ":" into exactly a host and a port.
+    void endpoint_data()
     {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        const QString host = QStringLiteral("vpn.halvoren.example");
+        QTest::newRow("host name and port") << "Endpoint = vpn.halvoren.example:51821" << true << host << 51821;
+        QTest::newRow("address and port") << "Endpoint = 192.0.2.7:443" << true << "192.0.2.7" << 443;
+        QTest::newRow("blanks around host and port")
+            << "Endpoint =  vpn.halvoren.example \t: 443 " << true << host << 443;
+        QTest::newRow("port no number") << "Endpoint = vpn.halvoren.example:https" << true << host << 0;
+        QTest::newRow("port beyond int") << "Endpoint = vpn.halvoren.example:99999999999" << true << host << 0;
+        QTest::newRow("no host") << "Endpoint = :51821" << true << QString() << 51821;
+        // A refused endpoint leaves host and port as they were.
+        QTest::newRow("bracketed v6") << "Endpoint = [2001:db8::1]:51821" << false << QString() << 51820;
+        QTest::newRow("bare v6") << "Endpoint = 2001:db8::1:51821" << false << QString() << 51820;
+        QTest::newRow("v4 mapped in brackets") << "Endpoint = [::ffff:192.0.2.7]:51821" << false << QString() << 51820;
+        QTest::newRow("no port") << "Endpoint = vpn.halvoren.example" << false << QString() << 51820;
+        QTest::newRow("two ports") << "Endpoint = vpn.halvoren.example:1:2" << false << QString() << 51820;
+    }
+
+    void endpoint()
+    {
+        QFETCH(QString, line);
         WireGuardConfig config;
-        QVERIFY(config.readConfiguration(baseConfig("vpn.halvoren.example:51821", "[2001:db8::1]:443")));
-        QCOMPARE(config.endpointHost, QStringLiteral("2001:db8::1"));
-        QCOMPARE(config.endpointPort, 443);
+        QTEST(config.readConfiguration(baseConfig("Endpoint = vpn.halvoren.example:51821", line)), "valid");
+        QTEST(config.endpointHost, "host");
+        QTEST(config.endpointPort, "port");
     }
 
     void defaultEndpointPort()

@@ -20,6 +20,7 @@
 #include "model/openvpnconnectionparameters.h"
 #include "model/openvpnconnectionpreferences.h"
 #include "model/tunneltype.h"
+#include "model/unexpectedswitchvalueexception.h"
 #include "model/wireguardconnectionparameters.h"
 #include "model/wireguardconnectionpreferences.h"
 #include "platform/macos/osabstraction.h"
@@ -299,26 +300,7 @@ private slots:
                 QTest::addRow("%s without %s", tag, qPrintable(key)) << json;
             }
         }
-        const QJsonObject openVpnJson = everyMember().at(0).second->toJsonMessage();
         const QJsonObject wireGuardJson = everyMember().at(2).second->toJsonMessage();
-        const QList<QPair<const char*, QPair<QString, QJsonValue>>> wrongValues{
-            {"unknown secure-tunnel mode", {"securetunnel-mode", "securetunnel-tor"}},
-            {"empty secure-tunnel mode", {"securetunnel-mode", ""}},
-            {"check as text", {"manage-route-program-check", "true"}},
-            {"port as text", {"port", "443"}},
-            {"port out of range", {"port", 70000}},
-            {"ports not an array", {"available-ports", 443}},
-            {"port list with a word", {"available-ports", QJsonArray{443, "https"}}},
-            {"site id not text", {"serversite", 7}},
-        };
-        for (const auto& [tag, change] : wrongValues) {
-            QJsonObject json = openVpnJson;
-            json.insert(change.first, change.second);
-            QTest::addRow("OpenVPN, %s", tag) << json;
-        }
-        QJsonObject wireGuardPortText = wireGuardJson;
-        wireGuardPortText.insert("port", "1443");
-        QTest::newRow("WireGuard, port as text") << wireGuardPortText;
         for (const char* name : {"IpSec", "openvpn", "Null", ""}) {
             QJsonObject json = wireGuardJson;
             json.insert("tunneltype", QString::fromLatin1(name));
@@ -329,8 +311,91 @@ private slots:
     void malformedJson()
     {
         QFETCH(QJsonObject, json);
-        // Only this one exception type: the decoder of the messages
-        // catches it and drops the connection.
+        QVERIFY_THROWS_EXCEPTION(JsonMessageException, ConnectionParameters::fromJsonMessage(json));
+    }
+
+    // Values of another type than the form's are read as 0, false or the
+    // empty text, and the member is built all the same.
+    void lenientValuesFromJson_data()
+    {
+        QTest::addColumn<int>("member");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        // What the member read, as its own JSON form writes it back.
+        QTest::addColumn<QJsonValue>("read");
+
+        const QString check = "manage-route-program-check";
+        // everyMember(): 0 OpenVPN (port 443, ports 443 and 1443, shadowsocks
+        // 8388, websocket 8080), 1 OpenConnect, 2 WireGuard (port 1443); all
+        // with the check set.
+        QTest::newRow("OpenVPN, port as text") << 0 << "port" << QJsonValue("443") << QJsonValue(0);
+        QTest::newRow("OpenVPN, port null") << 0 << "port" << QJsonValue() << QJsonValue(0);
+        QTest::newRow("OpenVPN, shadowsocks port as text")
+            << 0 << "shadowsocks-port" << QJsonValue("8388") << QJsonValue(0);
+        QTest::newRow("OpenVPN, websocket port null") << 0 << "wstunnel-port" << QJsonValue() << QJsonValue(0);
+        QTest::newRow("OpenVPN, port element no number")
+            << 0 << "available-ports" << QJsonValue(QJsonArray{443, "https", "1443"})
+            << QJsonValue(QJsonArray{443, 1443});
+        QTest::newRow("OpenVPN, ports not an array")
+            << 0 << "available-ports" << QJsonValue(443) << QJsonValue(QJsonArray());
+        QTest::newRow("OpenVPN, check as text") << 0 << check << QJsonValue("true") << QJsonValue(false);
+        QTest::newRow("OpenVPN, check as number") << 0 << check << QJsonValue(1) << QJsonValue(false);
+        QTest::newRow("OpenVPN, site id no text") << 0 << "serversite" << QJsonValue(7) << QJsonValue("-");
+        QTest::newRow("OpenConnect, check null") << 1 << check << QJsonValue() << QJsonValue(false);
+        QTest::newRow("OpenConnect, connect-via no text") << 1 << "connectvia" << QJsonValue(3) << QJsonValue("UDP");
+        QTest::newRow("WireGuard, port as text") << 2 << "port" << QJsonValue("1443") << QJsonValue(0);
+        QTest::newRow("WireGuard, port null") << 2 << "port" << QJsonValue() << QJsonValue(0);
+        QTest::newRow("WireGuard, check as text") << 2 << check << QJsonValue("yes") << QJsonValue(false);
+    }
+
+    void lenientValuesFromJson()
+    {
+        QFETCH(int, member);
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+
+        const Params sent = everyMember().at(member).second;
+        QJsonObject json = sent->toJsonMessage();
+        json.insert(key, value);
+        const Params received = ConnectionParameters::fromJsonMessage(json);
+        QCOMPARE(className(*received), className(*sent));
+
+        QJsonObject got = received->toJsonMessage();
+        QJsonObject expected = sent->toJsonMessage();
+        QTEST(got.value(key), "read");
+        got.remove(key);
+        expected.remove(key);
+        if (member == 0 && (key == "port" || key == "serversite")) {
+            // The offer is chosen again for the port and site read: there is
+            // none for port 0 or the null site.
+            QVERIFY(!received->getCipher().isValid());
+            for (const char* chosen : {"cipher", "port", "auth"}) {
+                got.remove(chosen);
+                expected.remove(chosen);
+            }
+        }
+        QCOMPARE(got, expected);
+    }
+
+    // Only the four texts name a mode: any other, a value that is no text
+    // included, leaves the reader as UnexpectedSwitchValueException.
+    void unknownSecureTunnelModeFromJson_data()
+    {
+        QTest::addColumn<QJsonValue>("mode");
+        QTest::newRow("unknown") << QJsonValue("securetunnel-tor");
+        QTest::newRow("empty") << QJsonValue("");
+        QTest::newRow("number") << QJsonValue(2);
+    }
+
+    void unknownSecureTunnelModeFromJson()
+    {
+        QFETCH(QJsonValue, mode);
+        QJsonObject json = everyMember().at(0).second->toJsonMessage();
+        json.insert("securetunnel-mode", mode);
+        QVERIFY_THROWS_EXCEPTION(UnexpectedSwitchValueException, ConnectionParameters::fromJsonMessage(json));
+        QVERIFY_THROWS_EXCEPTION(UnexpectedSwitchValueException, OpenVpnConnectionParameters::fromJsonMessage(json));
+        // A missing key is found first.
+        json.remove("manage-route-program-check");
         QVERIFY_THROWS_EXCEPTION(JsonMessageException, ConnectionParameters::fromJsonMessage(json));
     }
 

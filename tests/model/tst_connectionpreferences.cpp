@@ -296,16 +296,22 @@ private slots:
             raw.setValue(QStringLiteral("port"), 443);
             raw.setArrayIndex(1);
             raw.setValue(QStringLiteral("port"), 0);
+            raw.setArrayIndex(2);
+            raw.setValue(QStringLiteral("port"), QStringLiteral("https"));
             raw.endArray();
+            raw.setValue(QStringLiteral("port"), QStringLiteral("https"));
+            raw.setValue(QStringLiteral("shadowsocks-port"), QStringLiteral("8388"));
         }
         Settings settings;
         const Prefs read = ConnectionPreferences::createConnectionPreferencesFromSettings(settings);
         QCOMPARE(&read->getTunnelType(), TunnelType::OPENVPN243());
         QCOMPARE(read->getSecureTunnelMode(), ConnectionParameterInterface::SECURETUNNEL_NONE);
         QCOMPARE(&read->getConnectVia(), ConnectVia::UDP());
-        // Stored entries all count, 0 included.
-        QCOMPARE(read->getOpenVpnPorts(), (QList<int>{443, 0}));
+        // Stored entries all count, 0 included; one that is no number is 0.
+        QCOMPARE(read->getOpenVpnPorts(), (QList<int>{443, 0, 0}));
         QCOMPARE(read->getOpenVpnPort(), 0);
+        // A text of digits reads as its number.
+        QCOMPARE(read->getShadowSocksPort(), 8388);
         QCOMPARE(read->getServerSite().getId(), QStringLiteral("DEU-Berlin"));
     }
 
@@ -369,8 +375,98 @@ private slots:
         QCOMPARE(read->getOpenVpnPorts(), (QList<int>{443, 1194}));
     }
 
-    // A start request comes from outside the back end: every malformed
-    // value ends the reading with the one exception its decoder handles.
+    // Values of another type than the form's are read as a variant reads
+    // them, not refused: peers rely on it.
+    void lenientValuesFromJson_data()
+    {
+        QTest::addColumn<QJsonObject>("json");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QList<int>>("ports");
+        QTest::addColumn<int>("shadowSocksPort");
+        QTest::addColumn<int>("wsTunnelPort");
+        QTest::addColumn<QString>("siteId");
+        QTest::addColumn<QString>("cipher");
+
+        const auto row = [](const char* tag, const QString& key, const QJsonValue& value) {
+            return &(QTest::newRow(tag) << openVpnJsonWith(key, value));
+        };
+        const QString berlinId = berlin().getId();
+        const QList<int> ports{443, 8443};
+        *row("port as text", "port", QStringLiteral("443")) << 0 << ports << 8388 << 8458 << berlinId << "AES-256-GCM";
+        *row("port null", "port", QJsonValue()) << 0 << ports << 8388 << 8458 << berlinId << "AES-256-GCM";
+        *row("port fraction", "port", 443.5) << 0 << ports << 8388 << 8458 << berlinId << "AES-256-GCM";
+        *row("port beyond int", "port", 1e12) << 0 << ports << 8388 << 8458 << berlinId << "AES-256-GCM";
+        *row("shadowsocks port as text", "shadowsocks-port", QStringLiteral("8388"))
+            << 443 << ports << 0 << 8458 << berlinId << "AES-256-GCM";
+        *row("websocket port null", "wstunnel-port", QJsonValue())
+            << 443 << ports << 8388 << 0 << berlinId << "AES-256-GCM";
+        *row("port element no number", "available-ports", QJsonArray{443, QStringLiteral("https"), 1194})
+            << 443 << QList<int>{443, 1194} << 8388 << 8458 << berlinId << "AES-256-GCM";
+        *row("port elements null, array, beyond int", "available-ports",
+             QJsonArray{QJsonValue(), QJsonArray{443}, 1e12, 1194})
+            << 443 << QList<int>{1194} << 8388 << 8458 << berlinId << "AES-256-GCM";
+        // A variant reads true as 1 and rounds a fraction.
+        *row("port elements bool and fraction", "available-ports", QJsonArray{true, 443.6})
+            << 443 << QList<int>{1, 444} << 8388 << 8458 << berlinId << "AES-256-GCM";
+        *row("ports not an array", "available-ports", 443) << 443 << QList<int>() << 8388 << 8458 << berlinId
+                                                           << "AES-256-GCM";
+        *row("site id no text", "serversite", 7) << 443 << ports << 8388 << 8458 << QString() << "AES-256-GCM";
+        *row("cipher no text", "cipher", QJsonArray()) << 443 << ports << 8388 << 8458 << berlinId << QString();
+    }
+
+    void lenientValuesFromJson()
+    {
+        QFETCH(QJsonObject, json);
+        const Prefs read = ConnectionPreferences::fromJsonMessage(json);
+        QTEST(read->getOpenVpnPort(), "port");
+        QTEST(read->getOpenVpnPorts(), "ports");
+        QTEST(read->getShadowSocksPort(), "shadowSocksPort");
+        QTEST(read->getWsTunnelPort(), "wsTunnelPort");
+        QTEST(read->getServerSite().getId(), "siteId");
+        QTEST(read->getCipherName(), "cipher");
+        QCOMPARE(read->getSecureTunnelMode(), ConnectionParameterInterface::SECURETUNNEL_WSSTUNNEL);
+    }
+
+    void lenientWireGuardPort_data()
+    {
+        QTest::addColumn<QJsonValue>("port");
+        QTest::newRow("text") << QJsonValue(QStringLiteral("1443"));
+        QTest::newRow("null") << QJsonValue();
+        QTest::newRow("bool") << QJsonValue(true);
+    }
+
+    void lenientWireGuardPort()
+    {
+        QFETCH(QJsonValue, port);
+        QJsonObject json = WireGuardConnectionPreferences(berlin(), 1443).toJsonMessage();
+        json.insert(QStringLiteral("port"), port);
+        const Prefs read = ConnectionPreferences::fromJsonMessage(json);
+        QVERIFY(dynamic_cast<const WireGuardConnectionPreferences*>(read.data()));
+        QCOMPARE(read->getWireGuardPort(), 0);
+        QCOMPARE(read->getServerSite().getId(), berlin().getId());
+    }
+
+    // Only the four texts name a mode; the receiver of the start request
+    // catches what any other gives.
+    void unknownSecureTunnelModeFromJson_data()
+    {
+        QTest::addColumn<QJsonValue>("mode");
+        QTest::newRow("unknown") << QJsonValue(QStringLiteral("securetunnel-tor"));
+        QTest::newRow("other case") << QJsonValue(QStringLiteral("securetunnel-Stunnel"));
+        QTest::newRow("empty") << QJsonValue(QString());
+        QTest::newRow("number") << QJsonValue(2);
+        QTest::newRow("null") << QJsonValue();
+    }
+
+    void unknownSecureTunnelModeFromJson()
+    {
+        QFETCH(QJsonValue, mode);
+        const QJsonObject json = openVpnJsonWith(QStringLiteral("securetunnel-mode"), mode);
+        QVERIFY_THROWS_EXCEPTION(UnexpectedSwitchValueException, ConnectionPreferences::fromJsonMessage(json));
+        QVERIFY_THROWS_EXCEPTION(UnexpectedSwitchValueException, OpenVpnConnectionPreferences::fromJsonMessage(json));
+    }
+
+    // Only a missing key makes an object malformed.
     void malformedJson_data()
     {
         QTest::addColumn<QJsonObject>("json");
@@ -382,23 +478,11 @@ private slots:
         for (const QString& key : openVpnKeys) {
             QTest::addRow("OpenVPN without %s", qPrintable(key)) << openVpnJsonWith(key, QJsonValue::Undefined);
         }
-        QTest::newRow("unknown mode") << openVpnJsonWith(QStringLiteral("securetunnel-mode"),
-                                                         QStringLiteral("securetunnel-tor"));
-        QTest::newRow("empty mode") << openVpnJsonWith(QStringLiteral("securetunnel-mode"), QString());
-        QTest::newRow("mode as number") << openVpnJsonWith(QStringLiteral("securetunnel-mode"), 2);
-        QTest::newRow("port as text") << openVpnJsonWith(QStringLiteral("port"), QStringLiteral("443"));
-        QTest::newRow("port fraction") << openVpnJsonWith(QStringLiteral("port"), 443.5);
-        QTest::newRow("port negative") << openVpnJsonWith(QStringLiteral("port"), -1);
-        QTest::newRow("port too large") << openVpnJsonWith(QStringLiteral("port"), 65536);
-        QTest::newRow("shadowsocks port null") << openVpnJsonWith(QStringLiteral("shadowsocks-port"), QJsonValue());
-        QTest::newRow("site as number") << openVpnJsonWith(QStringLiteral("serversite"), 7);
-        QTest::newRow("cipher as array") << openVpnJsonWith(QStringLiteral("cipher"), QJsonArray());
-        QTest::newRow("ports not an array") << openVpnJsonWith(QStringLiteral("available-ports"), 443);
-        QTest::newRow("port entry not a number")
-            << openVpnJsonWith(QStringLiteral("available-ports"), QJsonArray{443, QStringLiteral("https")});
-        QTest::newRow("port entry bool") << openVpnJsonWith(QStringLiteral("available-ports"), QJsonArray{true});
-        QTest::newRow("port entry out of range")
-            << openVpnJsonWith(QStringLiteral("available-ports"), QJsonArray{QStringLiteral("70000")});
+        // The keys are checked before any value: an unknown mode does not
+        // hide a missing key.
+        QJsonObject unknownModeWithoutPort = openVpnJsonWith(QStringLiteral("port"), QJsonValue::Undefined);
+        unknownModeWithoutPort.insert(QStringLiteral("securetunnel-mode"), QStringLiteral("securetunnel-tor"));
+        QTest::newRow("OpenVPN without port, unknown mode") << unknownModeWithoutPort;
 
         const QJsonObject openConnect = OpenConnectConnectionPreferences(berlin(), *ConnectVia::TCP()).toJsonMessage();
         for (const char* key : {"serversite", "connectvia"}) {
@@ -412,9 +496,6 @@ private slots:
             json.remove(QLatin1String(key));
             QTest::addRow("WireGuard without %s", key) << json;
         }
-        QJsonObject wireGuardTextPort = wireGuard;
-        wireGuardTextPort.insert(QStringLiteral("port"), QStringLiteral("1443"));
-        QTest::newRow("WireGuard port as text") << wireGuardTextPort;
         QTest::newRow("IPsec without serversite") << QJsonObject{{QStringLiteral("tunneltype"), QStringLiteral("IpSec")}};
     }
 

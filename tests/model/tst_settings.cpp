@@ -329,6 +329,16 @@ private slots:
             QCOMPARE(fileMode(path), mode_t(0600));
             QVERIFY(settings.hasFavorite(QStringLiteral("ITA-Milan")));
         }
+
+        // Removed while an object lives: the file its changes make anew is
+        // the owner's too.
+        {
+            Settings settings;
+            QVERIFY(QFile::remove(path));
+            settings.setHasFavorite(QStringLiteral("AUT-Vienna"));
+        }
+        QCOMPARE(fileMode(path), mode_t(0600));
+        QVERIFY(Settings().hasFavorite(QStringLiteral("AUT-Vienna")));
     }
 
     void recoverPermissionRewritesInPlace()
