@@ -1,5 +1,7 @@
 #include "wireguardsetupresponse.h"
 
+#include "platform/macos/vpnbackendutil.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -15,16 +17,6 @@ const QString KEY_ROUTES = QStringLiteral("routes");
 const QString KEY_SERVER_IPV4 = QStringLiteral("server_ipv4");
 const QString KEY_VPN_SERVER_ADDRESS = QStringLiteral("vpn_server_address");
 const QString KEY_VPN_SERVER_PORT = QStringLiteral("vpn_server_port");
-
-// The dotted netmask of an IPv4 prefix length; anything outside 0..32 has
-// no mask and gives 0.0.0.0.
-QHostAddress cidrToHostAddress(int prefixLength)
-{
-    if (prefixLength <= 0 || prefixLength > 32) {
-        return QHostAddress(quint32(0));
-    }
-    return QHostAddress(quint32(0xffffffffu << (32 - prefixLength)));
-}
 
 // A prefix length as decimal text; 0 when it is none.
 int prefixOf(const QString& text)
@@ -101,7 +93,7 @@ WireGuardSetupResponse WireGuardSetupResponse::parseServerResponse(const QJsonOb
         return WireGuardSetupResponse(QStringLiteral("Client IP is not correct ") + clientText);
     }
     const QHostAddress clientAddress(client.at(0));
-    const QHostAddress clientMask = cidrToHostAddress(prefixOf(client.at(1)));
+    const QHostAddress clientMask = VpnBackendUtil().cidrToHostAddress(prefixOf(client.at(1)));
 
     const QString gatewayText = object.value(KEY_SERVER_IPV4).toString();
     const QStringList gateway = gatewayText.split(QLatin1Char('/'));
