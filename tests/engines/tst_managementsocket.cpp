@@ -256,8 +256,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return sent().count('\n') == 2; }, 15000));
         QCOMPARE(sent(), QByteArray("username \"Auth\" \"al\\\"i\\\\ce\"\npassword \"Auth\" \"pa\\\"ss\\\\\"\n"));
         // Kept as given, for the account client; logged never.
-        QCOMPARE(CredentialsStore::username, QString("  al\"i\\ce\t "));
-        QCOMPARE(CredentialsStore::password, QString("pa\"ss") + QChar(0x85) + "\\");
+        QCOMPARE(CredentialsStore::getUsername(), QString("  al\"i\\ce\t "));
+        QCOMPARE(CredentialsStore::getPassword(), QString("pa\"ss") + QChar(0x85) + "\\");
         QCOMPARE(log.matching("Silently removing illegal characters from ").size(), 2);
         for (const QString& message : log.messages()) {
             QVERIFY2(!message.contains("pa\"ss") && !message.contains("al\"i"), qPrintable(message));
