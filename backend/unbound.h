@@ -52,7 +52,7 @@ public:
 
     // The port forwarders are asked on. DNS_PORT in the application; tests
     // run their own DNS server on a free port of the loopback and set that
-    // port here, for every context made afterwards.
+    // port here, before the forwarders are set.
     static void setForwarderPort(quint16 port);
     static quint16 forwarderPort();
 
