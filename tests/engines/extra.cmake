@@ -1,0 +1,9 @@
+# The WireGuard utility's test runs a copy of itself in a bundle of its own
+# with the set-uid tool and the real wireguard-go and wg; it makes network
+# and mount namespaces, so it carries the e2e label (and skips those parts
+# when not run as root).
+if(TARGET engines_tst_macosxwireguardimpl)
+    add_dependencies(engines_tst_macosxwireguardimpl
+        Kalvix halvoren_engines standin_ifconfig standin_rm)
+    set_tests_properties(engines_tst_macosxwireguardimpl PROPERTIES LABELS "engines;e2e")
+endif()
