@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 
 BUNDLE = $(BUILD_DIR)/Halvoren.app
 
-.PHONY: all deps configure build run check clean
+.PHONY: all deps configure build run check shots clean
 
 all: build
 
@@ -26,6 +26,12 @@ run: build
 
 check: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900 -j $(JOBS)
+
+# Pictures of what the GUI tests render, for a person to look at.
+shots: build
+	rm -rf $(BUILD_DIR)/shots
+	cd $(BUILD_DIR) && HALVOREN_SHOTS_DIR=$(abspath $(BUILD_DIR))/shots ctest -L frontend -j $(JOBS)
+	@echo "Pictures in $(BUILD_DIR)/shots"
 
 clean:
 	rm -rf $(BUILD_DIR)
