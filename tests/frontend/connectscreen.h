@@ -78,7 +78,7 @@ inline Spec fullSpec()
 
 // Does what the QML screens do when the model moves a box: the port box
 // shows the entry whose text equals setPortOpenVpnAt and reports it; the
-// protocol box reports the entry at setProtocolOpenVpnAt.
+// protocol boxes report the entry at their index.
 class ScreenStandIn : public QObject
 {
 public:
@@ -87,6 +87,7 @@ public:
     {
         connect(model, &QmlGuiConnectModel::setPortOpenVpnAtChanged, this, &ScreenStandIn::portShown);
         connect(model, &QmlGuiConnectModel::setProtocolOpenVpnAtChanged, this, &ScreenStandIn::protocolShown);
+        connect(model, &QmlGuiConnectModel::setIndexOpenConnectAtChanged, this, &ScreenStandIn::openConnectShown);
     }
 
     // Picks the entry as a user would, with the report and the activation.
@@ -124,6 +125,13 @@ private:
     void protocolShown()
     {
         m_model->on_protocolSelect_openVpn243_currentIndexChange(protocolItem(m_model->getSetProtocolOpenVpnAt()));
+    }
+
+    void openConnectShown()
+    {
+        const QVariantList items = m_model->getOpenConnectProtocol();
+        m_model->on_openConnectProtocolSelect_currentIndexChange(
+            items.value(m_model->getSetIndexOpenConnectAt()).value<QObject*>());
     }
 
     QmlGuiConnectModel* m_model;
