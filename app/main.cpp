@@ -4,10 +4,13 @@
 #include "config/halvorenserversite.h"
 #include "config/localconfigsource.h"
 #include "platform/macos/osabstraction.h"
+#include "platform/macos/osabstractionfactory.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -30,8 +33,8 @@ int main(int argc, char* argv[])
     // The shipped configuration stands in while no downloaded one is
     // installed; the back end then brings the settings to the current layout.
     LocalConfigSource().execute();
-    OsAbstraction os;
-    BackendSettings().migrate(os);
+    const std::unique_ptr<OsAbstraction> os(OsAbstractionFactory::create());
+    BackendSettings().migrate(*os);
 
     const QList<HalvorenServerSite> sites = HalvorenConfig::getServerSites();
     out << sites.size() << " server sites in " << BackendSettings().configDir().absolutePath() << ", default "

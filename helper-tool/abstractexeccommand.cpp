@@ -19,9 +19,7 @@ void AbstractExecCommand::exec(const std::string& path,
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    // The program runs as root through and through, not with the caller's
-    // real identity, so nothing of the caller can reach into it.
-    const int error = ProcessHygiene::becomeRoot();
+    const int error = ProcessHygiene::keepCallerAsRealIdentity();
     if (error != 0)
         throw ExecFailedException(path, arguments, std::strerror(error));
 
@@ -29,4 +27,13 @@ void AbstractExecCommand::exec(const std::string& path,
     ::execve(path.c_str(), argv.data(), emptyEnvironment);
     const int execError = errno;
     throw ExecFailedException(path, arguments, std::strerror(execError));
+}
+
+void AbstractExecCommand::execSystemProgram(SystemPrograms::Program program,
+                                            const std::vector<std::string>& arguments) const
+{
+    const std::string path = SystemPrograms::path(program);
+    if (!SystemPrograms::trusted(path))
+        throw ExecFailedException(path, arguments, std::strerror(EPERM));
+    exec(path, arguments);
 }

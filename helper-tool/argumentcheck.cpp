@@ -1,6 +1,5 @@
 #include "helper-tool/argumentcheck.h"
 
-#include "helper-tool/callerfiles.h"
 #include "helper-tool/exceptions.h"
 
 #include <arpa/inet.h>
@@ -290,12 +289,11 @@ int inRange(const std::string& name, int value, int lowest, int highest)
     return value;
 }
 
-std::string callerReadableFile(const std::string& name, const std::string& value)
+std::string absolutePath(const std::string& name, const std::string& value)
 {
-    if (value.empty() || value[0] != '/' || hasControlCharacter(value)
-        || !CallerFiles::canRead(value))
+    if (value.empty() || value[0] != '/')
         refuse(name, value);
-    return value;
+    return plainText(name, value);
 }
 
 } // namespace ArgumentCheck

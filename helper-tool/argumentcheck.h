@@ -41,8 +41,8 @@ std::string httpsServer(const std::string& name, const std::string& value);
 
 int inRange(const std::string& name, int value, int lowest, int highest);
 
-// An absolute path of a regular file that the caller, with its real user and
-// group, can open for reading.
-std::string callerReadableFile(const std::string& name, const std::string& value);
+// An absolute path without control characters. The file itself is opened
+// only later, with the caller's rights (CallerFiles).
+std::string absolutePath(const std::string& name, const std::string& value);
 
 } // namespace ArgumentCheck

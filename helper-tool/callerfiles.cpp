@@ -44,61 +44,50 @@ private:
 
 namespace CallerFiles {
 
-int open(const std::string& path, bool regularOnly)
+bool read(const std::string& path, size_t limit, std::string& content)
 {
+    content.clear();
     int fd = -1;
     int error = 0;
     {
         CallerIdentity caller;
         if (!caller.ok()) {
             errno = EPERM;
-            return -1;
+            return false;
         }
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        // Non-blocking, so that a pipe or a device cannot stall the tool.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
         error = errno;
     }
     if (fd < 0) {
         errno = error;
-        return -1;
+        return false;
     }
     struct stat info = {};
-    if (::fstat(fd, &info) != 0 || (regularOnly && !S_ISREG(info.st_mode))) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         errno = EINVAL;
-        return -1;
+        return false;
     }
-    return fd;
-}
-
-bool canRead(const std::string& path, bool regularOnly)
-{
-    const int fd = open(path, regularOnly);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-bool read(const std::string& path, size_t limit, std::string& content)
-{
-    const int fd = open(path, true);
-    if (fd < 0)
-        return false;
-    content.clear();
     char buffer[4096];
     while (true) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
+            error = errno;
             ::close(fd);
+            errno = error;
             return false;
         }
         if (got == 0)
             break;
         content.append(buffer, static_cast<size_t>(got));
+        // One byte past the limit is enough to know the file is too large.
         if (content.size() > limit) {
             ::close(fd);
+            content.clear();
+            errno = EFBIG;
             return false;
         }
     }

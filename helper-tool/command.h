@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helper-tool/systemprograms.h"
+
 #include <string>
 #include <vector>
 
@@ -20,5 +22,13 @@ protected:
     // Replaces the process with the program at the absolute path, with the
     // arguments after its own path and an empty environment. Throws
     // ExecFailedException when the program cannot be started.
+    // The program keeps the caller as its real user and group; root is its
+    // effective identity. Descriptors the command hands over stay open.
     void exec(const std::string& path, const std::vector<std::string>& arguments) const;
+
+    // exec() of a system program of the table; one under the build's root
+    // prefix that is not root's throughout is refused as if it could not be
+    // started.
+    void execSystemProgram(SystemPrograms::Program program,
+                           const std::vector<std::string>& arguments) const;
 };

@@ -10,8 +10,10 @@
 #include "helper-tool/openconnectcommand.h"
 #include "helper-tool/openvpncommand.h"
 #include "helper-tool/openvpnconfigcheck.h"
+#include "helper-tool/pfrulescheck.h"
 #include "helper-tool/reportcommands.h"
 #include "helper-tool/routecommands.h"
+#include "helper-tool/securitycheck.h"
 #include "helper-tool/wireguardcommands.h"
 
 #include <climits>
@@ -26,32 +28,48 @@ constexpr int MtuHighest = 65535;
 
 using Builder = std::function<std::unique_ptr<Command>(CommandFactory&)>;
 
-// A file that openvpn reads as root, relative to its configuration
-// directory; the caller must be able to read it.
-std::string openVpnFile(const std::string& name, const std::string& value,
-                        const std::string& directory)
+// `file` relative to `directory` unless absolute.
+std::string resolve(const std::string& directory, const std::string& file)
 {
-    if (value.empty())
-        return value;
-    AC::plainText(name, value);
-    if (!CallerFiles::canRead(OpenVpnConfigCheck::resolve(directory, value)))
-        throw IllegalArgumentException(name, value);
-    return value;
+    if (!file.empty() && file[0] == '/')
+        return file;
+    return directory + "/" + file;
 }
 
-std::string openVpnConfig(const std::string& name, const std::string& value,
-                          const std::string& directory)
+// An engine's path is tested before any file the caller names is opened, so
+// a refused engine is reported as the command itself reports it.
+std::unique_ptr<Command> refusedEngine(const std::string& program, const std::string& what)
 {
-    if (value.empty())
-        throw IllegalArgumentException(name, value);
-    AC::plainText(name, value);
+    try {
+        SecurityCheck().helpersPathVerified(program);
+    } catch (const SecurityException& e) {
+        return std::make_unique<PathRefusedCommand>(what, e.getCode(), e.getExitStatus());
+    }
+    return nullptr;
+}
+
+// Reads the configuration and the files it names with the caller's rights
+// and hands openvpn the checked copies: the configuration's names, the
+// command line's key files and PathToConfigDir are never opened by openvpn.
+OpenVpnFiles checkedOpenVpnFiles(const std::string& directory, const std::string& config,
+                                 const std::string& tlsCrypt, const std::string& tlsKey)
+{
+    OpenVpnFiles files;
+    const auto handOver = [&](const std::string& name, std::string& path) {
+        return files.handed.addCallerFile(resolve(directory, name), path);
+    };
     std::string text;
+    std::string copy;
     std::string reason;
-    if (!CallerFiles::read(OpenVpnConfigCheck::resolve(directory, value),
-                           OpenVpnConfigCheck::MaxConfigSize, text)
-        || !OpenVpnConfigCheck::textAcceptable(text, directory, reason))
-        throw IllegalArgumentException(name, value);
-    return value;
+    if (!CallerFiles::read(resolve(directory, config), OpenVpnConfigCheck::MaxConfigSize, text)
+        || !OpenVpnConfigCheck::checkedCopy(text, handOver, copy, reason)
+        || !files.handed.add(copy, files.config))
+        throw IllegalArgumentException("configFile", config);
+    if (!tlsCrypt.empty() && !handOver(tlsCrypt, files.tlsCrypt))
+        throw IllegalArgumentException("tlscrypt", tlsCrypt);
+    if (!tlsKey.empty() && !handOver(tlsKey, files.tlsAuth))
+        throw IllegalArgumentException("tlskey", tlsKey);
+    return files;
 }
 
 std::string absoluteDirectory(const std::string& name, const std::string& value)
@@ -65,14 +83,17 @@ std::unique_ptr<Command> buildOpenVpn(CommandFactory& f)
 {
     const std::string program = f.requireArg("PathToOpenVPN");
     const std::string directory = absoluteDirectory("PathToConfigDir", f.requireArg("PathToConfigDir"));
-    const std::string config = openVpnConfig("configFile", f.requireArg("configFile"), directory);
+    const std::string config = f.requireArg("configFile");
+    if (config.empty())
+        throw IllegalArgumentException("configFile", config);
+    AC::plainText("configFile", config);
     const int managementPort = f.requireIntArgWithin("ManagementPort", 1, 65535);
     const bool queryEnable = f.requireBoolArg("managementQueryEnable");
     const bool upDown = f.requireBoolArg("managementUpDown");
     const std::string cipher = AC::token("cipher", f.requireArg("cipher"));
     const std::string auth = AC::tokenOrEmpty("auth", f.requireArg("auth"));
-    const std::string tlsCrypt = openVpnFile("tlscrypt", f.requireArg("tlscrypt"), directory);
-    const std::string tlsKey = openVpnFile("tlskey", f.requireArg("tlskey"), directory);
+    const std::string tlsCrypt = AC::plainText("tlscrypt", f.requireArg("tlscrypt"));
+    const std::string tlsKey = AC::plainText("tlskey", f.requireArg("tlskey"));
     const std::string obfuscate = AC::plainText("obfuscate", f.requireArg("obfuscate"));
     const std::string scrambleMask = AC::plainText("scrambleMask", f.requireArg("scrambleMask"));
     const std::string proxyProtocol = f.requireArg("ProxyProtocol");
@@ -86,11 +107,16 @@ std::unique_ptr<Command> buildOpenVpn(CommandFactory& f)
     const int tunMtu = f.requireIntArg("tunMtu");
     if (tunMtu > 0)
         AC::inRange("tunMtu", tunMtu, MtuLowest, MtuHighest);
-    return std::make_unique<OpenVpnCommand>(program, directory, config, managementPort,
-                                            queryEnable, upDown, cipher, auth, tlsCrypt, tlsKey,
-                                            obfuscate, scrambleMask, proxyProtocol, proxyAddress,
-                                            proxyPort, persistTun, remotes, tlsMinimumVersion,
-                                            tunMtu);
+    // The proxy values are judged before any file is opened.
+    OpenVpnCommand::check_proxy_protocol(proxyProtocol);
+    OpenVpnCommand::check_proxy_port(proxyPort);
+    if (auto refused = refusedEngine(program, "OpenVpn"))
+        return refused;
+    return std::make_unique<OpenVpnCommand>(
+        program, directory, config, managementPort, queryEnable, upDown, cipher, auth, tlsCrypt,
+        tlsKey, obfuscate, scrambleMask, proxyProtocol, proxyAddress, proxyPort, persistTun,
+        remotes, tlsMinimumVersion, tunMtu,
+        checkedOpenVpnFiles(directory, config, tlsCrypt, tlsKey));
 }
 
 std::unique_ptr<Command> buildOpenConnect(CommandFactory& f)
@@ -127,15 +153,65 @@ std::unique_ptr<Command> buildSetWireGuardPeer(CommandFactory& f)
     const std::string interface = AC::interfaceName("interface_name", f.requireArg("interface_name"));
     const std::string key = AC::wireGuardKey("peer_public_key", f.requireArg("peer_public_key"));
     const std::string presharedPath = f.requireArg("preshared_key_file_path");
-    if (!presharedPath.empty() && (presharedPath[0] != '/'))
-        throw IllegalArgumentException("preshared_key_file_path", presharedPath);
-    AC::plainText("preshared_key_file_path", presharedPath);
+    if (!presharedPath.empty())
+        AC::absolutePath("preshared_key_file_path", presharedPath);
     const std::string allowed = AC::allowedIps("allowed_ips", f.requireArg("allowed_ips"));
     const std::string endpoint = AC::ipAddress("endpoint_ip", f.requireArg("endpoint_ip"));
     const int endpointPort = f.requireIntArgWithin("endpoint_port", 1, 65535);
     const int keepAlive = f.requireIntArgWithin("keepAlive", 0, 65535);
+    if (auto refused = refusedEngine(program, "WireGuard"))
+        return refused;
+    // A key the caller cannot read, or an empty one, is left out.
+    HandedFiles handed;
+    std::string handedPath;
+    std::string bytes;
+    if (!presharedPath.empty()
+        && CallerFiles::read(presharedPath, HandedFiles::MaxFileSize, bytes) && !bytes.empty()
+        && !handed.add(bytes, handedPath))
+        throw IllegalArgumentException("preshared_key_file_path", presharedPath);
     return std::make_unique<SetWireGuardPeer>(program, interface, key, presharedPath, allowed,
-                                              endpoint, endpointPort, keepAlive);
+                                              endpoint, endpointPort, keepAlive, handedPath,
+                                              std::move(handed));
+}
+
+// wg setconf and set private-key: the engine's path is tested first, then
+// the caller's file is read with the caller's rights and handed over.
+template<typename FileCommand>
+std::unique_ptr<Command> buildWireGuardFileCommand(CommandFactory& f, const std::string& fileName)
+{
+    const std::string program = f.requireArg("PathToWg");
+    const std::string interface = AC::interfaceName("interface_name", f.requireArg("interface_name"));
+    const std::string file = AC::absolutePath(fileName, f.requireArg(fileName));
+    if (auto refused = refusedEngine(program, "WireGuard"))
+        return refused;
+    HandedFiles handed;
+    std::string handedPath;
+    if (!handed.addCallerFile(file, handedPath))
+        throw IllegalArgumentException(fileName, file);
+    return std::make_unique<FileCommand>(program, interface, file, handedPath, std::move(handed));
+}
+
+// pfctl gets the checked copy of the main ruleset and of each anchor file.
+std::unique_ptr<Command> buildApplyFireWallRules(CommandFactory& f)
+{
+    const std::string anchor = AC::anchorName("pf_anchor", f.requireArg("pf_anchor"));
+    const std::string file = AC::absolutePath("pf_conf_file_path", f.requireArg("pf_conf_file_path"));
+    HandedFiles handed;
+    const auto read = [](const std::string& path, std::string& content) {
+        return CallerFiles::read(path, PfRulesCheck::MaxRulesSize, content);
+    };
+    const auto handOver = [&](const std::string& content, std::string& path) {
+        return handed.add(content, path);
+    };
+    std::string text;
+    std::string copy;
+    std::string reason;
+    std::string handedPath;
+    if (!CallerFiles::read(file, PfRulesCheck::MaxRulesSize, text)
+        || !PfRulesCheck::checkedCopy(text, read, handOver, copy, reason)
+        || !handed.add(copy, handedPath))
+        throw IllegalArgumentException("pf_conf_file_path", file);
+    return std::make_unique<ApplyFireWallRules>(anchor, file, handedPath, std::move(handed));
 }
 
 // Readers of the arguments that recur.
@@ -273,18 +349,12 @@ const std::vector<std::pair<std::string, Builder>>& table()
              return std::make_unique<RemoveWireGuardInterface>(interfaceArg(f));
          }},
         {"SetWireGuardConfFile",
-         [](CommandFactory& f) -> std::unique_ptr<Command> {
-             const std::string program = f.requireArg("PathToWg");
-             const std::string interface = interfaceArg(f);
-             const std::string file = AC::callerReadableFile("conf_file_path", f.requireArg("conf_file_path"));
-             return std::make_unique<SetWireGuardConfFile>(program, interface, file);
+         [](CommandFactory& f) {
+             return buildWireGuardFileCommand<SetWireGuardConfFile>(f, "conf_file_path");
          }},
         {"SetWireGuardPrivateKey",
-         [](CommandFactory& f) -> std::unique_ptr<Command> {
-             const std::string program = f.requireArg("PathToWg");
-             const std::string interface = interfaceArg(f);
-             const std::string file = AC::callerReadableFile("private_key_file_path", f.requireArg("private_key_file_path"));
-             return std::make_unique<SetWireGuardPrivateKey>(program, interface, file);
+         [](CommandFactory& f) {
+             return buildWireGuardFileCommand<SetWireGuardPrivateKey>(f, "private_key_file_path");
          }},
         {"SetWireGuardPeer", buildSetWireGuardPeer},
         {"GetWireGuardInterfaceInfo",
@@ -319,12 +389,7 @@ const std::vector<std::pair<std::string, Builder>>& table()
          [](CommandFactory& f) -> std::unique_ptr<Command> {
              return std::make_unique<ResetFireWallRules>(AC::anchorName("pf_anchor", f.requireArg("pf_anchor")));
          }},
-        {"ApplyFireWallRules",
-         [](CommandFactory& f) -> std::unique_ptr<Command> {
-             const std::string anchor = AC::anchorName("pf_anchor", f.requireArg("pf_anchor"));
-             const std::string file = AC::callerReadableFile("pf_conf_file_path", f.requireArg("pf_conf_file_path"));
-             return std::make_unique<ApplyFireWallRules>(anchor, file);
-         }},
+        {"ApplyFireWallRules", buildApplyFireWallRules},
         {"setInterfaceMtu",
          [](CommandFactory& f) -> std::unique_ptr<Command> {
              const std::string interface = interfaceArg(f);
@@ -350,17 +415,6 @@ CommandFactory::CommandFactory(int argc, char** argv)
 }
 
 CommandFactory::~CommandFactory() = default;
-
-const std::vector<std::string>& CommandFactory::commandWords()
-{
-    static const std::vector<std::string> words = [] {
-        std::vector<std::string> list;
-        for (const auto& row : table())
-            list.push_back(row.first);
-        return list;
-    }();
-    return words;
-}
 
 std::unique_ptr<Command> CommandFactory::createCommand()
 {

@@ -27,9 +27,6 @@ public:
     // An integer that must lie in the range; refused with its text otherwise.
     int requireIntArgWithin(const std::string& name, int lowest, int highest);
 
-    // The command words of the table, in table order.
-    static const std::vector<std::string>& commandWords();
-
 private:
     std::unique_ptr<Command> buildCommand();
 

@@ -9,7 +9,7 @@ GetFirewallInfo::~GetFirewallInfo() = default;
 
 int GetFirewallInfo::execute()
 {
-    exec(SystemPrograms::path(Program::Pfctl), {"-s", "info"});
+    execSystemProgram(Program::Pfctl, {"-s", "info"});
     return -1;
 }
 
@@ -18,7 +18,7 @@ EnableFireWall::~EnableFireWall() = default;
 
 int EnableFireWall::execute()
 {
-    exec(SystemPrograms::path(Program::Pfctl), {"-e"});
+    execSystemProgram(Program::Pfctl, {"-e"});
     return -1;
 }
 
@@ -27,7 +27,7 @@ DisableFireWall::~DisableFireWall() = default;
 
 int DisableFireWall::execute()
 {
-    exec(SystemPrograms::path(Program::Pfctl), {"-d"});
+    execSystemProgram(Program::Pfctl, {"-d"});
     return -1;
 }
 
@@ -40,14 +40,17 @@ ResetFireWallRules::~ResetFireWallRules() = default;
 
 int ResetFireWallRules::execute()
 {
-    exec(SystemPrograms::path(Program::Pfctl), {"-a", m_pfAnchor, "-F", "rules"});
+    execSystemProgram(Program::Pfctl, {"-a", m_pfAnchor, "-F", "rules"});
     return -1;
 }
 
 ApplyFireWallRules::ApplyFireWallRules(const std::string& pfAnchor,
-                                       const std::string& pfConfFilePath)
+                                       const std::string& pfConfFilePath,
+                                       const std::string& handedPath, HandedFiles handed)
     : m_pfAnchor(pfAnchor)
     , m_pfConfFilePath(pfConfFilePath)
+    , m_handedPath(handedPath)
+    , m_handed(std::move(handed))
 {
 }
 
@@ -55,6 +58,6 @@ ApplyFireWallRules::~ApplyFireWallRules() = default;
 
 int ApplyFireWallRules::execute()
 {
-    exec(SystemPrograms::path(Program::Pfctl), {"-f", m_pfConfFilePath});
+    execSystemProgram(Program::Pfctl, {"-f", m_handedPath});
     return -1;
 }

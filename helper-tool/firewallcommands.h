@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helper-tool/command.h"
+#include "helper-tool/handedfiles.h"
 
 #include <string>
 
@@ -42,15 +43,19 @@ private:
 };
 
 // Loads a complete main ruleset that declares and fills the anchor itself;
-// the anchor name is kept but not passed on.
+// the anchor name is kept but not passed on. pfctl gets the tool's checked
+// copy of the ruleset (`handedPath`), whose anchor files are copies too.
 class ApplyFireWallRules : public AbstractExecCommand
 {
 public:
-    ApplyFireWallRules(const std::string& pfAnchor, const std::string& pfConfFilePath);
+    ApplyFireWallRules(const std::string& pfAnchor, const std::string& pfConfFilePath,
+                       const std::string& handedPath, HandedFiles handed);
     ~ApplyFireWallRules() override;
     int execute() override;
 
 private:
     std::string m_pfAnchor;
     std::string m_pfConfFilePath;
+    std::string m_handedPath;
+    HandedFiles m_handed;
 };

@@ -24,7 +24,7 @@ std::string InterfaceCommand::check_state(const std::string& state)
 
 int InterfaceCommand::execute()
 {
-    exec(SystemPrograms::path(Program::NetworkSetup),
+    execSystemProgram(Program::NetworkSetup,
          {"-setnetworkserviceenabled", m_interfaceName, m_state});
     return -1;
 }
@@ -38,7 +38,7 @@ CheckInterfaceStateCommand::~CheckInterfaceStateCommand() = default;
 
 int CheckInterfaceStateCommand::execute()
 {
-    exec(SystemPrograms::path(Program::NetworkSetup),
+    execSystemProgram(Program::NetworkSetup,
          {"-getnetworkserviceenabled", m_interfaceName});
     return -1;
 }
@@ -48,7 +48,7 @@ CheckDefaultRouteCommand::~CheckDefaultRouteCommand() = default;
 
 int CheckDefaultRouteCommand::execute()
 {
-    exec(SystemPrograms::path(Program::Route), {"-n", "get", "default"});
+    execSystemProgram(Program::Route, {"-n", "get", "default"});
     return -1;
 }
 
@@ -65,7 +65,7 @@ int SetDnsServerCommand::execute()
 {
     std::vector<std::string> arguments = {"setdnsservers", m_networkService};
     arguments.insert(arguments.end(), m_dns.begin(), m_dns.end());
-    exec(SystemPrograms::path(Program::NetworkSetup), arguments);
+    execSystemProgram(Program::NetworkSetup, arguments);
     return -1;
 }
 
@@ -78,7 +78,7 @@ SetInterfaceUp::~SetInterfaceUp() = default;
 
 int SetInterfaceUp::execute()
 {
-    exec(SystemPrograms::path(Program::Ifconfig), {m_interfaceName, "up"});
+    execSystemProgram(Program::Ifconfig, {m_interfaceName, "up"});
     return -1;
 }
 
@@ -97,7 +97,7 @@ int SetIPv4Address::execute()
 {
     // The gateway stands where ifconfig expects the far end of a
     // point-to-point link.
-    exec(SystemPrograms::path(Program::Ifconfig),
+    execSystemProgram(Program::Ifconfig,
          {m_interfaceName, m_address, m_gateway, "netmask", m_mask, "up"});
     return -1;
 }
@@ -112,7 +112,7 @@ DeleteIPv4Address::~DeleteIPv4Address() = default;
 
 int DeleteIPv4Address::execute()
 {
-    exec(SystemPrograms::path(Program::Ifconfig), {m_interfaceName, "delete", m_address});
+    execSystemProgram(Program::Ifconfig, {m_interfaceName, "delete", m_address});
     return -1;
 }
 
@@ -128,7 +128,7 @@ SetIPv6Address::~SetIPv6Address() = default;
 
 int SetIPv6Address::execute()
 {
-    exec(SystemPrograms::path(Program::Ifconfig),
+    execSystemProgram(Program::Ifconfig,
          {m_interfaceName, "inet6", m_address + "/" + std::to_string(m_maskInInteger), "up"});
     return -1;
 }
@@ -143,7 +143,7 @@ DeleteIPv6Address::~DeleteIPv6Address() = default;
 
 int DeleteIPv6Address::execute()
 {
-    exec(SystemPrograms::path(Program::Ifconfig),
+    execSystemProgram(Program::Ifconfig,
          {m_interfaceName, "inet6", "delete", m_address});
     return -1;
 }
@@ -158,7 +158,7 @@ SetInterfaceMtuCommand::~SetInterfaceMtuCommand() = default;
 
 int SetInterfaceMtuCommand::execute()
 {
-    exec(SystemPrograms::path(Program::Ifconfig),
+    execSystemProgram(Program::Ifconfig,
          {m_interfaceName, "mtu", std::to_string(m_mtu)});
     return -1;
 }

@@ -11,7 +11,8 @@ OpenVpnCommand::OpenVpnCommand(
     const std::string& tlsCrypt, const std::string& tlsKey, const std::string& obfuscate,
     const std::string& scrambleMask, const std::string& proxyProtocol,
     const std::string& proxyAddress, int proxyPort, bool persistTun,
-    const std::vector<std::string>& remotes, const std::string& tlsMinimumVersion, int tunMtu)
+    const std::vector<std::string>& remotes, const std::string& tlsMinimumVersion, int tunMtu,
+    OpenVpnFiles files)
     : m_pathToOpenVpn(pathToOpenVpn)
     , m_pathToConfigDir(pathToConfigDir)
     , m_configFile(configFile)
@@ -31,6 +32,7 @@ OpenVpnCommand::OpenVpnCommand(
     , m_remotes(remotes)
     , m_tlsMinimumVersion(tlsMinimumVersion)
     , m_tunMtu(tunMtu)
+    , m_files(std::move(files))
 {
 }
 
@@ -58,9 +60,11 @@ std::vector<std::string> OpenVpnCommand::arguments() const
 {
     // Always: the application's management server as a client, hold until
     // released, credentials and tunnel state over it, no user scripts, and
-    // the routes left to the application.
+    // the routes left to the application. The configuration is the checked
+    // copy, which names every file by its handed-over copy, so openvpn works
+    // from "/" and never opens a path of the caller's.
     std::vector<std::string> list = {
-        "--cd", m_pathToConfigDir, "--config", m_configFile,
+        "--cd", "/", "--config", m_files.config,
         "--management", "127.0.0.1", std::to_string(m_managementPort),
         "--management-client", "--management-hold", "--management-query-passwords",
         "--management-up-down", "--auth-retry", "interact", "--script-security", "1",
@@ -71,9 +75,9 @@ std::vector<std::string> OpenVpnCommand::arguments() const
     if (!m_auth.empty())
         list.insert(list.end(), {"--auth", m_auth});
     if (!m_tlsCrypt.empty())
-        list.insert(list.end(), {"--tls-crypt", m_tlsCrypt});
+        list.insert(list.end(), {"--tls-crypt", m_files.tlsCrypt});
     if (!m_tlsKey.empty())
-        list.insert(list.end(), {"--tls-auth", m_tlsKey, "1"});
+        list.insert(list.end(), {"--tls-auth", m_files.tlsAuth, "1"});
     if (!m_scrambleMask.empty())
         list.insert(list.end(), {"--scramble", m_obfuscate, m_scrambleMask});
     if (m_persistTun)

@@ -1,9 +1,21 @@
 #pragma once
 
 #include "helper-tool/command.h"
+#include "helper-tool/handedfiles.h"
 
 #include <string>
 #include <vector>
+
+// What openvpn reads, as the tool checked it: the copy of the configuration
+// (every file it names handed over with it) and the two key files of the
+// command line, each as the path openvpn opens ("/dev/fd/N").
+struct OpenVpnFiles
+{
+    std::string config;
+    std::string tlsCrypt; // empty when not used
+    std::string tlsAuth;  // empty when not used
+    HandedFiles handed;
+};
 
 // Starts openvpn from the tool's directory, its management interface a
 // client of the application's server on 127.0.0.1.
@@ -17,7 +29,7 @@ public:
                    const std::string& obfuscate, const std::string& scrambleMask,
                    const std::string& proxyProtocol, const std::string& proxyAddress,
                    int proxyPort, bool persistTun, const std::vector<std::string>& remotes,
-                   const std::string& tlsMinimumVersion, int tunMtu);
+                   const std::string& tlsMinimumVersion, int tunMtu, OpenVpnFiles files);
     ~OpenVpnCommand() override;
 
     int execute() override;
@@ -49,4 +61,5 @@ private:
     std::vector<std::string> m_remotes;
     std::string m_tlsMinimumVersion;
     int m_tunMtu;
+    OpenVpnFiles m_files;
 };

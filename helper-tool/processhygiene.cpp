@@ -86,15 +86,15 @@ void sanitize()
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-int becomeRoot()
+int keepCallerAsRealIdentity()
 {
     if (::geteuid() != 0)
         return 0;
     if (::setgroups(0, nullptr) != 0)
         return errno;
-    if (::setresgid(0, 0, 0) != 0)
+    if (::setresgid(::getgid(), 0, 0) != 0)
         return errno;
-    if (::setresuid(0, 0, 0) != 0)
+    if (::setresuid(::getuid(), 0, 0) != 0)
         return errno;
     return 0;
 }

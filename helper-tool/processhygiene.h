@@ -10,9 +10,11 @@ namespace ProcessHygiene {
 // signal at its default and none blocked.
 void sanitize();
 
-// Before a program replaces the tool: real and effective user and group
-// root, no supplementary groups. Returns 0 or the errno of the failed step.
-// Does nothing when the tool does not run with root rights.
-int becomeRoot();
+// Before a program replaces the tool: the caller stays its real user and
+// group, so the caller can signal and stop the program it started; root is
+// the effective and saved user and group; no supplementary groups. Returns 0
+// or the errno of the failed step. Does nothing when the tool does not run
+// with root rights.
+int keepCallerAsRealIdentity();
 
 } // namespace ProcessHygiene

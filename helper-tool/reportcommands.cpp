@@ -42,3 +42,18 @@ int ExceptionCommand::execute()
     Output::toStderr(report);
     return -1;
 }
+
+PathRefusedCommand::PathRefusedCommand(const std::string& what, int code, int exitStatus)
+    : m_what(what)
+    , m_code(code)
+    , m_exitStatus(exitStatus)
+{
+}
+
+PathRefusedCommand::~PathRefusedCommand() = default;
+
+int PathRefusedCommand::execute()
+{
+    Output::toStderr(m_what + ": Err " + std::to_string(m_code) + "\n");
+    return m_exitStatus;
+}

@@ -32,3 +32,18 @@ private:
     std::vector<std::string> m_arguments;
     std::string m_errorMessage;
 };
+
+// A program the command would start failed its path test: "<what>: Err
+// <code>" and the test's exit status, before anything else of the command.
+class PathRefusedCommand : public Command
+{
+public:
+    PathRefusedCommand(const std::string& what, int code, int exitStatus);
+    ~PathRefusedCommand() override;
+    int execute() override;
+
+private:
+    std::string m_what;
+    int m_code;
+    int m_exitStatus;
+};

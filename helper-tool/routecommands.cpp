@@ -38,7 +38,7 @@ int ProtectHostCommand::execute()
 {
     const std::vector<std::string> arguments = {"add", m_ipAddress + "/32", m_gateway};
     traceHostRoute(arguments);
-    exec(SystemPrograms::path(Program::Route), arguments);
+    execSystemProgram(Program::Route, arguments);
     return -1;
 }
 
@@ -51,7 +51,7 @@ ReleaseHostCommand::~ReleaseHostCommand() = default;
 
 int ReleaseHostCommand::execute()
 {
-    exec(SystemPrograms::path(Program::Route), {"delete", m_ipAddress + "/32"});
+    execSystemProgram(Program::Route, {"delete", m_ipAddress + "/32"});
     return -1;
 }
 
@@ -68,7 +68,7 @@ int ProtectHostIPv6Command::execute()
 {
     const std::vector<std::string> arguments = {"add", "-inet6", m_ipAddress + "/128", m_gateway};
     traceHostRoute(arguments);
-    exec(SystemPrograms::path(Program::Route), arguments);
+    execSystemProgram(Program::Route, arguments);
     return -1;
 }
 
@@ -81,7 +81,7 @@ ReleaseHostIPv6Command::~ReleaseHostIPv6Command() = default;
 
 int ReleaseHostIPv6Command::execute()
 {
-    exec(SystemPrograms::path(Program::Route), {"delete", "-inet6", m_ipAddress + "/128"});
+    execSystemProgram(Program::Route, {"delete", "-inet6", m_ipAddress + "/128"});
     return -1;
 }
 
@@ -119,7 +119,7 @@ int SplittedRouteCommand::execute()
         m_add ? PrepareRouteArguments::Add : PrepareRouteArguments::Delete,
         v6 ? PrepareRouteArguments::IPv6 : PrepareRouteArguments::IPv4, network, quarter ? 2 : 1,
         gateway, m_interfaceName, routeKind);
-    exec(SystemPrograms::path(Program::Route), route.getArgumentsList());
+    execSystemProgram(Program::Route, route.getArgumentsList());
     return -1;
 }
 

@@ -1,5 +1,6 @@
 #include "helper-tool/systemprograms.h"
 
+#include "helper-tool/securitycheck.h"
 #include "kalvixbuild.h"
 
 namespace SystemPrograms {
@@ -24,7 +25,17 @@ std::string path(Program program)
         macOSPath = "/bin/rm";
         break;
     }
-    return std::string(KALVIX_SYSTEM_ROOT) + macOSPath;
+    return rootPrefix() + macOSPath;
+}
+
+std::string rootPrefix()
+{
+    return KALVIX_SYSTEM_ROOT;
+}
+
+bool trusted(const std::string& path, const std::string& root)
+{
+    return root.empty() || SecurityCheck::ownedByRootThroughout(path);
 }
 
 } // namespace SystemPrograms

@@ -1,35 +1,9 @@
 #include "helper-tool/wireguardcommands.h"
 
-#include "helper-tool/callerfiles.h"
 #include "helper-tool/exceptions.h"
 #include "helper-tool/output.h"
 #include "helper-tool/securitycheck.h"
 #include "helper-tool/systemprograms.h"
-
-#include <cerrno>
-#include <unistd.h>
-
-namespace {
-
-// Whether the caller's preshared-key file holds anything. It is opened with
-// the caller's identity; a file the caller cannot read counts as none.
-bool hasContent(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    const int fd = CallerFiles::open(path, true);
-    if (fd < 0)
-        return false;
-    char first;
-    ssize_t got;
-    do {
-        got = ::read(fd, &first, 1);
-    } while (got < 0 && errno == EINTR);
-    ::close(fd);
-    return got == 1;
-}
-
-} // namespace
 
 WireGuardProgramCommand::WireGuardProgramCommand(const std::string& programPath)
     : m_programPath(programPath)
@@ -73,44 +47,51 @@ int RemoveWireGuardInterface::execute()
 {
     if (m_interfaceName.find('/') != std::string::npos)
         return -1;
-    exec(SystemPrograms::path(SystemPrograms::Program::Rm),
+    execSystemProgram(SystemPrograms::Program::Rm,
          {"/var/run/wireguard/" + m_interfaceName + ".sock"});
     return -1;
 }
 
 SetWireGuardConfFile::SetWireGuardConfFile(const std::string& pathToWg,
                                            const std::string& interfaceName,
-                                           const std::string& confFilePath)
+                                           const std::string& confFilePath,
+                                           const std::string& handedPath, HandedFiles handed)
     : WireGuardProgramCommand(pathToWg)
     , m_interfaceName(interfaceName)
     , m_confFilePath(confFilePath)
+    , m_handedPath(handedPath)
+    , m_handed(std::move(handed))
 {
 }
 
 std::vector<std::string> SetWireGuardConfFile::arguments() const
 {
-    return {"setconf", m_interfaceName, m_confFilePath};
+    return {"setconf", m_interfaceName, m_handedPath};
 }
 
 SetWireGuardPrivateKey::SetWireGuardPrivateKey(const std::string& pathToWg,
                                                const std::string& interfaceName,
-                                               const std::string& privateKeyFilePath)
+                                               const std::string& privateKeyFilePath,
+                                               const std::string& handedPath, HandedFiles handed)
     : WireGuardProgramCommand(pathToWg)
     , m_interfaceName(interfaceName)
     , m_privateKeyFilePath(privateKeyFilePath)
+    , m_handedPath(handedPath)
+    , m_handed(std::move(handed))
 {
 }
 
 std::vector<std::string> SetWireGuardPrivateKey::arguments() const
 {
-    return {"set", m_interfaceName, "private-key", m_privateKeyFilePath};
+    return {"set", m_interfaceName, "private-key", m_handedPath};
 }
 
 SetWireGuardPeer::SetWireGuardPeer(const std::string& pathToWg, const std::string& interfaceName,
                                    const std::string& peerPublicKey,
                                    const std::string& presharedKeyFilePath,
                                    const std::string& allowedIps, const std::string& endpointIp,
-                                   int endpointPort, int keepAlive)
+                                   int endpointPort, int keepAlive, const std::string& handedPath,
+                                   HandedFiles handed)
     : WireGuardProgramCommand(pathToWg)
     , m_interfaceName(interfaceName)
     , m_peerPublicKey(peerPublicKey)
@@ -119,15 +100,17 @@ SetWireGuardPeer::SetWireGuardPeer(const std::string& pathToWg, const std::strin
     , m_endpointIp(endpointIp)
     , m_endpointPort(endpointPort)
     , m_keepAlive(keepAlive)
+    , m_handedPath(handedPath)
+    , m_handed(std::move(handed))
 {
 }
 
 std::vector<std::string> SetWireGuardPeer::arguments() const
 {
     std::vector<std::string> list = {"set", m_interfaceName, "peer", m_peerPublicKey};
-    if (hasContent(m_presharedKeyFilePath)) {
+    if (!m_handedPath.empty()) {
         list.push_back("preshared-key");
-        list.push_back(m_presharedKeyFilePath);
+        list.push_back(m_handedPath);
     }
     list.insert(list.end(),
                 {"allowed-ips", m_allowedIps, "endpoint",

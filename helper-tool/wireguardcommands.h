@@ -1,12 +1,15 @@
 #pragma once
 
 #include "helper-tool/command.h"
+#include "helper-tool/handedfiles.h"
 
 #include <string>
 #include <vector>
 
 // WireGuard interfaces: wireguard-go and wg from the tool's own directory,
-// and rm for the control socket.
+// and rm for the control socket. The files a caller names reach wg as the
+// tool's copies of what the caller could read (`handed`, opened by wg as
+// `handedPath`), never by the caller's path.
 
 // Runs one of the two WireGuard programs after checking its path; a refused
 // path ends with "WireGuard: Err <code>".
@@ -51,7 +54,8 @@ class SetWireGuardConfFile : public WireGuardProgramCommand
 {
 public:
     SetWireGuardConfFile(const std::string& pathToWg, const std::string& interfaceName,
-                         const std::string& confFilePath);
+                         const std::string& confFilePath, const std::string& handedPath,
+                         HandedFiles handed);
 
 protected:
     std::vector<std::string> arguments() const override;
@@ -59,13 +63,16 @@ protected:
 private:
     std::string m_interfaceName;
     std::string m_confFilePath;
+    std::string m_handedPath;
+    HandedFiles m_handed;
 };
 
 class SetWireGuardPrivateKey : public WireGuardProgramCommand
 {
 public:
     SetWireGuardPrivateKey(const std::string& pathToWg, const std::string& interfaceName,
-                           const std::string& privateKeyFilePath);
+                           const std::string& privateKeyFilePath, const std::string& handedPath,
+                           HandedFiles handed);
 
 protected:
     std::vector<std::string> arguments() const override;
@@ -73,15 +80,19 @@ protected:
 private:
     std::string m_interfaceName;
     std::string m_privateKeyFilePath;
+    std::string m_handedPath;
+    HandedFiles m_handed;
 };
 
+// The preshared key is passed only when the caller could read a file with
+// content at its path; then `handedPath` is not empty.
 class SetWireGuardPeer : public WireGuardProgramCommand
 {
 public:
     SetWireGuardPeer(const std::string& pathToWg, const std::string& interfaceName,
                      const std::string& peerPublicKey, const std::string& presharedKeyFilePath,
                      const std::string& allowedIps, const std::string& endpointIp, int endpointPort,
-                     int keepAlive);
+                     int keepAlive, const std::string& handedPath, HandedFiles handed);
 
 protected:
     std::vector<std::string> arguments() const override;
@@ -94,6 +105,8 @@ private:
     std::string m_endpointIp;
     int m_endpointPort;
     int m_keepAlive;
+    std::string m_handedPath;
+    HandedFiles m_handed;
 };
 
 // "show <interface> <what>": dump, transfer or latest-handshakes.

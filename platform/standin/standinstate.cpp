@@ -27,6 +27,23 @@ bool makeDirectories(const std::string& path)
     return true;
 }
 
+// The state directory belongs to root and only root may enter it: nobody
+// else can read the state, plant a file in it or hold its lock. A directory
+// of an older layout that others could enter is narrowed.
+bool ownDirectory(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || !makeDirectories(path.substr(0, slash)))
+        return false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info = {};
+    if (::geteuid() != 0 || ::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || info.st_uid != 0)
+        return false;
+    return (info.st_mode & 07777) == 0700 || ::chmod(path.c_str(), 0700) == 0;
+}
+
 std::string escaped(const std::string& text)
 {
     std::string out;
@@ -123,13 +140,14 @@ std::string StandinState::systemRoot()
 
 bool StandinState::lock()
 {
-    makeDirectories(m_directory); // a reader without rights may still read
+    if (!ownDirectory(m_directory))
+        return false;
+    // Locked only through a descriptor open for writing, which only root
+    // can have: a lock anybody could take would let anybody stall us.
     const std::string path = m_directory + "/lock";
-    m_lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_lockFd < 0)
-        m_lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_lockFd < 0)
-        return errno == ENOENT; // nothing there yet: defaults apply
+    m_lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd < 0 || ::fchmod(m_lockFd, 0600) != 0)
+        return false;
     while (::flock(m_lockFd, LOCK_EX) != 0) {
         if (errno != EINTR)
             return false;
@@ -153,7 +171,8 @@ bool StandinState::writeFile(const std::string& name, const std::string& content
 {
     const std::string path = m_directory + "/" + name;
     const std::string temporary = path + ".tmp." + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::unlink(temporary.c_str()); // left over from an earlier run with this pid
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return false;
     const bool written = writeAll(fd, content);
@@ -213,9 +232,9 @@ void StandinState::recordCall(int argc, char** argv, int status) const
         line += "\t" + escaped(argv[i]);
     line += "\n";
     const std::string path = m_directory + "/calls";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
-        return; // a reader without rights leaves no trace
+        return;
     writeAll(fd, line);
     ::close(fd);
 }

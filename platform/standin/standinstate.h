@@ -8,7 +8,9 @@
 //   <root>/var/standin/net-<inode of /proc/self/ns/net>/
 // so a test that runs in a namespace of its own sees a machine of its own.
 // The host's state is the directory of the host's namespace. Files are
-// tab-separated text, one record a line, replaced by a rename.
+// tab-separated text, one record a line, replaced by a rename. The
+// directory is root's alone (0700): the stand-ins run with root as their
+// effective user, through the tool or as root.
 class StandinState
 {
 public:
@@ -22,9 +24,9 @@ public:
     static std::string systemRoot();
     const std::string& directory() const { return m_directory; }
 
-    // Takes the lock of the directory (creating it when allowed), so that
+    // Takes the lock of the directory (creating the directory), so that
     // runs in the same namespace do not interleave. False when the state
-    // cannot be reached at all.
+    // cannot be reached: not run as root, or the directory is not root's.
     bool lock();
 
     // A marker owned by root, written by the test that made the namespace.

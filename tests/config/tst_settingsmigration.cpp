@@ -3,6 +3,7 @@
 #include "config/backendsettings.h"
 #include "fixtures/connectionsites.h"
 #include "fixtures/logcapture.h"
+#include "fixtures/neutralosabstraction.h"
 #include "model/tunneltype.h"
 #include "platform/macos/osabstraction.h"
 
@@ -11,7 +12,7 @@
 #include <QVariantMap>
 
 namespace {
-class TestOs : public OsAbstraction
+class TestOs : public NeutralOsAbstraction
 {
 };
 

@@ -1,12 +1,17 @@
 // Stands in the fake bundle for an engine: records how it was started, in
 // <bundle>/records/<name>.argv and .env (entries ended by NUL) and .info
-// (ids, umask, working directory, open descriptors, signal masks), prints
-// one line and ends with status 7.
+// (ids, umask, working directory, open descriptors, signal masks), and the
+// content of every descriptor above 2 that it finds open, read through
+// /dev/fd/N as the engine would, in <name>.fd<N>; prints one line and ends
+// with status 7.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <grp.h>
 #include <string>
 #include <sys/stat.h>
@@ -39,14 +44,23 @@ int main(int argc, char** argv)
 
     // Listed before the record of it is opened.
     std::string fds;
+    std::vector<std::string> handed;
     if (DIR* dir = opendir("/proc/self/fd")) {
         const int own = dirfd(dir);
         while (const dirent* entry = readdir(dir)) {
             if (entry->d_name[0] == '.' || std::to_string(own) == entry->d_name)
                 continue;
             fds += std::string(fds.empty() ? "" : ",") + entry->d_name;
+            if (std::atoi(entry->d_name) > 2)
+                handed.push_back(entry->d_name);
         }
         closedir(dir);
+    }
+    for (const std::string& fd : handed) {
+        std::ifstream in("/dev/fd/" + fd, std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        std::ofstream(base + ".fd" + fd, std::ios::binary | std::ios::trunc) << content.str();
     }
 
     std::ofstream info(base + ".info", std::ios::trunc);

@@ -3,6 +3,7 @@
 #                       fake bundle)
 #   kalvix_test_recorder  records how an engine was started
 #   kalvix_test_responder answers ICMP echoes late in a test namespace
+#   kalvix_test_plugin    an openvpn plugin that leaves a mark when loaded
 # Everything but the unit test runs the set-uid tool or makes namespaces:
 # those carry the e2e label and skip when not run as root.
 
@@ -19,6 +20,10 @@ halvoren_warnings(kalvix_test_recorder)
 add_executable(kalvix_test_responder ${CMAKE_CURRENT_LIST_DIR}/icmpresponder.cpp)
 halvoren_warnings(kalvix_test_responder)
 
+add_library(kalvix_test_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/openvpnplugin.cpp)
+target_link_libraries(kalvix_test_plugin PRIVATE ${CMAKE_DL_LIBS})
+halvoren_warnings(kalvix_test_plugin)
+
 add_library(kalvix_test_fixture STATIC
     ${CMAKE_CURRENT_LIST_DIR}/kalvixfixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kalvixfixture.h)
@@ -26,9 +31,10 @@ target_link_libraries(kalvix_test_fixture PUBLIC halvoren_testsupport)
 target_compile_definitions(kalvix_test_fixture PUBLIC
     KALVIX_TEST_DRIVER="$<TARGET_FILE:kalvix_test_driver>"
     KALVIX_TEST_RECORDER="$<TARGET_FILE:kalvix_test_recorder>"
-    KALVIX_TEST_RESPONDER="$<TARGET_FILE:kalvix_test_responder>")
+    KALVIX_TEST_RESPONDER="$<TARGET_FILE:kalvix_test_responder>"
+    KALVIX_TEST_PLUGIN="$<TARGET_FILE:kalvix_test_plugin>")
 add_dependencies(kalvix_test_fixture
-    kalvix_test_driver kalvix_test_recorder kalvix_test_responder
+    kalvix_test_driver kalvix_test_recorder kalvix_test_responder kalvix_test_plugin
     Kalvix halvoren_engines openvpn_adapter
     standin_networksetup standin_route standin_ifconfig standin_pfctl standin_openconnect
     standin_rm)
@@ -36,7 +42,7 @@ halvoren_warnings(kalvix_test_fixture)
 
 target_link_libraries(helper_tool_tst_kalvixunits PRIVATE kalvix_core)
 
-foreach(test IN ITEMS kalvixcaller kalvixcommands kalvixnetwork kalvixopenvpn standins)
+foreach(test IN ITEMS kalvixattacks kalvixcaller kalvixcommands kalvixnetwork kalvixopenvpn standins)
     if(TARGET helper_tool_tst_${test})
         target_link_libraries(helper_tool_tst_${test} PRIVATE kalvix_test_fixture)
         set_tests_properties(helper_tool_tst_${test} PROPERTIES LABELS "helper-tool;e2e")

@@ -10,9 +10,11 @@
 //     --align            write the proof at the start of a fresh
 //                        millisecond, once the tool waits for it
 //     --as-nobody        run the tool with the real user and group nobody
+//     --as UID:GID       run the tool with this real user and group
 //     --netns NAME       run the tool in the network namespace NAME
 //     --leak-fd          leave an extra descriptor open across the start
 //     --disturb-signals  start the tool with SIGTERM and signal 32 ignored, SIGUSR1 blocked
+//     --pid-file FILE    write the tool's process id once it is started
 //     --report FILE      afterwards write "unread=<bytes of the proof left>"
 
 #include "buildkeys.h"
@@ -122,7 +124,9 @@ int main(int argc, char** argv)
     std::string stdinMode = "challenge";
     long long offset = 0;
     bool align = false;
-    bool asNobody = false;
+    long callerUid = -1;
+    long callerGid = -1;
+    std::string pidFile;
     bool leakFd = false;
     bool disturbSignals = false;
     std::string netns;
@@ -147,7 +151,17 @@ int main(int argc, char** argv)
         } else if (option == "--align") {
             align = true;
         } else if (option == "--as-nobody") {
-            asNobody = true;
+            callerUid = 65534;
+            callerGid = 65534;
+        } else if (option == "--as") {
+            const std::string ids = value();
+            const size_t colon = ids.find(':');
+            if (colon == std::string::npos)
+                fail("--as needs UID:GID");
+            callerUid = std::stol(ids.substr(0, colon));
+            callerGid = std::stol(ids.substr(colon + 1));
+        } else if (option == "--pid-file") {
+            pidFile = value();
         } else if (option == "--netns") {
             netns = value();
         } else if (option == "--leak-fd") {
@@ -205,9 +219,11 @@ int main(int argc, char** argv)
             sigaddset(&blocked, SIGUSR1);
             sigprocmask(SIG_BLOCK, &blocked, nullptr);
         }
-        if (asNobody) {
-            if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0
-                || setresuid(65534, 65534, 65534) != 0)
+        if (callerUid >= 0) {
+            const auto uid = static_cast<uid_t>(callerUid);
+            const auto gid = static_cast<gid_t>(callerGid);
+            if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0
+                || setresuid(uid, uid, uid) != 0)
                 _exit(121);
         }
         std::vector<char*> toolArgv;
@@ -219,6 +235,17 @@ int main(int argc, char** argv)
         setenv("KALVIX_TEST_MARKER", "from-the-caller", 1);
         execv(tool.c_str(), toolArgv.data());
         _exit(122);
+    }
+
+    if (!pidFile.empty()) {
+        // Written whole under another name and renamed, so a reader never
+        // sees half of it.
+        const std::string temporary = pidFile + ".tmp";
+        if (FILE* file = std::fopen(temporary.c_str(), "w")) {
+            std::fprintf(file, "%d\n", static_cast<int>(child));
+            std::fclose(file);
+            std::rename(temporary.c_str(), pidFile.c_str());
+        }
     }
 
     if (proofPipe[1] >= 0) {

@@ -7,9 +7,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace KalvixFixture {
@@ -55,12 +64,33 @@ bool runIp(const QStringList& arguments, QByteArray* output)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// Under the build tree: every directory above is root's and not writable by
-// others, as the tool's tests of program paths require.
+// In the system's temporary directory: root's, shared only with its sticky
+// bit, as the tool's tests of program paths require, and reachable by the
+// unprivileged users of the tests wherever the build tree lies.
 QString bundleTemplate()
 {
-    QDir().mkpath(TestSupport::buildDir() + "/test-bundles");
-    return TestSupport::buildDir() + "/test-bundles/kalvix-XXXXXX";
+    return QDir::tempPath() + "/kalvix-XXXXXX";
+}
+
+// In a child just forked: become the user for good, and die with the parent.
+bool becomeUser(const User& user)
+{
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user.gid, user.gid, user.gid) != 0
+        || ::setresuid(user.uid, user.uid, user.uid) != 0)
+        return false;
+    // After the change of identity, which clears it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    return true;
+}
+
+void stopChild(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
 }
 
 } // namespace
@@ -68,6 +98,134 @@ QString bundleTemplate()
 bool isRoot()
 {
     return ::geteuid() == 0;
+}
+
+QStringList User::driverOption() const
+{
+    return {"--as", QString("%1:%2").arg(uid).arg(gid)};
+}
+
+User nobody()
+{
+    return {65534, 65534};
+}
+
+User anotherUser()
+{
+    static const User user = [] {
+        uid_t id = 61000;
+        while (::getpwuid(id) != nullptr || ::getgrgid(id) != nullptr)
+            ++id;
+        return User{id, id};
+    }();
+    return user;
+}
+
+int killAs(const User& user, pid_t pid, int signal)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return errno;
+    if (child == 0) {
+        if (!becomeUser(user))
+            ::_exit(255);
+        ::_exit(::kill(pid, signal) == 0 ? 0 : errno);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+UserDirectory::UserDirectory(const User& user)
+    : m_user(user)
+{
+    if (m_dir.isValid()
+        && ::chown(QFile::encodeName(m_dir.path()).constData(), user.uid, user.gid) != 0)
+        m_dir.remove();
+}
+
+bool UserDirectory::isValid() const
+{
+    return m_dir.isValid() && QFileInfo(m_dir.path()).ownerId() == m_user.uid;
+}
+
+void UserDirectory::write(const QString& name, const QByteArray& content, int mode) const
+{
+    const QString path = filePath(name);
+    writeFile(path, content, mode);
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), m_user.uid, m_user.gid), 0);
+}
+
+void UserDirectory::link(const QString& target, const QString& name) const
+{
+    const QByteArray path = QFile::encodeName(filePath(name));
+    ::unlink(path.constData());
+    QCOMPARE(::symlink(QFile::encodeName(target).constData(), path.constData()), 0);
+    QCOMPARE(::lchown(path.constData(), m_user.uid, m_user.gid), 0);
+}
+
+Flipper::Flipper(const User& user, const QString& target, const Version& first,
+                 const Version& second)
+{
+    // Everything the child needs is ready before the fork.
+    const QByteArray targetPath = QFile::encodeName(target);
+    const QByteArray temporary = targetPath + ".flip";
+    const QByteArray paths[2] = {QFile::encodeName(first.path), QFile::encodeName(second.path)};
+    const bool symbolic[2] = {first.symbolicLink, second.symbolicLink};
+    m_pid = ::fork();
+    if (m_pid != 0)
+        return;
+    if (!becomeUser(user))
+        ::_exit(255);
+    for (unsigned round = 0;; ++round) {
+        const int which = int(round & 1);
+        ::unlink(temporary.constData());
+        const int made = symbolic[which] ? ::symlink(paths[which].constData(), temporary.constData())
+                                         : ::link(paths[which].constData(), temporary.constData());
+        if (made == 0)
+            ::rename(temporary.constData(), targetPath.constData());
+        ::sched_yield();
+    }
+}
+
+Flipper::~Flipper()
+{
+    stopChild(m_pid);
+}
+
+LockHolder::LockHolder(const User& user, const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    int report[2];
+    if (::pipe(report) != 0)
+        return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::close(report[0]);
+        int result = 0;
+        if (!becomeUser(user)) {
+            result = EPERM;
+        } else {
+            // Read-only is enough for flock(): any descriptor of the file.
+            const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                result = errno;
+        }
+        const ssize_t written = ::write(report[1], &result, sizeof result);
+        (void)written;
+        while (true)
+            ::pause();
+    }
+    ::close(report[1]);
+    if (m_pid > 0 && ::read(report[0], &m_result, sizeof m_result) != sizeof m_result)
+        m_result = -1;
+    ::close(report[0]);
+}
+
+LockHolder::~LockHolder()
+{
+    stopChild(m_pid);
 }
 
 QString builtBundle()
@@ -297,6 +455,23 @@ bool TestNamespace::linkTo(const TestNamespace& peer, const QString& localAddres
         && ip({"addr", "add", localAddress, "dev", "kxa"}) && ip({"link", "set", "kxa", "up"})
         && peer.ip({"addr", "add", peerAddress, "dev", "kxb"})
         && peer.ip({"link", "set", "kxb", "up"});
+}
+
+bool TestNamespace::listenInside(QTcpServer& server) const
+{
+    const int here = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int there = ::open(QFile::encodeName("/run/netns/" + m_name).constData(), O_RDONLY | O_CLOEXEC);
+    bool listening = false;
+    if (here >= 0 && there >= 0 && ::setns(there, CLONE_NEWNET) == 0) {
+        listening = server.listen(QHostAddress::LocalHost);
+        if (::setns(here, CLONE_NEWNET) != 0)
+            qFatal("cannot return to the test's own network namespace");
+    }
+    if (here >= 0)
+        ::close(here);
+    if (there >= 0)
+        ::close(there);
+    return listening;
 }
 
 QList<QStringList> TestNamespace::calls() const

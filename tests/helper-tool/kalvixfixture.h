@@ -8,9 +8,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
+class QTcpServer;
+
 // What the tests of the helper tool share: a fake application bundle with a
 // set-uid copy of the tool and our test driver as Contents/MacOS/Farrowen,
-// and network namespaces with the stand-ins' state of each.
+// network namespaces with the stand-ins' state of each, and unprivileged
+// users who run the tool, own files and try what an attacker would.
 namespace KalvixFixture {
 
 bool isRoot();
@@ -19,6 +24,82 @@ QString systemRoot();
 
 // A file of the test with the content and mode; failing fails the test.
 void writeFile(const QString& path, const QByteArray& content, int mode = 0644);
+
+// A local user without rights: nobody, or a user id that no account uses.
+struct User
+{
+    uid_t uid;
+    gid_t gid;
+
+    // The driver's option that runs the tool as this user.
+    QStringList driverOption() const;
+};
+
+User nobody();
+User anotherUser();
+
+// Sends a signal as the user; 0 or the errno of kill().
+int killAs(const User& user, pid_t pid, int signal);
+
+// A directory of the user's own, reachable by that user only.
+class UserDirectory
+{
+public:
+    explicit UserDirectory(const User& user);
+
+    bool isValid() const;
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // A file of the user's with the content and mode.
+    void write(const QString& name, const QByteArray& content, int mode = 0600) const;
+    // A symbolic link of the user's at `name`, to `target`.
+    void link(const QString& target, const QString& name) const;
+
+private:
+    User m_user;
+    QTemporaryDir m_dir;
+};
+
+// A process of the user's that swaps `target` between two versions as fast
+// as it can, each time by an atomic rename, until it is destroyed: a
+// version is a hard link to a file or a symbolic link to a path.
+class Flipper
+{
+public:
+    struct Version
+    {
+        QString path;
+        bool symbolicLink = false;
+    };
+
+    Flipper(const User& user, const QString& target, const Version& first, const Version& second);
+    ~Flipper();
+    Flipper(const Flipper&) = delete;
+    Flipper& operator=(const Flipper&) = delete;
+
+    bool isRunning() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// A process of the user's that opens `path` and takes an exclusive lock on
+// it, holding it until destroyed. result() is 0 when it holds the lock,
+// else the errno of the step that failed.
+class LockHolder
+{
+public:
+    LockHolder(const User& user, const QString& path);
+    ~LockHolder();
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    int result() const { return m_result; }
+
+private:
+    pid_t m_pid = -1;
+    int m_result = -1;
+};
 
 struct ToolRun
 {
@@ -97,6 +178,10 @@ public:
     // A veth pair between this namespace and `peer`, with an address on each
     // side (a.b.c.d/prefix), both up.
     bool linkTo(const TestNamespace& peer, const QString& localAddress, const QString& peerAddress);
+
+    // Listens on 127.0.0.1 inside the namespace: the socket stays there while
+    // the test's other sockets stay where they are.
+    bool listenInside(QTcpServer& server) const;
 
     // The stand-ins' state: the calls made (status, environment size, then
     // the argument vector) and their tables.

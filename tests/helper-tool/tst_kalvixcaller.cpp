@@ -250,10 +250,11 @@ private slots:
     }
 
     // What the program finds when the tool has replaced itself: an empty
-    // environment, root through and through, umask 022, "/" as working
-    // directory, no descriptor but 0 to 2, no signal ignored or blocked. The
-    // caller here is nobody with a leaked descriptor, an ignored SIGTERM and
-    // a blocked SIGUSR1; its output and status pass through.
+    // environment, the caller as its real user and group and root as its
+    // effective and saved ones, no supplementary groups, umask 022, "/" as
+    // working directory, no descriptor but 0 to 2, no signal ignored or
+    // blocked. The caller here is nobody with a leaked descriptor, an ignored
+    // SIGTERM and a blocked SIGUSR1; its output and status pass through.
     void programStartsClean()
     {
         m_bundle->clearRecords();
@@ -264,8 +265,8 @@ private slots:
         QCOMPARE(run.exitCode, 7);
         QCOMPARE(m_bundle->recordedEnvironment("wg"), QStringList());
         const QMap<QString, QString> info = m_bundle->recordedInfo("wg");
-        QCOMPARE(info.value("uid"), QString("0,0,0"));
-        QCOMPARE(info.value("gid"), QString("0,0,0"));
+        QCOMPARE(info.value("uid"), QString("65534,0,0"));
+        QCOMPARE(info.value("gid"), QString("65534,0,0"));
         QCOMPARE(info.value("groups"), QString("0"));
         QCOMPARE(info.value("umask"), QString("22"));
         QCOMPARE(info.value("cwd"), QString("/"));

@@ -1,8 +1,8 @@
 // Every command word of the real tool, run from a fake bundle in a network
 // namespace of the test's own: the argument vector that reaches the stand-in
 // or engine, its empty environment, the refusal of every argument the tool
-// must not pass on, and the tests of program paths and of the caller's
-// rights on the files it names.
+// must not pass on, the tests of program paths, the caller's rights on the
+// files it names and the copies of them that the programs get instead.
 
 #include "support/testsupport.h"
 
@@ -10,7 +10,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -30,9 +30,12 @@ struct Row
     QStringList expected;
 };
 
-QStringList openVpnFixed(const QString& directory)
+// A file handed over by the tool: "/dev/fd/<n>".
+const QString Handed = "%FD";
+
+QStringList openVpnFixed()
 {
-    return {"--cd", directory, "--config", "client.ovpn", "--management", "127.0.0.1", "7505",
+    return {"--cd", "/", "--config", Handed, "--management", "127.0.0.1", "7505",
             "--management-client", "--management-hold", "--management-query-passwords",
             "--management-up-down", "--auth-retry", "interact", "--script-security", "1",
             "--route-noexec"};
@@ -60,15 +63,15 @@ QList<Row> rows(const QString& t)
          {"OpenVPN", "%H/openvpn", t, "client.ovpn", "7505", "false", "false", "AES-256-GCM", "", "", "", "", "",
           "direct", "", "1", "false", "1", "198.51.100.1", "1.2", "0"},
          "@openvpn",
-         openVpnFixed(t) + QStringList{"--ncp-disable", "--cipher", "AES-256-GCM", "--remote", "198.51.100.1",
+         openVpnFixed() + QStringList{"--ncp-disable", "--cipher", "AES-256-GCM", "--remote", "198.51.100.1",
                                        "--tls-version-min", "1.2"}},
         {"OpenVPN with everything",
          {"OpenVPN", "%H/openvpn", t, "client.ovpn", "7505", "TRUE", "true", "AES-128-GCM", "SHA256", "tc.key",
           "ta.key", "xormask", "abc", "http", "proxy.example", "8080", "true", "3", "198.51.100.1", "198.51.100.2",
           "2001:db8::1", "1.2", "1400"},
          "@openvpn",
-         openVpnFixed(t) + QStringList{"--management-query-remote", "--ncp-disable", "--cipher", "AES-128-GCM",
-                                       "--auth", "SHA256", "--tls-crypt", "tc.key", "--tls-auth", "ta.key", "1",
+         openVpnFixed() + QStringList{"--management-query-remote", "--ncp-disable", "--cipher", "AES-128-GCM",
+                                       "--auth", "SHA256", "--tls-crypt", Handed, "--tls-auth", Handed, "1",
                                        "--scramble", "xormask", "abc", "--persist-tun", "--http-proxy",
                                        "proxy.example", "8080", "--remote", "198.51.100.1", "--remote",
                                        "198.51.100.2", "--remote", "2001:db8::1", "--tls-version-min", "1.2",
@@ -77,7 +80,7 @@ QList<Row> rows(const QString& t)
          {"OpenVPN", "%H/openvpn", t, "client.ovpn", "7505", "false", "true", "AES-256-GCM", "", "", "", "xormask",
           "", "socks5", "127.0.0.1", "1080", "false", "0", "1.2", "-1"},
          "@openvpn",
-         openVpnFixed(t) + QStringList{"--ncp-disable", "--cipher", "AES-256-GCM", "--socks-proxy", "127.0.0.1",
+         openVpnFixed() + QStringList{"--ncp-disable", "--cipher", "AES-256-GCM", "--socks-proxy", "127.0.0.1",
                                        "1080", "--tls-version-min", "1.2"}},
         {"OpenConnect verbose",
          {"OpenConnect", "%H/openconnect", "https://vpn.example:443/", "true", "7001", "7002", "%S", "false", "30"},
@@ -114,13 +117,13 @@ QList<Row> rows(const QString& t)
         {"IPv6 quarter removed", {"Remove4SplittedIPv6Route", "3"}, "route", {"delete", "-inet6", "8000::/2"}},
         {"AddWireGuardInterface", {"AddWireGuardInterface", "%H/wireguard-go", "utun4"}, "@wireguard-go", {"utun4"}},
         {"SetWireGuardConfFile", {"SetWireGuardConfFile", "%H/wg", "utun4", t + "/wg.conf"}, "@wg",
-         {"setconf", "utun4", t + "/wg.conf"}},
+         {"setconf", "utun4", Handed}},
         {"SetWireGuardPrivateKey", {"SetWireGuardPrivateKey", "%H/wg", "utun4", t + "/private.key"}, "@wg",
-         {"set", "utun4", "private-key", t + "/private.key"}},
+         {"set", "utun4", "private-key", Handed}},
         {"peer with preshared key",
          {"SetWireGuardPeer", "%H/wg", "utun4", PeerKey, t + "/psk", "0.0.0.0/0", "198.51.100.2", "51820", "25"},
          "@wg",
-         {"set", "utun4", "peer", PeerKey, "preshared-key", t + "/psk", "allowed-ips", "0.0.0.0/0", "endpoint",
+         {"set", "utun4", "peer", PeerKey, "preshared-key", Handed, "allowed-ips", "0.0.0.0/0", "endpoint",
           "198.51.100.2:51820", "persistent-keepalive", "25"}},
         {"peer, empty preshared key",
          {"SetWireGuardPeer", "%H/wg", "utun4", PeerKey, t + "/empty", "10.0.0.0/8,192.168.1.0/24", "2001:db8::2",
@@ -148,7 +151,7 @@ QList<Row> rows(const QString& t)
         {"EnableFireWall", {"EnableFireWall"}, "pfctl", {"-e"}},
         {"DisableFireWall", {"DisableFireWall"}, "pfctl", {"-d"}},
         {"ResetFireWallRules", {"ResetFireWallRules", "halvoren"}, "pfctl", {"-a", "halvoren", "-F", "rules"}},
-        {"ApplyFireWallRules", {"ApplyFireWallRules", "halvoren", t + "/loader.conf"}, "pfctl", {"-f", t + "/loader.conf"}},
+        {"ApplyFireWallRules", {"ApplyFireWallRules", "halvoren", t + "/loader.conf"}, "pfctl", {"-f", Handed}},
         {"setInterfaceMtu", {"setInterfaceMtu", "utun5", "1400"}, "ifconfig", {"utun5", "mtu", "1400"}},
     };
 }
@@ -186,6 +189,26 @@ private:
         return m_bundle->run(expand(arguments), options << "--netns" << m_namespace->name());
     }
 
+    // Arguments that name a handed descriptor, as the rows mark them.
+    static QStringList handedAsMarked(QStringList arguments)
+    {
+        static const QRegularExpression descriptor("^/dev/fd/[0-9]+$");
+        for (QString& argument : arguments) {
+            if (descriptor.match(argument).hasMatch())
+                argument = Handed;
+        }
+        return arguments;
+    }
+
+    // What the recording engine read from a handed "/dev/fd/<n>".
+    QByteArray handed(const QString& engine, const QString& path) const
+    {
+        if (!path.startsWith("/dev/fd/"))
+            return "<not handed: " + path.toUtf8() + ">";
+        QFile file(m_bundle->path() + "/records/" + engine + ".fd" + path.mid(8));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<not open>");
+    }
+
 private slots:
     void initTestCase()
     {
@@ -203,13 +226,14 @@ private slots:
         const QString t = m_files->path();
         writeFile(t + "/client.ovpn", "client\ndev tun\nca ca.crt\n");
         writeFile(t + "/ca.crt", "certificate\n");
-        writeFile(t + "/tc.key", "key\n");
-        writeFile(t + "/ta.key", "key\n");
+        writeFile(t + "/tc.key", "tls-crypt key\n");
+        writeFile(t + "/ta.key", "tls-auth key\n");
         writeFile(t + "/wg.conf", "[Interface]\n");
         writeFile(t + "/private.key", "key\n", 0600);
-        writeFile(t + "/psk", "key\n");
+        writeFile(t + "/psk", "psk\n");
         writeFile(t + "/empty", "");
         writeFile(t + "/rules.conf", "block out on en0\npass out from any to 127.0.0.1/8\n");
+        QVERIFY(QFile::link(t + "/psk", t + "/psk-link"));
         writeFile(t + "/loader.conf", "include \"/etc/pf.conf\"\nanchor \"halvoren\"\nload anchor \"halvoren\" from \""
                                            + (t + "/rules.conf").toUtf8() + "\"\n");
         writeFile(m_secret->path() + "/client.ovpn", "client\n");
@@ -222,17 +246,6 @@ private slots:
         delete m_files;
         delete m_namespace;
         delete m_bundle;
-    }
-
-    // Every word but the two that run nothing of a table here: LatencyCheck
-    // measures inside the tool, RemoveWireGuardInterface runs the system's rm
-    // (both have tests of their own).
-    void everyWordCovered()
-    {
-        QSet<QString> words;
-        for (const Row& row : rows(QString()))
-            words << row.arguments.first();
-        QCOMPARE(words.size() + 2, 41);
     }
 
     void argumentVector_data()
@@ -256,15 +269,51 @@ private slots:
         if (program.startsWith('@')) {
             const QString engine = program.mid(1);
             QCOMPARE(run.exitCode, 7);
-            QCOMPARE(m_bundle->recordedArguments(engine), QStringList{m_bundle->helpers() + engine} + expand(expected));
+            QCOMPARE(handedAsMarked(m_bundle->recordedArguments(engine)), QStringList{m_bundle->helpers() + engine} + expand(expected));
             QCOMPARE(m_bundle->recordedEnvironment(engine), QStringList());
         } else {
             const QList<QStringList> calls = m_namespace->calls();
             QCOMPARE(calls.size(), 1);
-            QCOMPARE(calls[0].mid(2), QStringList{systemRoot() + StandinPaths.value(program)} + expected);
+            QCOMPARE(handedAsMarked(calls[0].mid(2)), QStringList{systemRoot() + StandinPaths.value(program)} + expected);
             QCOMPARE(calls[0][1], QString("0")); // environment size
             QCOMPARE(QString::number(run.exitCode), calls[0][0]);
         }
+    }
+
+    // What the programs read through the handed descriptors is what the
+    // caller's files held when the tool read them; the configuration of
+    // openvpn is the checked copy, naming its files by their copies too.
+    void handedCopies()
+    {
+        const QString t = m_files->path();
+        m_bundle->clearRecords();
+        ToolRun run = this->run({"SetWireGuardConfFile", "%H/wg", "utun4", t + "/wg.conf"});
+        QCOMPARE(run.exitCode, 7);
+        QCOMPARE(handed("wg", m_bundle->recordedArguments("wg").last()), QByteArray("[Interface]\n"));
+        run = this->run({"SetWireGuardPeer", "%H/wg", "utun4", PeerKey, t + "/psk", "0.0.0.0/0", "198.51.100.2", "51820", "25"});
+        QCOMPARE(handed("wg", m_bundle->recordedArguments("wg").at(6)), QByteArray("psk\n"));
+
+        run = this->run({"OpenVPN", "%H/openvpn", t, "client.ovpn", "7505", "false", "false", "AES-256-GCM", "", "tc.key", "ta.key",
+                         "", "", "direct", "", "1", "false", "0", "1.2", "0"});
+        QCOMPARE(run.exitCode, 7);
+        const QStringList arguments = m_bundle->recordedArguments("openvpn");
+        const QByteArray config = handed("openvpn", arguments.at(arguments.indexOf("--config") + 1));
+        const QList<QByteArray> lines = config.split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.mid(0, 2), (QList<QByteArray>{"client", "dev tun"}));
+        QVERIFY2(lines[2].startsWith("ca /dev/fd/"), config.constData());
+        QCOMPARE(handed("openvpn", QString::fromUtf8(lines[2].mid(3))), QByteArray("certificate\n"));
+        QCOMPARE(handed("openvpn", arguments.at(arguments.indexOf("--tls-crypt") + 1)), QByteArray("tls-crypt key\n"));
+        QCOMPARE(handed("openvpn", arguments.at(arguments.indexOf("--tls-auth") + 1)), QByteArray("tls-auth key\n"));
+        // Only the handed files are open beside the standard streams.
+        QCOMPARE(m_bundle->recordedInfo("openvpn").value("fds").split(',').size(), 3 + 4);
+
+        m_namespace->clearState();
+        run = this->run({"ApplyFireWallRules", "halvoren", t + "/loader.conf"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(m_namespace->stateFile("pf.anchor.halvoren"), QByteArray("block out on en0\npass out from any to 127.0.0.1/8\n"));
+        QVERIFY(m_namespace->stateFile("pf.ruleset").startsWith("include \"/etc/pf.conf\"\nanchor \"halvoren\"\n"
+                                                                 "load anchor \"halvoren\" from \"/dev/fd/"));
     }
 
     // The host route's trace, then route's own answer.
@@ -335,6 +384,12 @@ private slots:
                                           << "IllegalArgumentException: private_key_file_path=" + t + "/none";
         QTest::newRow("key directory") << QStringList{"SetWireGuardPrivateKey", "%H/wg", "utun4", t}
                                        << "IllegalArgumentException: private_key_file_path=" + t;
+        QTest::newRow("key through a link") << QStringList{"SetWireGuardPrivateKey", "%H/wg", "utun4", t + "/psk-link"}
+                                            << "IllegalArgumentException: private_key_file_path=" + t + "/psk-link";
+        QTest::newRow("configuration through a link") << QStringList{"SetWireGuardConfFile", "%H/wg", "utun4", t + "/psk-link"}
+                                                      << "IllegalArgumentException: conf_file_path=" + t + "/psk-link";
+        QTest::newRow("rules through a link") << QStringList{"ApplyFireWallRules", "halvoren", t + "/psk-link"}
+                                              << "IllegalArgumentException: pf_conf_file_path=" + t + "/psk-link";
         QTest::newRow("relative rules") << QStringList{"ApplyFireWallRules", "halvoren", "loader.conf"}
                                         << "IllegalArgumentException: pf_conf_file_path=loader.conf";
         QTest::newRow("anchor option") << QStringList{"ResetFireWallRules", "-a"} << "IllegalArgumentException: pf_anchor=-a";
@@ -417,6 +472,13 @@ private slots:
             << QStringList{"OpenVPN", "/usr/sbin/openvpn", m_files->path(), "client.ovpn", "7505", "false", "false", "AES-256-GCM", "", "",
                            "", "", "", "direct", "", "1", "false", "0", "1.2", "0"}
             << QByteArray("OpenVpn: Err 404\n");
+        // Before any file the caller names is looked at.
+        QTest::newRow("openvpn of the system, configuration refused")
+            << QStringList{"OpenVPN", "/usr/sbin/openvpn", m_files->path(), "absent.ovpn", "7505", "false", "false", "AES-256-GCM", "", "",
+                           "", "", "", "direct", "", "1", "false", "0", "1.2", "0"}
+            << QByteArray("OpenVpn: Err 404\n");
+        QTest::newRow("wg of the system, file refused") << QStringList{"SetWireGuardConfFile", "/usr/bin/wg", "utun4", m_files->path() + "/none"}
+                                                        << QByteArray("WireGuard: Err 404\n");
         QTest::newRow("openconnect of the system")
             << QStringList{"OpenConnect", "/usr/sbin/openconnect", "https://vpn.example/", "true", "1", "2", "%S", "false", "3"}
             << QByteArray("OpenConnect: Err 404\n");

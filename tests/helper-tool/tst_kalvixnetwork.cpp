@@ -1,7 +1,9 @@
-// The real tool in network namespaces made here: routes and interface
-// settings reach the namespace through the stand-ins, so traffic follows
-// them; WireGuard interfaces are made, keyed, read and removed with the real
-// wireguard-go and wg; the latency probe measures a peer's answer.
+// The real tool in network namespaces made here, run by a caller without
+// rights: routes and interface settings reach the namespace through the
+// stand-ins, so traffic follows them; WireGuard interfaces are made, keyed,
+// read and removed with the real wireguard-go and wg, which run with root
+// only as their effective user and can be stopped by their caller; the
+// latency probe measures a peer's answer.
 
 #include "support/testsupport.h"
 
@@ -15,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +47,19 @@ private:
 
     ToolRun run(const TestNamespace& ns, const QStringList& arguments) const
     {
-        return m_bundle->run(arguments, {"--netns", ns.name()});
+        return m_bundle->run(arguments, nobody().driverOption() << "--netns" << ns.name());
+    }
+
+    // The wireguard-go that serves the interface, found by its command line.
+    static pid_t wireGuardGo(const QString& name)
+    {
+        const QByteArray tail = "/wireguard-go" + QByteArray(1, '\0') + name.toUtf8() + QByteArray(1, '\0');
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile cmdline("/proc/" + entry + "/cmdline");
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().endsWith(tail))
+                return pid_t(entry.toInt());
+        }
+        return -1;
     }
 
     QString routes(const TestNamespace& ns, const QString& family = "-4") const
@@ -210,14 +226,15 @@ private slots:
         QVERIFY2(client.isValid(), qPrintable(client.error()));
         const QString name = QString("utun%1").arg(::getpid() % 100000);
         const QString socket = "/var/run/wireguard/" + name + ".sock";
-        QTemporaryDir files;
+        const UserDirectory files(nobody());
+        QVERIFY(files.isValid());
         const QString firstKey = wg({"genkey"});
         const QString ownKey = wg({"genkey"});
         const QString peerKey = wg({"pubkey"}, wg({"genkey"}).toUtf8());
         const QString presharedKey = wg({"genpsk"});
-        writeFile(files.filePath("wg.conf"), ("[Interface]\nPrivateKey = " + firstKey + "\nListenPort = 51999\n").toUtf8());
-        writeFile(files.filePath("private.key"), ownKey.toUtf8());
-        writeFile(files.filePath("psk"), presharedKey.toUtf8());
+        files.write("wg.conf", ("[Interface]\nPrivateKey = " + firstKey + "\nListenPort = 51999\n").toUtf8());
+        files.write("private.key", ownKey.toUtf8());
+        files.write("psk", presharedKey.toUtf8());
         const QString helpers = m_bundle->helpers();
 
         runAll(client, {{"AddWireGuardInterface", helpers + "wireguard-go", name}});
@@ -260,6 +277,27 @@ private slots:
             QThread::msleep(50);
         QVERIFY(!client.ip({"link", "show", name}));
         QFile::remove(socket);
+
+        // The caller can stop the wireguard-go it started; nobody else can.
+        const QString second = name + "s";
+        runAll(client, {{"AddWireGuardInterface", helpers + "wireguard-go", second}});
+        QVERIFY(client.ip({"link", "show", second}));
+        const pid_t daemon = wireGuardGo(second);
+        QVERIFY(daemon > 0);
+        QFile status(QString("/proc/%1/status").arg(daemon));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const QByteArray ids = status.readAll();
+        QVERIFY2(ids.contains("\nUid:\t65534\t0\t0\t0\n"), ids.constData());
+        QCOMPARE(killAs(anotherUser(), daemon, SIGTERM), EPERM);
+        QCOMPARE(killAs(nobody(), daemon, SIGTERM), 0);
+        // It ends by itself: the interface and its control socket go, in
+        // either order.
+        const QString secondSocket = "/var/run/wireguard/" + second + ".sock";
+        waited.restart();
+        while ((client.ip({"link", "show", second}) || QFile::exists(secondSocket)) && waited.elapsed() < 10000)
+            QThread::msleep(50);
+        QVERIFY(!client.ip({"link", "show", second}));
+        QVERIFY(!QFile::exists(secondSocket));
     }
 
     void latencyCheck()

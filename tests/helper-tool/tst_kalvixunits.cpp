@@ -7,22 +7,32 @@
 
 #include "buildkeys.h"
 #include "helper-tool/argumentcheck.h"
+#include "helper-tool/callerfiles.h"
 #include "helper-tool/commandfactory.h"
 #include "helper-tool/exceptions.h"
 #include "helper-tool/macosxlatencycheckimpl.h"
 #include "helper-tool/openvpnconfigcheck.h"
+#include "helper-tool/pfrulescheck.h"
 #include "helper-tool/prepareroutearguments.h"
+#include "helper-tool/reportcommands.h"
 #include "helper-tool/securitycheck.h"
 #include "helper-tool/sha256.h"
+#include "helper-tool/systemprograms.h"
+#include "helper-tool/unnamedcopy.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <map>
 #include <new>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,18 +47,21 @@ QByteArray proofDigest(const QByteArray& stampText)
         .toHex();
 }
 
-// Everything a function writes to standard output while it runs.
-QByteArray capturedStdout(const std::function<void()>& work)
+// Everything a function writes to standard output or error while it runs.
+QByteArray captured(int stream, const std::function<void()>& work)
 {
     fflush(stdout);
+    fflush(stderr);
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return "<no pipe>";
-    const int saved = dup(STDOUT_FILENO);
-    dup2(pipeFds[1], STDOUT_FILENO);
+    const int saved = dup(stream);
+    dup2(pipeFds[1], stream);
     close(pipeFds[1]);
     work();
-    dup2(saved, STDOUT_FILENO);
+    fflush(stdout);
+    fflush(stderr);
+    dup2(saved, stream);
     close(saved);
     QByteArray text;
     char buffer[512];
@@ -126,6 +139,74 @@ private slots:
         QCOMPARE(::chmod(dir.constData(), 0755), 0);
         QCOMPARE(::chown(file.constData(), 65534, 65534), 0);
         QVERIFY(!SecurityCheck::ownedByRootThroughout(file.toStdString()));
+
+        // The system programs under a root prefix are held to the same test;
+        // without one they are the system's own.
+        QCOMPARE(::chown(file.constData(), 0, 0), 0);
+        QVERIFY(SystemPrograms::trusted(file.toStdString(), base.path().toStdString()));
+        QCOMPARE(::chmod(file.constData(), 0775), 0);
+        QVERIFY(!SystemPrograms::trusted(file.toStdString(), base.path().toStdString()));
+        QVERIFY(SystemPrograms::trusted(file.toStdString(), std::string()));
+    }
+
+    // A copy is a file without a name, open across an exec, read through
+    // /dev/fd/N; nothing can change it once made.
+    void unnamedCopy()
+    {
+        const std::string bytes = std::string("line one\n\0binary", 17);
+        UnnamedCopy copy;
+        QVERIFY(UnnamedCopy::make(bytes, copy));
+        QCOMPARE(copy.path(), "/dev/fd/" + std::to_string(copy.descriptor()));
+        QCOMPARE(::fcntl(copy.descriptor(), F_GETFD) & FD_CLOEXEC, 0);
+        QFile reader(QString::fromStdString(copy.path()));
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        QCOMPARE(reader.readAll().toStdString(), bytes);
+        QCOMPARE(::write(copy.descriptor(), "x", 1), ssize_t(-1));
+        QCOMPARE(::ftruncate(copy.descriptor(), 0), -1);
+        struct stat info = {};
+        QCOMPARE(::fstat(copy.descriptor(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0400);
+        QCOMPARE(int(info.st_size), int(bytes.size()));
+
+        const int descriptor = copy.descriptor();
+        UnnamedCopy moved = std::move(copy);
+        QVERIFY(!copy.isValid());
+        QCOMPARE(moved.descriptor(), descriptor);
+        moved = UnnamedCopy();
+        QCOMPARE(::fcntl(descriptor, F_GETFD), -1); // closed with its owner
+    }
+
+    // A caller's file: a regular file read whole within its limit, never
+    // through a symbolic link at its end, never blocking on a pipe.
+    void callerFileRead()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("file");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("0123456789");
+        out.close();
+        std::string content;
+        QVERIFY(CallerFiles::read(file.toStdString(), 10, content));
+        QCOMPARE(content, std::string("0123456789"));
+        QVERIFY(!CallerFiles::read(file.toStdString(), 9, content));
+        QCOMPARE(errno, EFBIG);
+
+        QVERIFY(QFile::link(file, dir.filePath("link")));
+        QVERIFY(!CallerFiles::read(dir.filePath("link").toStdString(), 100, content));
+        QCOMPARE(errno, ELOOP);
+        // A link above the last component is followed: the caller's own rights
+        // decide what it reaches.
+        QVERIFY(QFile::link(dir.path(), dir.filePath("dirlink")));
+        QVERIFY(CallerFiles::read(dir.filePath("dirlink/file").toStdString(), 100, content));
+
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+        QVERIFY(!CallerFiles::read(dir.filePath("fifo").toStdString(), 100, content));
+        QCOMPARE(errno, EINVAL);
+        QVERIFY(!CallerFiles::read(dir.path().toStdString(), 100, content));
+        QCOMPARE(errno, EINVAL);
+        QVERIFY(!CallerFiles::read(dir.filePath("none").toStdString(), 100, content));
+        QCOMPARE(errno, ENOENT);
     }
 
     void sha256Vectors_data()
@@ -338,66 +419,191 @@ private slots:
         QCOMPARE(passed, accepted);
     }
 
+    // The copy openvpn gets: every accepted directive in a form openvpn
+    // reads back word for word, files replaced by their handed-over copies;
+    // an empty copy means the configuration is refused. Files the caller
+    // can read here: readable.crt, read able.crt, auth.txt and creds.txt.
     void openVpnConfiguration_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("ordinary client") << QByteArray("client\ndev tun\nproto udp\nremote-cert-tls server\n"
-                                                       "ca readable.crt\n# up /bin/sh\n; plugin x\n")
-                                         << true;
-        QTest::newRow("inline blocks skipped") << QByteArray("<ca>\nup /bin/sh\n</ca>\n<tls-crypt>\nx\n</tls-crypt>\n")
-                                               << true;
-        QTest::newRow("up script") << QByteArray("client\nup /bin/sh\n") << false;
-        QTest::newRow("plugin") << QByteArray("plugin /tmp/x.so\n") << false;
-        QTest::newRow("with dashes") << QByteArray("--route-up /bin/sh\n") << false;
-        QTest::newRow("quoted") << QByteArray("\"script-security\" 2\n") << false;
-        QTest::newRow("indented, carriage return") << QByteArray("  \tlog /etc/x\r\n") << false;
-        QTest::newRow("management elsewhere") << QByteArray("management-client-user root\n") << false;
-        QTest::newRow("in a connection block") << QByteArray("<connection>\nremote a\ntls-verify x\n</connection>\n")
-                                               << false;
-        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFwritepid /etc/x\n") << false;
-        QTest::newRow("nested config") << QByteArray("config /etc/other\n") << false;
-        QTest::newRow("key written") << QByteArray("genkey secret /etc/x\n") << false;
-        QTest::newRow("provider loaded") << QByteArray("show-pkcs11-ids /tmp/x.so\n") << false;
-        // Its user name and password go to the proxy.
-        QTest::newRow("socks credentials") << QByteArray("socks-proxy 127.0.0.1 1080 missing.txt\n") << false;
-        QTest::newRow("socks without credentials") << QByteArray("socks-proxy 127.0.0.1 1080\n") << true;
-        // openvpn runs what follows "setenv opt" as a directive of its own.
-        QTest::newRow("plugin behind setenv opt") << QByteArray("setenv opt plugin /tmp/x.so\n") << false;
-        QTest::newRow("log behind setenv opt twice") << QByteArray("setenv opt setenv opt --log /etc/x\n") << false;
-        QTest::newRow("file behind setenv opt") << QByteArray("setenv opt ca missing.crt\n") << false;
-        QTest::newRow("harmless setenv") << QByteArray("setenv FOO bar\nsetenv opt block-outside-dns\n") << true;
-        // Read as openvpn reads: every kind of white space separates, ...
-        QTest::newRow("vertical tab before") << QByteArray("\vlog /etc/x\n") << false;
-        QTest::newRow("form feed between") << QByteArray("log\f/etc/x\n") << false;
-        // ... a block ends at the first line that begins with its closing tag, ...
-        QTest::newRow("block closed early") << QByteArray("<ca>\n</ca>x\nlog /etc/x\n<key>\n</ca>\n\v</key>\n") << false;
-        QTest::newRow("closing tag indented") << QByteArray("<ca>\nx\n \v</ca>\n") << true;
-        // ... longer lines are read in chunks, so they are refused ...
-        QTest::newRow("line of 254") << QByteArray("#" + QByteArray(253, 'x') + "\n") << true;
-        QTest::newRow("line of 255") << QByteArray("<ca>\n" + QByteArray(250, 'A') + "</ca>\n</ca>\n") << false;
-        // ... and a quote inside a parameter is an ordinary character.
-        QTest::newRow("quote inside a word") << QByteArray("ca read\"able.crt\"\n") << false;
-        QTest::newRow("quoted file") << QByteArray("ca \"readable.crt\"\nca 'readable.crt'\n") << true;
-        QTest::newRow("unterminated block") << QByteArray("<ca>\nx\n") << false;
-        QTest::newRow("binary") << QByteArray("client\0up x\n", 12) << false;
-        QTest::newRow("file the caller reads") << QByteArray("ca readable.crt\n") << true;
-        QTest::newRow("missing file") << QByteArray("ca missing.crt\n") << false;
-        QTest::newRow("inline marker") << QByteArray("ca [inline]\ndh none\n") << true;
+        QTest::addColumn<QByteArray>("copy");
+        QTest::newRow("client") << QByteArray("# a client\nclient\ndev tun\nproto udp\nremote vpn.example 1194\n"
+                                              "remote-cert-tls server\nca readable.crt\n; plugin x\n")
+                                << QByteArray("client\ndev tun\nproto udp\nremote vpn.example 1194\n"
+                                              "remote-cert-tls server\nca /dev/fd/10\n");
+        QTest::newRow("inline blocks kept") << QByteArray("<ca>\n-----BEGIN CERTIFICATE-----\nMIIB\n</ca>\nkey-direction 1\n"
+                                                          "<tls-auth>\n#key\n</tls-auth>\n")
+                                            << QByteArray("<ca>\n-----BEGIN CERTIFICATE-----\nMIIB\n</ca>\nkey-direction 1\n"
+                                                          "<tls-auth>\n#key\n</tls-auth>\n");
+        // Read as openvpn reads: quotes, backslashes, comments after words, ...
+        QTest::newRow("quoted names") << QByteArray("ca 'read able.crt'\ncert read\\ able.crt\nkey \"readable.crt\" # k\n")
+                                      << QByteArray("ca /dev/fd/10\ncert /dev/fd/11\nkey /dev/fd/12\n");
+        QTest::newRow("words needing quotes") << QByteArray("verify-x509-name \"CN=a b\" subject\n"
+                                                            "verify-x509-name \"a\\\\b\" name\nverify-x509-name a\"b name\n")
+                                              << QByteArray("verify-x509-name \"CN=a b\" subject\n"
+                                                            "verify-x509-name \"a\\\\b\" name\nverify-x509-name a\"b name\n");
+        QTest::newRow("dashes, blanks, line ends") << QByteArray("\xEF\xBB\xBF--client\r\n   \n\tdev tun\r\n")
+                                                   << QByteArray("client\ndev tun\n");
+        // ... a quoted tag alone is a block, and a block ends at the first
+        // line that begins with its closing tag, the rest of which is lost.
+        QTest::newRow("quoted tag") << QByteArray("\"<ca>\"\nx\n  </ca> plugin /tmp/x.so\n") << QByteArray("<ca>\nx\n</ca>\n");
+        QTest::newRow("setenv") << QByteArray("setenv FOO bar\nsetenv opt block-outside-dns\nsetenv opt ca readable.crt\n")
+                                << QByteArray("setenv FOO bar\nsetenv opt block-outside-dns\nsetenv opt ca /dev/fd/10\n");
+        QTest::newRow("connection block") << QByteArray("<connection>\nremote a 1194\nhttp-proxy p 8080 creds.txt\n</connection>\n")
+                                          << QByteArray("<connection>\nremote a 1194\nhttp-proxy p 8080 /dev/fd/10\n</connection>\n");
+        QTest::newRow("proxy without file") << QByteArray("http-proxy p 8080 auto-nct\nsocks-proxy s 1080\n")
+                                            << QByteArray("http-proxy p 8080 auto-nct\nsocks-proxy s 1080\n");
+        QTest::newRow("credentials file") << QByteArray("auth-user-pass auth.txt\nauth-user-pass\n")
+                                          << QByteArray("auth-user-pass /dev/fd/10\nauth-user-pass\n");
+        QTest::newRow("line of 254") << QByteArray("#" + QByteArray(253, 'x') + "\nclient\n") << QByteArray("client\n");
+
+        // Lines that openvpn reads as something else than a block, with an
+        // unknown directive forgiven before them and code inside.
+        QTest::newRow("<x y>") << QByteArray("client\nignore-unknown-option <x\n<x y>\nplugin /tmp/x.so\n</x y>\n") << QByteArray();
+        QTest::newRow("<x y> alone") << QByteArray("<x y>\nplugin /tmp/x.so\n</x y>\n") << QByteArray();
+        QTest::newRow("< x >") << QByteArray("< x >\nup /bin/sh\n</ x >\n") << QByteArray();
+        QTest::newRow("unknown forgiven") << QByteArray("ignore-unknown-option frobnicate\n") << QByteArray();
+        QTest::newRow("forward compatible") << QByteArray("setenv FORWARD_COMPATIBLE 1\n") << QByteArray();
+        // Directives that run code, write files or are simply not a
+        // client's, also behind "setenv opt" and as blocks.
+        QTest::newRow("up") << QByteArray("up /bin/sh\n") << QByteArray();
+        QTest::newRow("plugin") << QByteArray("--plugin /tmp/x.so\n") << QByteArray();
+        QTest::newRow("log") << QByteArray("  \tlog /etc/x\r\n") << QByteArray();
+        QTest::newRow("log after a vertical tab") << QByteArray("\vlog /etc/x\n") << QByteArray();
+        QTest::newRow("script security") << QByteArray("\"script-security\" 2\n") << QByteArray();
+        QTest::newRow("management") << QByteArray("management-client-user root\n") << QByteArray();
+        QTest::newRow("nested config") << QByteArray("config /etc/other\n") << QByteArray();
+        QTest::newRow("key written") << QByteArray("genkey secret /etc/x\n") << QByteArray();
+        QTest::newRow("daemon") << QByteArray("daemon\n") << QByteArray();
+        QTest::newRow("device node") << QByteArray("dev-node /dev/sda\n") << QByteArray();
+        QTest::newRow("unknown") << QByteArray("frobnicate\n") << QByteArray();
+        QTest::newRow("plugin behind setenv opt") << QByteArray("setenv opt plugin /tmp/x.so\n") << QByteArray();
+        QTest::newRow("log behind setenv opt, dashed") << QByteArray("setenv opt --log /etc/x\n") << QByteArray();
+        QTest::newRow("setenv opt twice") << QByteArray("setenv opt setenv opt log /etc/x\n") << QByteArray();
+        QTest::newRow("setenv opt alone") << QByteArray("setenv opt\n") << QByteArray();
+        QTest::newRow("plugin block") << QByteArray("<plugin>\n/tmp/x.so\n</plugin>\n") << QByteArray();
+        QTest::newRow("connection in a connection") << QByteArray("<connection>\n<connection>\nremote a\n</connection>\n") << QByteArray();
+        QTest::newRow("up in a connection") << QByteArray("<connection>\nremote a\nup /bin/sh\n</connection>\n") << QByteArray();
+        // What openvpn would read otherwise, or not at all.
+        QTest::newRow("block closed early") << QByteArray("<ca>\n</ca>x\nlog /etc/x\n<key>\n</ca>\n\v</key>\n") << QByteArray();
+        QTest::newRow("unterminated block") << QByteArray("<ca>\nx\n") << QByteArray();
+        QTest::newRow("line of 255") << QByteArray("<ca>\n" + QByteArray(250, 'A') + "</ca>\n</ca>\n") << QByteArray();
+        QTest::newRow("bad backslash") << QByteArray("ca read\\xable.crt\n") << QByteArray();
+        QTest::newRow("open quote") << QByteArray("ca \"readable.crt\n") << QByteArray();
+        QTest::newRow("16 words") << QByteArray("remote a b c d e f g h i j k l m n o\n") << QByteArray();
+        QTest::newRow("tab inside quotes") << QByteArray("verify-x509-name \"a\tb\" name\n") << QByteArray();
+        QTest::newRow("binary") << QByteArray("client\0up x\n", 12) << QByteArray();
+        // Files that cannot be handed over.
+        QTest::newRow("missing file") << QByteArray("ca missing.crt\n") << QByteArray();
+        QTest::newRow("quote inside a file name") << QByteArray("ca read\"able.crt\"\n") << QByteArray();
+        QTest::newRow("file behind setenv opt") << QByteArray("setenv opt ca missing.crt\n") << QByteArray();
+        QTest::newRow("socks credentials") << QByteArray("socks-proxy 127.0.0.1 1080 missing.txt\n") << QByteArray();
+        QTest::newRow("CRL directory") << QByteArray("crl-verify readable.crt dir\n") << QByteArray();
     }
 
     void openVpnConfiguration()
     {
         QFETCH(QByteArray, text);
-        QFETCH(bool, accepted);
-        QTemporaryDir directory;
-        QFile readable(directory.filePath("readable.crt"));
-        QVERIFY(readable.open(QIODevice::WriteOnly));
-        readable.close();
+        QFETCH(QByteArray, copy);
+        const std::set<std::string> readable = {"readable.crt", "read able.crt", "auth.txt", "creds.txt"};
+        int next = 10;
+        const auto handOver = [&](const std::string& name, std::string& path) {
+            if (readable.count(name) == 0)
+                return false;
+            path = "/dev/fd/" + std::to_string(next++);
+            return true;
+        };
+        std::string written;
         std::string reason;
-        QCOMPARE(OpenVpnConfigCheck::textAcceptable(text.toStdString(), directory.path().toStdString(), reason),
-                 accepted);
-        QCOMPARE(reason.empty(), accepted);
+        const bool accepted = OpenVpnConfigCheck::checkedCopy(text.toStdString(), handOver, written, reason);
+        QVERIFY2(accepted == !copy.isEmpty(), reason.c_str());
+        if (accepted)
+            QCOMPARE(QByteArray::fromStdString(written), copy);
+        else
+            QVERIFY(!reason.empty());
+    }
+
+    // The configurations the application ships are accepted whole.
+    void shippedConfigurations()
+    {
+        QDir resources(TestSupport::sourceDir() + "/resources/config");
+        const QStringList files = resources.entryList({"*.ovpn", "*.conf"}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& name : files) {
+            QFile file(resources.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QStringList handed;
+            const auto handOver = [&](const std::string& file, std::string& path) {
+                handed << QString::fromStdString(file);
+                path = "/dev/fd/9";
+                return true;
+            };
+            std::string copy;
+            std::string reason;
+            QVERIFY2(OpenVpnConfigCheck::checkedCopy(file.readAll().toStdString(), handOver, copy, reason),
+                     qPrintable(name + ": " + QString::fromStdString(reason)));
+            QCOMPARE(handed, QStringList{"ca.crt"});
+        }
+    }
+
+    // The main ruleset pfctl gets; an empty copy means it is refused.
+    // Anchor files: /rules (the application's rules), /other (include),
+    // /table (a table file); any other path cannot be read.
+    void pfRules_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("copy");
+        const QByteArray loader = "include \"/etc/pf.conf\"\nanchor \"halvoren\"\nload anchor \"halvoren\" from \"";
+        QTest::newRow("the application's") << loader + "/rules\"\n" << loader + "/dev/fd/10\"\n";
+        QTest::newRow("rules and comments") << QByteArray("# x\n\tblock   out on en0\npass out from any to fd00::/8\n")
+                                            << QByteArray("block out on en0\npass out from any to fd00::/8\n");
+        QTest::newRow("blank in a path") << loader + "/my rules\"\n" << loader + "/dev/fd/10\"\n";
+        QTest::newRow("quote left open") << loader + "/rules\n" << QByteArray();
+        QTest::newRow("another include") << QByteArray("include \"/etc/shadow\"\n") << QByteArray();
+        QTest::newRow("table from a file") << QByteArray("table <t> persist file \"/etc/shadow\"\n") << QByteArray();
+        QTest::newRow("unreadable anchor file") << loader + "/root-only\"\n" << QByteArray();
+        QTest::newRow("include in the anchor file") << loader + "/other\"\n" << QByteArray();
+        QTest::newRow("table in the anchor file") << loader + "/table\"\n" << QByteArray();
+        QTest::newRow("relative anchor file") << loader + "rules\"\n" << QByteArray();
+        QTest::newRow("macro") << QByteArray("ext = \"en0\"\nblock out on $ext\n") << QByteArray();
+        QTest::newRow("continued line") << QByteArray("block out \\\non en0\n") << QByteArray();
+        QTest::newRow("other rule") << QByteArray("pass in all\n") << QByteArray();
+        QTest::newRow("comment after a rule") << QByteArray("block out on en0 # x\n") << QByteArray();
+        QTest::newRow("prefix too long") << QByteArray("pass out from any to 10.0.0.0/33\n") << QByteArray();
+    }
+
+    void pfRules()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, copy);
+        const std::map<std::string, std::string> files = {
+            {"/rules", "block out on en0\npass out from any to 192.168.1.0/24\npass out from any to 127.0.0.1/8\n"},
+            {"/my rules", "block out on en0\n"},
+            {"/other", "include \"/etc/pf.conf\"\n"},
+            {"/table", "table <t> file \"/etc/shadow\"\n"}};
+        const auto read = [&](const std::string& path, std::string& content) {
+            const auto found = files.find(path);
+            if (found == files.end())
+                return false;
+            content = found->second;
+            return true;
+        };
+        QStringList handed;
+        const auto handOver = [&](const std::string& content, std::string& path) {
+            handed << QString::fromStdString(content);
+            path = "/dev/fd/10";
+            return true;
+        };
+        std::string written;
+        std::string reason;
+        const bool accepted = PfRulesCheck::checkedCopy(text.toStdString(), read, handOver, written, reason);
+        QVERIFY2(accepted == !copy.isEmpty(), reason.c_str());
+        if (accepted) {
+            QCOMPARE(QByteArray::fromStdString(written), copy);
+            // An anchor file is handed over as it was read.
+            if (text.contains("/rules"))
+                QCOMPARE(handed, QStringList{QString::fromStdString(files.at("/rules"))});
+        }
     }
 
     void routeArguments_data()
@@ -442,7 +648,7 @@ private slots:
                                           gateway.toStdString(), interfaceName.toStdString(),
                                           PrepareRouteArguments::Blackhole(kind));
         std::vector<std::string> list;
-        QCOMPARE(capturedStdout([&] { list = route.getArgumentsList(); }), warnings);
+        QCOMPARE(captured(STDOUT_FILENO, [&] { list = route.getArgumentsList(); }), warnings);
         QStringList got;
         for (const std::string& item : list)
             got << QString::fromStdString(item);
@@ -535,11 +741,63 @@ private slots:
         }
     }
 
+    // The 41 words of the command line, each with the first argument it
+    // reads: given alone, the tool names that argument as missing, or builds
+    // the command when it takes none. Words it does not know are reported.
+    void commandWords_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("firstArgument");
+        const QList<QPair<const char*, const char*>> words = {
+            {"Interface", "InterfaceName"}, {"CheckInterfaceState", "InterfaceName"}, {"CheckDefaultRoute", ""},
+            {"OpenVPN", "PathToOpenVPN"}, {"SetNameServers", "NetworkService"}, {"ProtectHost", "IPAddress"},
+            {"ReleaseHost", "IPAddress"}, {"ProtectHostIPv6", "IPAddress"}, {"ReleaseHostIPv6", "IPAddress"},
+            {"OpenConnect", "PathToOpenConnect"}, {"SetInterfaceUp", "interface_name"},
+            {"SetIPv4Address", "interface_name"}, {"DeleteIPv4Address", "interface_name"},
+            {"SetIPv6Address", "interface_name"}, {"DeleteIPv6Address", "interface_name"},
+            {"Add4SplittedRouteToGateway", "gateway"}, {"Add4SplittedRouteToInterface", "interface_name"},
+            {"Remove4SplittedRoute", "index_of_splitted_route"},
+            {"AddSimpleSplittedRouteToBlackhole", "index_of_splitted_route"},
+            {"RemoveSimpleSplittedRouteToBlackhole", "index_of_splitted_route"},
+            {"AddSimpleSplittedIPV6RouteToUnreachable", "index_of_splitted_route"},
+            {"RemoveSimpleSplittedIPV6RouteToUnreachable", "index_of_splitted_route"},
+            {"Add4SplittedIPv6RouteToGateway", "gateway"}, {"Add4SplittedIPv6RouteToInterface", "interface_name"},
+            {"Remove4SplittedIPv6Route", "index_of_splitted_route"}, {"AddWireGuardInterface", "PathToWireGuardGo"},
+            {"RemoveWireGuardInterface", "interface_name"}, {"SetWireGuardConfFile", "PathToWg"},
+            {"SetWireGuardPrivateKey", "PathToWg"}, {"SetWireGuardPeer", "PathToWg"},
+            {"GetWireGuardInterfaceInfo", "PathToWg"}, {"GetWireGuardTransferInfo", "PathToWg"},
+            {"GetWireGuardHandShakeInfo", "PathToWg"}, {"RemoveWireGuardPeer", "PathToWg"},
+            {"GetFirewallInfo", ""}, {"EnableFireWall", ""}, {"DisableFireWall", ""},
+            {"ResetFireWallRules", "pf_anchor"}, {"ApplyFireWallRules", "pf_anchor"},
+            {"setInterfaceMtu", "interface_name"}, {"LatencyCheck", "host"}};
+        for (const auto& [word, first] : words)
+            QTest::newRow(word) << word << first;
+        for (const char* unknown : {"openvpn", "OPENVPN", "SetInterfaceMtu", "Interface ", "LatencyCheckX", ""})
+            QTest::newRow(qPrintable("unknown '" + QString(unknown) + "'")) << unknown << "?";
+    }
+
     void commandWords()
     {
-        const std::vector<std::string>& words = CommandFactory::commandWords();
-        QCOMPARE(int(words.size()), 41);
-        QCOMPARE(words.back(), std::string("LatencyCheck"));
+        QFETCH(QString, word);
+        QFETCH(QString, firstArgument);
+        std::vector<QByteArray> storage = {"Kalvix", word.toUtf8()};
+        std::vector<char*> argv = {storage[0].data(), storage[1].data()};
+        CommandFactory factory(int(argv.size()), argv.data());
+        const std::unique_ptr<Command> command = factory.createCommand();
+        const bool report = dynamic_cast<ExceptionCommand*>(command.get()) || dynamic_cast<UnknownCommand*>(command.get());
+        if (firstArgument.isEmpty()) {
+            QVERIFY(!report); // built; running it would start the program
+            return;
+        }
+        QVERIFY(report);
+        int status = 0;
+        const QByteArray err = captured(STDERR_FILENO, [&] { status = command->execute(); });
+        QCOMPARE(status, -1);
+        if (firstArgument == "?")
+            QCOMPARE(err, "Unknown command '" + word.toUtf8() + "' with arguments:");
+        else
+            QCOMPARE(err, "Failure creating command '" + word.toUtf8() + "', error message: Missing argument: "
+                              + firstArgument.toUtf8() + "\n");
     }
 
     void echoReply_data()

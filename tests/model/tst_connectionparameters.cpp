@@ -9,6 +9,7 @@
 #include "engines/openvpn/cipherhandler.h"
 #include "engines/wireguard/wireguardvpnstartupsupport.h"
 #include "fixtures/connectionsites.h"
+#include "fixtures/neutralosabstraction.h"
 #include "model/connectvia.h"
 #include "model/ipsecconnectionparameters.h"
 #include "model/ipsecconnectionpreferences.h"
@@ -37,7 +38,7 @@ using Prefs = QSharedPointer<ConnectionPreferences>;
 using Mode = ConnectionParameterInterface::SecureTunnelMode;
 
 namespace {
-class TestOs : public OsAbstraction
+class TestOs : public NeutralOsAbstraction
 {
 };
 

@@ -1,0 +1,10 @@
+#include "vpnfrontend.h"
+
+void VpnFrontend::setVisible(bool)
+{
+}
+
+bool VpnFrontend::isVisible()
+{
+    return false;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QNetworkRequest;
+
+// The per-run secret that admits a front end to the WebSocket back end.
+// The back end makes a fresh one each time it listens and writes it to an
+// owner-only file in the user's runtime directory, named by the port; a
+// front end of the same user reads it from there and presents it in its
+// opening request. The back end compares it in constant time before it
+// sends anything, so no other local user, and no web page in a local
+// browser, can read the replayed credentials or drive the VPN.
+//
+// The token never reaches a log, a trace or a command line.
+class WebSocketAccessToken
+{
+public:
+    // Matches nothing.
+    WebSocketAccessToken() = default;
+
+    // 256 random bits, as 64 lowercase hexadecimal characters.
+    static WebSocketAccessToken generate();
+
+    bool isEmpty() const { return m_text.isEmpty(); }
+
+    // "<runtime directory>/halvoren-websocket-<port>.token"; empty when the
+    // platform has no runtime directory.
+    static QString filePath(unsigned short port);
+    // Through a temporary file made owner-only from the start, then a
+    // rename. False, with a log line, on any failure.
+    bool writeFile(unsigned short port) const;
+    static void removeFile(unsigned short port);
+    // An empty token, with a log line, when the file is missing, is no
+    // regular file, or holds anything but a well-formed token.
+    static WebSocketAccessToken readFile(unsigned short port);
+
+    // The front end's side: "Authorization: Bearer <token>".
+    void presentIn(QNetworkRequest& request) const;
+    // The back end's side: the opening request carries exactly this token.
+    // The comparison takes the same time wherever the texts differ.
+    bool isPresentedIn(const QNetworkRequest& request) const;
+
+    static const QByteArray HEADER_NAME;
+    static const QByteArray SCHEME;
+    static const int TEXT_LENGTH;
+
+private:
+    explicit WebSocketAccessToken(const QByteArray& text);
+    static bool isWellFormed(const QByteArray& text);
+
+    QByteArray m_text;
+};

@@ -1,0 +1,142 @@
+#include "websocketclientimpl.h"
+
+#include <QDebug>
+#include <QNetworkRequest>
+#include <QUrl>
+
+const int WebSocketClientImpl::CONNECTION_TIMEOUT_MSEC = 5000;
+
+WebSocketClientImpl::WebSocketClientImpl(FrontendMessageFactory& frontendFactory,
+                                         BackendMessageFactory& backendFactory, const QHostAddress& address,
+                                         unsigned short port, int connectionTimeoutMsec,
+                                         QWebSocketServer::SslMode sslMode, QObject* parent)
+    : QObject(parent)
+    , m_address(address)
+    , m_port(port)
+    , m_connectionTimeoutMsec(connectionTimeoutMsec)
+    , m_sslMode(sslMode)
+    , m_socket(QString(), QWebSocketProtocol::VersionLatest, nullptr)
+    , m_frontendReceiver(m_frontendDispatcher, VpnFrontendJsonProtoMessageReceiver::MAX_BUFFER_LENGTH,
+                         frontendFactory)
+    , m_backendSender(backendFactory)
+{
+    // Never buffer a message larger than the receiver may hold.
+    m_socket.setMaxAllowedIncomingMessageSize(quint64(VpnFrontendJsonProtoMessageReceiver::MAX_BUFFER_LENGTH));
+    m_connectionTimer.setSingleShot(true);
+
+    QObject::connect(&m_backendSender, &JsonProtoMessageSender::sendQByteArraySignal, this,
+                     &WebSocketClientImpl::writeFrame);
+    QObject::connect(&m_socket, &QWebSocket::connected, this, &WebSocketClientImpl::onSocketConnected);
+    QObject::connect(&m_socket, &QWebSocket::disconnected, this, [this] {
+        m_opening = false;
+        m_connectionTimer.stop();
+        m_pendingFrames.clear();
+    });
+    QObject::connect(&m_socket, &QWebSocket::disconnected, this, &WebSocketClientImpl::disconnected);
+    QObject::connect(&m_socket, &QWebSocket::binaryMessageReceived, this, &WebSocketClientImpl::messageReceived);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    QObject::connect(&m_socket, &QWebSocket::errorOccurred, this, &WebSocketClientImpl::socketErrorReceived);
+#else
+    QObject::connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     &WebSocketClientImpl::socketErrorReceived);
+#endif
+    QObject::connect(&m_frontendReceiver, &VpnFrontendJsonProtoMessageReceiver::closeConnectionSignal, this,
+                     &WebSocketClientImpl::disconnect);
+    QObject::connect(&m_connectionTimer, &QTimer::timeout, this, &WebSocketClientImpl::onConnectionTimeout);
+}
+
+WebSocketClientImpl::~WebSocketClientImpl()
+{
+    // The socket goes last and may still signal while it goes.
+    QObject::disconnect(&m_socket, nullptr, this, nullptr);
+}
+
+QUrl WebSocketClientImpl::serverUrl() const
+{
+    QUrl url;
+    url.setScheme(m_sslMode == QWebSocketServer::SecureMode ? QStringLiteral("wss") : QStringLiteral("ws"));
+    // QUrl writes an IPv6 host in brackets.
+    url.setHost(m_address.toString());
+    url.setPort(m_port);
+    return url;
+}
+
+void WebSocketClientImpl::connect()
+{
+    const QString scheme = m_sslMode == QWebSocketServer::SecureMode ? QStringLiteral("wss://")
+                                                                     : QStringLiteral("ws://");
+    qDebug().noquote() << "Try connecting to" << scheme << m_address.toString() << ":" << m_port;
+    if (m_token.isEmpty()) {
+        m_token = WebSocketAccessToken::readFile(m_port);
+    }
+    QNetworkRequest request(serverUrl());
+    m_token.presentIn(request);
+    m_opening = true;
+    m_connectionTimer.start(m_connectionTimeoutMsec);
+    m_socket.open(request);
+}
+
+void WebSocketClientImpl::disconnect()
+{
+    // A socket that is already going needs no second close.
+    if (m_socket.state() == QAbstractSocket::ConnectedState) {
+        m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    }
+}
+
+void WebSocketClientImpl::writeFrame(const QByteArray& frame)
+{
+    if (m_socket.state() == QAbstractSocket::ConnectedState) {
+        m_socket.sendBinaryMessage(frame);
+        m_socket.flush();
+        return;
+    }
+    if (m_opening) {
+        m_pendingFrames.append(frame);
+        return;
+    }
+    qDebug() << "Warning: WebSocket is not connected, message dropped";
+}
+
+void WebSocketClientImpl::onSocketConnected()
+{
+    m_connectionTimer.stop();
+    m_opening = false;
+    // Before the world hears of it, so that nothing newer overtakes them.
+    const QByteArrayList pending = std::exchange(m_pendingFrames, {});
+    for (const QByteArray& frame : pending) {
+        m_socket.sendBinaryMessage(frame);
+    }
+    m_socket.flush();
+    emit connected();
+}
+
+void WebSocketClientImpl::onConnectionTimeout()
+{
+    if (m_socket.state() == QAbstractSocket::ConnectedState) {
+        return;
+    }
+    qDebug() << "WebSocket connection timed out after" << m_connectionTimeoutMsec << "ms, closing connection";
+    m_opening = false;
+    m_pendingFrames.clear();
+    emit errorReceived(int(QAbstractSocket::SocketTimeoutError));
+    m_socket.abort();
+}
+
+void WebSocketClientImpl::messageReceived(const QByteArray& bytes)
+{
+    m_frontendReceiver.dataReceived(bytes);
+}
+
+void WebSocketClientImpl::socketErrorReceived(QAbstractSocket::SocketError error)
+{
+    qDebug() << "WebSocket error received, closing connection. Error: " << error << " - ErrorString: "
+             << m_socket.errorString();
+    m_opening = false;
+    m_connectionTimer.stop();
+    m_pendingFrames.clear();
+    emit errorReceived(int(error));
+    // Not from inside the socket's own signal: an error can come while the
+    // socket is writing its close frame, and a close then would re-enter it.
+    QMetaObject::invokeMethod(this, &WebSocketClientImpl::disconnect, Qt::QueuedConnection);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "messaging/messagepassingclient.h"
+#include "messaging/vpnbackendjsonprotomessagesender.h"
+#include "messaging/vpnfrontenddispatcher.h"
+#include "messaging/vpnfrontendjsonprotomessagereceiver.h"
+#include "messaging/websocketaccesstoken.h"
+
+#include <QAbstractSocket>
+#include <QByteArrayList>
+#include <QHostAddress>
+#include <QObject>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+class BackendMessageFactory;
+class FrontendMessageFactory;
+
+// The front-end end of the WebSocket transport. It presents the access
+// token of the back end on the port it connects to (WebSocketAccessToken),
+// read at connect() unless one was set. Calls made before the socket is open
+// are sent, in order, once it is; a connection that is not open within the
+// time-out reports an error. It never reconnects by itself.
+class WebSocketClientImpl : public QObject, public MessagePassingClient
+{
+    Q_OBJECT
+
+public:
+    WebSocketClientImpl(FrontendMessageFactory& frontendFactory, BackendMessageFactory& backendFactory,
+                        const QHostAddress& address, unsigned short port, int connectionTimeoutMsec,
+                        QWebSocketServer::SslMode sslMode, QObject* parent = nullptr);
+    ~WebSocketClientImpl() override;
+
+    VpnBackend& getBackend() override { return m_backendSender; }
+    VpnFrontendDispatcher& getFrontendDispatcher() override { return m_frontendDispatcher; }
+    // Starts opening the socket and returns at once; the outcome arrives as
+    // connected(), errorReceived(int) or disconnected().
+    void connect() override;
+    // Closes the socket with the normal close code.
+    void disconnect();
+
+    // Presented instead of the one in the runtime directory.
+    void setAccessToken(const WebSocketAccessToken& token) { m_token = token; }
+    // The URL connect() opens: scheme, address (IPv6 in brackets), port.
+    QUrl serverUrl() const;
+
+    static const int CONNECTION_TIMEOUT_MSEC;
+
+signals:
+    void connected();
+    void disconnected();
+    void errorReceived(int socketError);
+
+private:
+    void writeFrame(const QByteArray& frame);
+    void messageReceived(const QByteArray& bytes);
+    void socketErrorReceived(QAbstractSocket::SocketError error);
+    void onSocketConnected();
+    void onConnectionTimeout();
+
+    QHostAddress m_address;
+    unsigned short m_port;
+    int m_connectionTimeoutMsec;
+    QWebSocketServer::SslMode m_sslMode;
+    QWebSocket m_socket;
+    VpnFrontendDispatcher m_frontendDispatcher;
+    VpnFrontendJsonProtoMessageReceiver m_frontendReceiver;
+    VpnBackendJsonProtoMessageSender m_backendSender;
+    WebSocketAccessToken m_token;
+    // Frames written before the socket is open; dropped once it has failed
+    // or closed.
+    QByteArrayList m_pendingFrames;
+    bool m_opening = true;
+    QTimer m_connectionTimer;
+};

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/macos/osabstraction.h"
+
+#include <functional>
+
+class AbstractSigTermHandler;
+class Kalvix;
+
+// The macOS implementation of the operating-system layer. Every change runs
+// the helper tool once per step; every question about routes reads a fresh
+// snapshot of the kernel's table. A helper-tool failure is caught by the
+// operation that ran the step: it logs "Kalvix failed", emits errorMessage
+// and returns its neutral result, skipping the steps that would follow.
+//
+// Still to come with the DNS, interface and system-integration layer, and
+// until then neutral (nothing done, empty or false answers): the VPN
+// interface factories and cleanupWireGuardInterface, setInterfacesUp, the
+// DNS operations (setSystemStaticNameServers, restoreSystemDHCPNameServer,
+// setNameServersToUpInterfaces, restoreNameServers, setNameServersToVpn,
+// getCurrentDNSAddresses, getCurrentDNSAddressesForInterfaceName),
+// areSelectedInterfacesEnabled and areSelectedInterfacesDisabled, the
+// log-in item, the system profile in printSystemInfo, the dock icon,
+// accessibility and the administrator-password question (defaults).
+class MacOSXAbstractionImpl : public OsAbstraction
+{
+    Q_OBJECT
+
+public:
+    MacOSXAbstractionImpl();
+    ~MacOSXAbstractionImpl() override;
+
+    void printSystemInfo() override;
+
+    QSharedPointer<VpnInterface> createOpenVpnTunInterface() override;
+    QSharedPointer<VpnInterface> createOpenConnectTunInterface() override;
+    void cleanupTunInterface() override;
+    QSharedPointer<VpnInterface> createWireGuardInterface() override;
+    QSharedPointer<VpnInterface> createWireGuardInterfaceForceDynamicIp() override;
+    QSharedPointer<VpnInterface> createWireGuardInterfaceWithCustomKey(QByteArray key) override;
+    QSharedPointer<VpnInterface> createWireGuardInterfaceWithCustomConfig(WireGuardConfig config) override;
+    void cleanupWireGuardInterface(QString name) override;
+    QSharedPointer<VpnInterface> createIpSecInterface() override;
+    void cleanupIpSecInterface() override;
+
+    void setInterfacesUp(QList<QString> names) override;
+    bool detectWireGuardDeviceProblem() override;
+    void tearDownTun() override;
+
+    void setSystemStaticNameServers(const QList<QString>& servers) override;
+    void restoreSystemDHCPNameServer() override;
+    void setNameServersToUpInterfaces(const QString& key, const QList<QString>& servers) override;
+    void restoreNameServers(const QString& key) override;
+
+    void ensureHostRouteIsProtected(const QHostAddress& host) override;
+    void releaseProtectedHostRoute(const QHostAddress& host) override;
+    QList<QHostAddress> getCurrentDNSAddresses() override;
+    QList<QHostAddress> getCurrentDNSAddressesForInterfaceName(const QString& name) override;
+
+    bool isIPv6Enabled() override;
+    bool disableIPv6() override;
+    bool enableIPv6onAllInterfaces() override;
+    bool areSelectedInterfacesEnabled(QList<QString> names) override;
+    bool areSelectedInterfacesDisabled(QList<QString> names) override;
+
+    // Whether an IPv4 default route exists; a table that cannot be read
+    // counts as having one.
+    bool checkDefaultRouteExistence() override;
+    // The preferred IPv4 default route (an unscoped one before those bound
+    // to an interface), or the invalid route.
+    Route4Entry getDefaultRoute() override;
+
+    bool supportsAutostart() override;
+    void enableAutostart() override;
+    void disableAutostart() override;
+    bool isAutostartEnabled() override;
+
+    void setSigTermHandler() override;
+    void addHandlers(HandlerList& list) override;
+
+    QString getRoutingTableManagerProgrammName() override;
+    bool checkRoutingTableManageProgrammExecution() override;
+    void initializeTunDevice(const QString& name) override;
+    void finalizeTunDevice(const QString& name) override;
+
+    void addProtectiveSimpleSplittedDefaultRoute() override;
+    void removeProtectiveSimpleSplittedDefaultRoute() override;
+    void addProtectiveSimpleSplittedIPV6DefaultRoute() override;
+    void removeProtectiveSimpleSplittedIPV6DefaultRoute() override;
+
+    bool checkIfFirewallIsActive() override;
+    bool supportWstunnel() override;
+    QString getWstunnelProgramPath() override;
+
+    // Called by the VPN interfaces through the virtual table.
+    virtual void add4SplittedRoutesToVPNInterfaceThroughInterface(QString& interfaceName);
+    virtual void add4SplittedIPV6RoutesToVPNInterfaceThroughInterface(QString& interfaceName);
+
+    // For the VPN interface classes, which hold a reference to this object.
+    void setNameServersToVpn(const QString& key, const QList<QString>& servers);
+    void add4SplittedRoutesToVPNInterfaceWithNextHop(const QHostAddress& gateway);
+    void remove4SplittedRoutesFromVPNInterface();
+    void add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(const QHostAddress& gateway);
+    void remove4SplittedIPV6RoutesFromVPNInterface();
+    void setVPNInterfaceIPV4AddressAndGateway(const QString& interfaceName, const QHostAddress& address,
+                                              const QHostAddress& netmask, const QHostAddress& gateway);
+    void deleteVPNInterfaceIPV4Address(const QString& interfaceName, const QHostAddress& address,
+                                       const QHostAddress& unused);
+    void setVPNInterfaceIPV6Address(const QString& interfaceName, const QHostAddress& address);
+    void deleteVPNInterfaceIPV6Address(const QString& interfaceName, const QHostAddress& address);
+    void printBundleLs();
+
+private:
+    // Runs helper-tool steps under the failure convention; false when one
+    // failed (it has then been logged and reported).
+    bool withKalvix(const std::function<void(Kalvix&)>& steps);
+
+    QSharedPointer<AbstractSigTermHandler> m_sigTermHandler;
+};

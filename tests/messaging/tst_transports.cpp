@@ -1,0 +1,643 @@
+#include "support/testsupport.h"
+
+#include "samples.h"
+
+#include "fixtures/logcapture.h"
+#include "messaging/directclientimpl.h"
+#include "messaging/directserverimpl.h"
+#include "messaging/localsocketclientimpl.h"
+#include "messaging/localsocketmessagesender.h"
+#include "messaging/recordmessages.h"
+#include "messaging/serializingclientimpl.h"
+#include "messaging/serializingserverimpl.h"
+#include "messaging/serverexception.h"
+#include "messaging/tcpsocketclientimpl.h"
+#include "messaging/tcpsocketmessagesender.h"
+#include "messaging/websocketaccesstoken.h"
+#include "messaging/websocketclientimpl.h"
+#include "messaging/websocketserverimpl.h"
+#include "model/nullconnectionparameters.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QNetworkInterface>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QWebSocket>
+
+#include <stdexcept>
+
+namespace {
+const int WAIT = 20000;
+
+// Counts its own destruction, to see who owns it.
+class OwnedBackend : public RecordingBackend
+{
+public:
+    explicit OwnedBackend(bool* destroyed)
+        : m_destroyed(destroyed)
+    {
+    }
+    ~OwnedBackend() override { *m_destroyed = true; }
+
+private:
+    bool* m_destroyed;
+};
+
+// Keeps the address of each connection state it is handed.
+class AddressFrontend : public RecordingFrontend
+{
+public:
+    const ConnectedState* last = nullptr;
+    void vpnConnectionState(const ConnectedState& state) override
+    {
+        last = &state;
+        RecordingFrontend::vpnConnectionState(state);
+    }
+};
+
+QSharedPointer<RecordingFrontend> attach(VpnFrontendDispatcher& dispatcher)
+{
+    QSharedPointer<RecordingFrontend> frontend(new RecordingFrontend);
+    dispatcher.add(frontend);
+    return frontend;
+}
+
+// A WebSocket back end on a free loopback port, with its token file.
+struct WebSocketBackEnd {
+    FrontendMessageFactory frontendFactory;
+    BackendMessageFactory backendFactory;
+    WebSocketServerImpl server{QStringLiteral("HalvorenService"),
+                               QWebSocketServer::NonSecureMode,
+                               QHostAddress::LocalHost,
+                               0,
+                               false,
+                               frontendFactory,
+                               backendFactory};
+    RecordingBackend* backend = new RecordingBackend;
+    const unsigned short port = server.serverPort();
+    const WebSocketAccessToken token = WebSocketAccessToken::readFile(port);
+    WebSocketBackEnd() { server.addBackend(backend); }
+    // An opening request with the run's token.
+    QNetworkRequest request() const
+    {
+        QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+        token.presentIn(request);
+        return request;
+    }
+};
+
+QByteArray stopFrame()
+{
+    return QByteArray(R"({"type":"stop-vpn","data":{}})") + '\x03';
+}
+} // namespace
+
+class TestTransports : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_config;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        Samples::install(m_config);
+    }
+
+    // --- direct -----------------------------------------------------------
+
+    void directTransport()
+    {
+        bool destroyed = false;
+        {
+            DirectServerImpl server;
+            auto* backend = new OwnedBackend(&destroyed);
+            server.addBackend(backend);
+            DirectClientImpl client(server);
+
+            // No back end yet: calls are dropped, with a log line.
+            QVERIFY(!client.hasBackend());
+            LogCapture log;
+            client.getBackend().stopVPN();
+            QVERIFY(backend->calls.isEmpty());
+            QCOMPARE(log.matching("no back end is connected yet").size(), 1);
+
+            // The back end reports before the front end is there.
+            server.getFrontend().vpnStartupProgress(VpnStartupProgress(
+                Samples::parameters(), VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::ProgressState::Init));
+            server.getFrontend().vpnConnectionState(Samples::connectedState());
+            client.connect();
+            QVERIFY(client.hasBackend());
+            QCOMPARE(&client.getBackend(), static_cast<VpnBackend*>(&server.getBackendDispatcher()));
+            client.getBackend().stopVPN();
+            QCOMPARE(backend->operations(), QStringList{"stopVPN"});
+
+            // A GUI front end registering later still gets the replay.
+            QSharedPointer<AddressFrontend> gui(new AddressFrontend);
+            client.getFrontendDispatcher().add(gui);
+            QCOMPARE(gui->operations(), (QStringList{"vpnStartupProgress", "vpnConnectionState", "newConfigDownloaded"}));
+
+            // The message objects themselves pass.
+            const ConnectedState live = Samples::connectedState();
+            server.getFrontend().vpnConnectionState(live);
+            QCOMPARE(gui->last, &live);
+            QVERIFY(!destroyed);
+        }
+        // The server end owned the back end.
+        QVERIFY(destroyed);
+    }
+
+    // --- serializing --------------------------------------------------------
+
+    void serializingTransportEncodesEveryCall_data()
+    {
+        QTest::addColumn<bool>("toFrontend");
+        QTest::addColumn<QString>("operation");
+        for (const QString& operation : Samples::frontendCalls().keys()) {
+            QTest::addRow("to the front end: %s", qPrintable(operation)) << true << operation;
+        }
+        for (const QString& operation : Samples::backendCalls().keys()) {
+            QTest::addRow("to the back end: %s", qPrintable(operation)) << false << operation;
+        }
+    }
+
+    void serializingTransportEncodesEveryCall()
+    {
+        QFETCH(bool, toFrontend);
+        QFETCH(QString, operation);
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        SerializingServerImpl server(frontendFactory, backendFactory);
+        SerializingClientImpl client(frontendFactory, server, backendFactory);
+        auto* backend = new RecordingBackend;
+        server.addBackend(backend);
+        QSignalSpy toClient(&server, &SerializingServerImpl::sendMessageToClient);
+        QSignalSpy toServer(&client, &SerializingClientImpl::sendMessageToServer);
+        client.connect();
+        const auto gui = attach(client.getFrontendDispatcher());
+        gui->calls.clear();
+
+        if (toFrontend) {
+            Samples::frontendCalls().value(operation)(server.getFrontend());
+        } else {
+            Samples::backendCalls().value(operation)(client.getBackend());
+        }
+        QSignalSpy& observed = toFrontend ? toClient : toServer;
+        QCOMPARE(observed.count(), 1);
+        QCOMPARE((toFrontend ? toServer : toClient).count(), 0);
+        const QByteArray frame = observed.constFirst().constFirst().toByteArray();
+        QVERIFY(frame.endsWith('\x03'));
+        const QJsonObject data = QJsonDocument::fromJson(frame.chopped(1)).object().value("data").toObject();
+        const QList<RecordedCall>& arrived = toFrontend ? gui->calls : backend->calls;
+        // A rebuilt copy, equal in content.
+        QCOMPARE(arrived, (QList<RecordedCall>{{operation, data}}));
+    }
+
+    void serializingTransportKeepsOrderAndGoesOnAfterFailures()
+    {
+        LogCapture log;
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        SerializingServerImpl server(frontendFactory, backendFactory);
+        SerializingClientImpl client(frontendFactory, server, backendFactory);
+        auto* backend = new RecordingBackend;
+        server.addBackend(backend);
+        // Frames written before connect() go nowhere.
+        client.getBackend().logout();
+        client.connect();
+        client.connect();
+        const auto gui = attach(client.getFrontendDispatcher());
+
+        // The back end answers inside the front end's call.
+        backend->onCall = [&](const QString& operation) {
+            if (operation == "startVPN") {
+                throw std::runtime_error("cannot start");
+            }
+            if (operation == "refreshPublicIp") {
+                server.getFrontend().byteCount(ByteCount(5, 6));
+            }
+        };
+        Samples::backendCalls().value("startVPN")(client.getBackend());
+        client.getBackend().refreshPublicIp();
+        client.getBackend().stopVPN();
+        QCOMPARE(backend->operations(), (QStringList{"startVPN", "refreshPublicIp", "stopVPN"}));
+        QCOMPARE(gui->operations(), (QStringList{"newConfigDownloaded", "byteCount"}));
+        QCOMPARE(log.matching("Error while deserializing").size(), 1);
+        QCOMPARE(log.matching("cannot start").size(), 1);
+    }
+
+    void recorderWritesOneLinePerMessage()
+    {
+        QTemporaryDir dir;
+        const QString trace = dir.filePath("trace.json");
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        SerializingServerImpl server(frontendFactory, backendFactory);
+        SerializingClientImpl client(frontendFactory, server, backendFactory);
+        server.addBackend(new RecordingBackend);
+        {
+            RecordMessages recorder(&server, &client, trace);
+            client.connect();
+            Samples::backendCalls().value("startVPN")(client.getBackend());
+            Samples::frontendCalls().value("vpnDisconnectedState")(server.getFrontend());
+            client.getBackend().stopVPN();
+        }
+        QFile file(trace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                       | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(!text.contains("s3cret"));
+        const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        for (const QString& line : lines) {
+            QVERIFY2(line.endsWith(")\" );"), qPrintable(line));
+        }
+        QVERIFY(lines.at(0).startsWith("sendF( R\"({"));
+        QVERIFY(lines.at(1).startsWith("sendB( R\"({"));
+        QVERIFY(lines.at(2).startsWith("sendF( R\"({"));
+        const auto dataOf = [](const QString& line) {
+            const QString json = line.mid(10, line.size() - 10 - 5);
+            return QJsonDocument::fromJson(json.toUtf8()).object().value("data").toObject();
+        };
+        QCOMPARE(dataOf(lines.at(0)).value("password"), QJsonValue(QString()));
+        QCOMPARE(dataOf(lines.at(0)).value("username"), QJsonValue("alice"));
+        QCOMPARE(dataOf(lines.at(1)).value("password"), QJsonValue(QString()));
+    }
+
+    void recorderFrameForms()
+    {
+        QTemporaryDir dir;
+        const QString trace = dir.filePath("trace.json");
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        SerializingServerImpl server(frontendFactory, backendFactory);
+        SerializingClientImpl client(frontendFactory, server, backendFactory);
+        {
+            RecordMessages recorder(&server, &client, trace);
+            recorder.recordMessage("B", "{\"a\":\n1}\x03");
+            recorder.recordMessage("F", "partial");
+        }
+        QFile file(trace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("B:{\"a\":\n1}\x03partial"));
+
+        const QByteArray withPassword(R"({"data":{"id":"1","password":"pw"},"type":"password-reply-message"})" "\x03");
+        QCOMPARE(RecordMessages::withoutPassword(withPassword),
+                 QByteArray(R"({"data":{"id":"1","password":""},"type":"password-reply-message"})" "\x03"));
+        QCOMPARE(RecordMessages::withoutPassword("no json\x03"), QByteArray("no json\x03"));
+    }
+
+    void recorderThatCannotOpenItsFile()
+    {
+        LogCapture log;
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        SerializingServerImpl server(frontendFactory, backendFactory);
+        SerializingClientImpl client(frontendFactory, server, backendFactory);
+        auto* backend = new RecordingBackend;
+        server.addBackend(backend);
+        RecordMessages recorder(&server, &client, "/nonexistent-folder/trace.json");
+        QCOMPARE(log.matching("Can not open log file").size(), 1);
+        client.connect();
+        client.getBackend().stopVPN();
+        QCOMPARE(backend->operations(), QStringList{"stopVPN"});
+    }
+
+    // --- WebSocket ------------------------------------------------------------
+
+    void webSocketRoundTripInOneProcess()
+    {
+        LogCapture log;
+        WebSocketBackEnd end;
+        const unsigned short port = end.server.serverPort();
+        QVERIFY(port != 0);
+        QCOMPARE(log.matching(QStringLiteral("MessagePassingServer Listening - Address: 127.0.0.1 ,  Port: %1").arg(port))
+                     .size(),
+                 1);
+        // The token file: owner-only, in the runtime directory.
+        QFile token(WebSocketAccessToken::filePath(port));
+        QVERIFY(token.exists());
+        QCOMPARE(token.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                         | QFileDevice::WriteUser),
+                 QFileDevice::Permissions());
+        QCOMPARE(token.size(), 64);
+
+        // Kept for the replay.
+        end.server.getFrontend().vpnStartupProgress(VpnStartupProgress(
+            Samples::parameters(), VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::ProgressState::Init));
+        end.backend->onCall = [&](const QString& operation) {
+            if (operation == "startVPN") {
+                end.server.getFrontend().vpnStartupResult(
+                    VpnStartupResult(Samples::parameters(), VpnStartupResult::ResultType::Running, "VPN started", 0));
+            }
+        };
+
+        WebSocketClientImpl client(end.frontendFactory, end.backendFactory, QHostAddress::LocalHost, port,
+                                   WebSocketClientImpl::CONNECTION_TIMEOUT_MSEC, QWebSocketServer::NonSecureMode);
+        const auto gui = attach(client.getFrontendDispatcher());
+        QSignalSpy connected(&client, &WebSocketClientImpl::connected);
+        // Written before the socket is open: sent once it is, in order.
+        Samples::backendCalls().value("startVPN")(client.getBackend());
+        client.getBackend().refreshPublicIp();
+        client.connect();
+        QVERIFY(connected.wait(WAIT));
+        QTRY_COMPARE_WITH_TIMEOUT(end.backend->operations(), (QStringList{"startVPN", "refreshPublicIp"}), WAIT);
+        QVERIFY(end.server.hasFrontendAttached());
+        // Replay first, then the answer.
+        QTRY_COMPARE_WITH_TIMEOUT(gui->operations(),
+                                  (QStringList{"newConfigDownloaded", "vpnStartupProgress", "newConfigDownloaded",
+                                               "vpnStartupResult"}),
+                                  WAIT);
+
+        // The token file goes with the server end.
+        end.server.disconnect();
+        QVERIFY(!token.exists());
+    }
+
+    void webSocketFramesAndMessages()
+    {
+        WebSocketBackEnd end;
+        QWebSocket raw;
+        QSignalSpy connected(&raw, &QWebSocket::connected);
+        raw.open(end.request());
+        QVERIFY(connected.wait(WAIT));
+        // Two frames in one message: two calls, in order.
+        const QByteArray logout = QByteArray(R"({"type":"logout-requested","data":{}})") + '\x03';
+        raw.sendBinaryMessage(stopFrame() + logout);
+        QTRY_COMPARE_WITH_TIMEOUT(end.backend->operations(), (QStringList{"stopVPN", "logout"}), WAIT);
+        // One frame over two messages: one call after the second.
+        raw.sendBinaryMessage(stopFrame().left(10));
+        raw.sendBinaryMessage(stopFrame().mid(10));
+        QTRY_COMPARE_WITH_TIMEOUT(end.backend->operations(), (QStringList{"stopVPN", "logout", "stopVPN"}), WAIT);
+    }
+
+    void webSocketFrontendsComeAndGo()
+    {
+        WebSocketBackEnd end;
+        QVERIFY(!end.server.hasFrontendAttached());
+        {
+            QWebSocket first;
+            QSignalSpy connected(&first, &QWebSocket::connected);
+            first.open(end.request());
+            QVERIFY(connected.wait(WAIT));
+            QTRY_VERIFY_WITH_TIMEOUT(end.server.hasFrontendAttached(), WAIT);
+            end.server.getFrontend().vpnConnectionState(Samples::connectedState());
+            first.close();
+            QTRY_VERIFY_WITH_TIMEOUT(!end.server.hasFrontendAttached(), WAIT);
+        }
+        // A later one gets the replay of the last state first.
+        QWebSocket second;
+        QByteArrayList received;
+        QObject::connect(&second, &QWebSocket::binaryMessageReceived,
+                         [&](const QByteArray& bytes) { received.append(bytes); });
+        second.open(end.request());
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, WAIT);
+        QVERIFY(received.at(0).startsWith("{\"data\":") && received.at(0).contains("\"type\":\"connection-state\""));
+        QVERIFY(received.at(1).contains("\"type\":\"new-config-downloaded\""));
+
+        // After disconnect(): the front end is dropped and no new one gets in.
+        QSignalSpy dropped(&second, &QWebSocket::disconnected);
+        end.server.disconnect();
+        QVERIFY(!end.server.hasFrontendAttached());
+        QVERIFY(dropped.wait(WAIT));
+        QWebSocket third;
+        QSignalSpy thirdGone(&third, &QWebSocket::disconnected);
+        third.open(end.request());
+        QVERIFY(thirdGone.wait(WAIT));
+        QVERIFY(!end.server.hasFrontendAttached());
+    }
+
+    void webSocketRefusesStrangers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no token") << "no token";
+        QTest::newRow("wrong token") << "wrong token";
+        QTest::newRow("token of another length") << "short token";
+        QTest::newRow("an Origin") << "origin";
+        QTest::newRow("a non-loopback peer") << "peer";
+    }
+
+    void webSocketRefusesStrangers()
+    {
+        QFETCH(QString, kind);
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        const bool any = kind == "peer";
+        QHostAddress peer = QHostAddress::LocalHost;
+        if (any) {
+            for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+                if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
+                    peer = address;
+                    break;
+                }
+            }
+            if (peer == QHostAddress(QHostAddress::LocalHost)) {
+                QSKIP("This machine has no address but loopback");
+            }
+        }
+        WebSocketServerImpl server("HalvorenService", QWebSocketServer::NonSecureMode,
+                                   any ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(QHostAddress::LocalHost), 0,
+                                   false, frontendFactory, backendFactory);
+        auto* backend = new RecordingBackend;
+        server.addBackend(backend);
+        QNetworkRequest request(QUrl(QStringLiteral("ws://%1:%2").arg(peer.toString()).arg(server.serverPort())));
+        QString origin;
+        if (kind != "no token") {
+            WebSocketAccessToken::readFile(server.serverPort()).presentIn(request);
+        }
+        if (kind == "wrong token") {
+            QByteArray value = request.rawHeader("Authorization");
+            value[value.size() - 1] = value.back() == 'a' ? 'b' : 'a';
+            request.setRawHeader("Authorization", value);
+        } else if (kind == "short token") {
+            request.setRawHeader("Authorization", request.rawHeader("Authorization").chopped(1));
+        } else if (kind == "origin") {
+            origin = "http://page.example";
+        }
+        QWebSocket stranger(origin);
+        QByteArrayList received;
+        QObject::connect(&stranger, &QWebSocket::binaryMessageReceived,
+                         [&](const QByteArray& bytes) { received.append(bytes); });
+        QSignalSpy gone(&stranger, &QWebSocket::disconnected);
+        stranger.open(request);
+        QVERIFY(gone.wait(WAIT));
+        QVERIFY(received.isEmpty());
+        QVERIFY(!server.hasFrontendAttached());
+        // Nothing it may have sent reached the back end.
+        stranger.sendBinaryMessage(stopFrame());
+        QCoreApplication::processEvents();
+        QVERIFY(backend->calls.isEmpty());
+    }
+
+    void webSocketPortInUse()
+    {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        try {
+            WebSocketServerImpl server("HalvorenService", QWebSocketServer::NonSecureMode, QHostAddress::LocalHost,
+                                       holder.serverPort(), false, frontendFactory, backendFactory);
+            QFAIL("listening on a held port succeeded");
+        } catch (const ServerException& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Error: server cannot be started."));
+        }
+        QVERIFY(!QFile::exists(WebSocketAccessToken::filePath(holder.serverPort())));
+    }
+
+    void webSocketPortFile()
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + "/../web";
+        const QString file = folder + "/websocket_server_listening_port.txt";
+        QVERIFY2(!QDir(folder).exists(), "the build tree has a web folder of its own");
+        {
+            LogCapture log;
+            WebSocketServerImpl::writePortNumberToFile(4321);
+            QCOMPARE(log.matching("Warning: directory '<binary_folder>/../web' does not exists. Port file will not be "
+                                  "written")
+                         .size(),
+                     1);
+            QVERIFY(!QFile::exists(file));
+        }
+        QVERIFY(QDir().mkpath(folder));
+        const auto removeFolder = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+        QVERIFY(TestSupport::writeFile(file, "old"));
+
+        // Port 0 given: the file names the port actually listened on.
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        WebSocketServerImpl server("HalvorenService", QWebSocketServer::NonSecureMode, QHostAddress::LocalHost, 0,
+                                   true, frontendFactory, backendFactory);
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(written.readAll());
+        const QStringList lines = content.split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).startsWith("last_update:") && lines.at(0).endsWith('Z'));
+        const QDateTime stamp = QDateTime::fromString(lines.at(0).mid(12), Qt::ISODate);
+        QVERIFY(stamp >= before && stamp <= QDateTime::currentDateTimeUtc().addSecs(1));
+        QCOMPARE(lines.at(1), QStringLiteral("listening_port:%1").arg(server.serverPort()));
+    }
+
+    void webSocketClientUrlsAndTimeout()
+    {
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        WebSocketClientImpl secure(frontendFactory, backendFactory, QHostAddress("::1"), 8080, 5000,
+                                   QWebSocketServer::SecureMode);
+        QCOMPARE(secure.serverUrl().toString(), QStringLiteral("wss://[::1]:8080"));
+        WebSocketClientImpl plain(frontendFactory, backendFactory, QHostAddress("127.0.0.1"), 8080, 5000,
+                                  QWebSocketServer::NonSecureMode);
+        QCOMPARE(plain.serverUrl().toString(), QStringLiteral("ws://127.0.0.1:8080"));
+
+        // A peer that takes the connection and never answers the handshake.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        WebSocketClientImpl client(frontendFactory, backendFactory, QHostAddress::LocalHost, silent.serverPort(), 300,
+                                   QWebSocketServer::NonSecureMode);
+        QSignalSpy errors(&client, &WebSocketClientImpl::errorReceived);
+        QSignalSpy connected(&client, &WebSocketClientImpl::connected);
+        client.getBackend().stopVPN();
+        client.connect();
+        QVERIFY(errors.wait(WAIT));
+        QCOMPARE(errors.constFirst().constFirst().toInt(), int(QAbstractSocket::SocketTimeoutError));
+        QCOMPARE(connected.count(), 0);
+    }
+
+    // A frame the client end cannot read closes its own connection.
+    void webSocketClientClosesOnGarbage()
+    {
+        QWebSocketServer fake("fake", QWebSocketServer::NonSecureMode);
+        QVERIFY(fake.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&fake, &QWebSocketServer::newConnection, [&] {
+            QWebSocket* socket = fake.nextPendingConnection();
+            socket->sendBinaryMessage("{oops\x03");
+        });
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        WebSocketClientImpl client(frontendFactory, backendFactory, QHostAddress::LocalHost, fake.serverPort(),
+                                   WebSocketClientImpl::CONNECTION_TIMEOUT_MSEC, QWebSocketServer::NonSecureMode);
+        // No token of its own there: presented anyway, the fake does not care.
+        client.setAccessToken(WebSocketAccessToken::generate());
+        QSignalSpy disconnected(&client, &WebSocketClientImpl::disconnected);
+        client.connect();
+        QVERIFY(disconnected.wait(WAIT));
+    }
+
+    // --- stream sockets ---------------------------------------------------------
+
+    void tcpSocketClient()
+    {
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        RecordingBackend backend;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QPointer<TcpSocketMessageSender> sender;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            sender = new TcpSocketMessageSender(server.nextPendingConnection(), backend, frontendFactory,
+                                                backendFactory);
+            sender->byteCount(ByteCount(7, 8));
+        });
+        TcpSocketClientImpl client(frontendFactory, backendFactory, QHostAddress::LocalHost, server.serverPort(),
+                                   TcpSocketClientImpl::CONNECTION_TIMEOUT_MSEC);
+        const auto gui = attach(client.getFrontendDispatcher());
+        QSignalSpy connected(&client, &TcpSocketClientImpl::connected);
+        client.connect();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, WAIT);
+        client.getBackend().stopVPN();
+        QTRY_COMPARE_WITH_TIMEOUT(backend.operations(), QStringList{"stopVPN"}, WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->operations(), (QStringList{"newConfigDownloaded", "byteCount"}), WAIT);
+        QSignalSpy gone(sender.data(), &TcpSocketMessageSender::clientDisconnected);
+        client.disconnect();
+        QVERIFY(gone.wait(WAIT));
+        delete sender.data();
+    }
+
+    void localSocketClient()
+    {
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        RecordingBackend backend;
+        QLocalServer server;
+        const QString name = QStringLiteral("halvoren-test-%1").arg(QCoreApplication::applicationPid());
+        QLocalServer::removeServer(name);
+        QVERIFY(server.listen(name));
+        QPointer<LocalSocketMessageSender> sender;
+        QObject::connect(&server, &QLocalServer::newConnection, [&] {
+            sender = new LocalSocketMessageSender(server.nextPendingConnection(), backend, frontendFactory,
+                                                  backendFactory);
+            sender->dismissFrontendMessage(9);
+        });
+        LocalSocketClientImpl client(frontendFactory, backendFactory, name,
+                                     LocalSocketClientImpl::CONNECTION_TIMEOUT_MSEC);
+        const auto gui = attach(client.getFrontendDispatcher());
+        QSignalSpy connected(&client, &LocalSocketClientImpl::connected);
+        client.connect();
+        // A local socket may connect before connect() returns.
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, WAIT);
+        client.getBackend().logout();
+        QTRY_COMPARE_WITH_TIMEOUT(backend.operations(), QStringList{"logout"}, WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->operations(), (QStringList{"newConfigDownloaded", "dismissFrontendMessage"}),
+                                  WAIT);
+        QSignalSpy gone(sender.data(), &LocalSocketMessageSender::clientDisconnected);
+        client.disconnect();
+        QVERIFY(gone.wait(WAIT));
+        delete sender.data();
+    }
+};
+
+HALVOREN_TEST_MAIN(TestTransports)
+#include "tst_transports.moc"
