@@ -7,6 +7,7 @@
 #include "frontend/controllers/openvpn243setupconnectwidget.h"
 #include "frontend/controllers/wireguardsetupconnectwidget.h"
 #include "frontend/qml/qmlguiconnectmodel.h"
+#include "messaging/newconfigdownloadedmessage.h"
 #include "model/connectionpreferences.h"
 #include "model/connectvia.h"
 #include "model/countrycode.h"
@@ -255,6 +256,19 @@ void VpnFrontendConnectController::setUpFavorite()
     GuiSettings settings;
     m_currentServerSite.refresh(settings);
     m_model->setupFavorite(m_currentServerSite.hasFavorite());
+}
+
+void VpnFrontendConnectController::setLoginStatus(const NewConfigDownloadedMessage& message)
+{
+    if (message.isLoginFailed()) {
+        m_model->setLoginStatusError(QStringLiteral("Configuration could not be downloaded\n"
+                                                    "Please retry or Connect VPN to download config\n"
+                                                    "Error: ")
+                                     + message.getLoginErrorString());
+    } else {
+        m_model->setLoginStatusError(QStringLiteral("Login successful!"));
+    }
+    m_model->showLoginStatusError(message.isLoginFailed());
 }
 
 void VpnFrontendConnectController::setUpPinnedIp()

@@ -12,6 +12,7 @@ class AbstractSetupConnectWidget;
 class ConnectVia;
 class ConnectionPreferences;
 class GuiSettings;
+class NewConfigDownloadedMessage;
 class OsAbstraction;
 class QmlGuiConnectModel;
 class TunnelType;
@@ -45,6 +46,8 @@ public:
     void updateGUIFromSettings();
     void updateGUIFromLastSelection();
     void setUpFavorite();
+    // Shows the result of a configuration download.
+    void setLoginStatus(const NewConfigDownloadedMessage& message);
 
     // Handlers of the screen.
     void on_connect_clicked();

@@ -7,6 +7,7 @@
 #include "frontend/controllers/guiserverfilter.h"
 #include "frontend/controllers/vpnfrontendconnectcontroller.h"
 #include "frontend/qml/tunneltypelist.h"
+#include "messaging/newconfigdownloadedmessage.h"
 #include "model/guisettings.h"
 #include "model/openconnectconnectionpreferences.h"
 #include "model/openvpnconnectionpreferences.h"
@@ -288,6 +289,25 @@ private slots:
         GuiSettings().setHasFavorite(BERLIN.getId());
         screen.controller().setUpFavorite();
         QVERIFY(model.hasFavorite());
+    }
+
+    void loginStatus()
+    {
+        Screen screen({BERLIN});
+        QmlGuiConnectModel& model = screen.model;
+        QSignalSpy shown(&model, &QmlGuiConnectModel::loginStatusHasErrorChanged);
+        const NewConfigDownloadedMessage failed = NewConfigDownloadedMessage::GetNewConfigDownloadedMessage_withLoginError(
+            NewConfigDownloadedMessage::GetDummyNewConfigDownloadedMessage().getConnectionParameters(),
+            ServerSiteDetailsLists(), StealthProxyInfoList(), QStringLiteral("Host api.halvoren.example not found"));
+        screen.controller().setLoginStatus(failed);
+        QCOMPARE(model.getLoginStatusError(), QStringLiteral("Configuration could not be downloaded\n"
+                                                             "Please retry or Connect VPN to download config\n"
+                                                             "Error: Host api.halvoren.example not found"));
+        QVERIFY(model.isLoginStatusHasError());
+        screen.controller().setLoginStatus(NewConfigDownloadedMessage::GetDummyNewConfigDownloadedMessage());
+        QCOMPARE(model.getLoginStatusError(), QStringLiteral("Login successful!"));
+        QVERIFY(!model.isLoginStatusHasError());
+        QCOMPARE(shown.count(), 2);
     }
 
     void autoConnectShown()
