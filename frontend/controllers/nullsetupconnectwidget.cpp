@@ -10,8 +10,7 @@ void NullSetupConnectWidget::setUpComboBoxesFromSettings(const ServerSiteDetails
     hideOpenVpnIcons();
 }
 
-void NullSetupConnectWidget::setUpComboBoxesFromUI(const ServerSiteDetails& /*site*/,
-                                                   const GuiServerFilter& /*filter*/)
+void NullSetupConnectWidget::setUpComboBoxesFromUI(const ServerSiteDetails& /*site*/, const GuiServerFilter& /*filter*/)
 {
     hideOpenVpnIcons();
 }

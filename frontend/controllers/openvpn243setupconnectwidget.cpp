@@ -28,8 +28,7 @@ void OpenVpn243SetupConnectWidget::setUpComboBoxesFromSettings(const ServerSiteD
                         preferences->getWsTunnelPort());
 }
 
-void OpenVpn243SetupConnectWidget::setUpComboBoxesFromUI(const ServerSiteDetails& site,
-                                                         const GuiServerFilter& filter)
+void OpenVpn243SetupConnectWidget::setUpComboBoxesFromUI(const ServerSiteDetails& site, const GuiServerFilter& filter)
 {
     const OpenVpnConfigurationModel selection = getSelectionCipherFromUI();
     setUpProtocolCB(site, filter, selection);
@@ -67,12 +66,12 @@ OpenVpnConfigurationModel OpenVpn243SetupConnectWidget::getSelectionCipherFromUI
     if (!m_model->isOpenVpn243ProtocolValid() || !m_model->isOpenVpn243PortValid()) {
         return OpenVpnConfigurationModel();
     }
-    return OpenVpnConfigurationModel(
-        m_model->getCipherTextOpenVpn243(),
-        ServerSiteProperties::protocolToString(
-            static_cast<ServerSiteProperties::Protocol>(m_model->getProtocolTypeOpenVpn243())),
-        m_model->getComboBoxConfigOpenVpn243Port().getPort(), m_model->isCheckedSTunnelOpenVpn243(),
-        m_model->isCheckedShadowSocksOpenVpn243(), m_model->getCurrentSelectedShadowSocksPort());
+    return OpenVpnConfigurationModel(m_model->getCipherTextOpenVpn243(),
+                                     ServerSiteProperties::protocolToString(static_cast<ServerSiteProperties::Protocol>(
+                                         m_model->getProtocolTypeOpenVpn243())),
+                                     m_model->getComboBoxConfigOpenVpn243Port().getPort(),
+                                     m_model->isCheckedSTunnelOpenVpn243(), m_model->isCheckedShadowSocksOpenVpn243(),
+                                     m_model->getCurrentSelectedShadowSocksPort());
 }
 
 void OpenVpn243SetupConnectWidget::setUpProtocolCB(const ServerSiteDetails& site, const GuiServerFilter& filter,
@@ -126,7 +125,8 @@ void OpenVpn243SetupConnectWidget::fillPortAuthBoxOptions(const ServerSiteDetail
 {
     m_model->clearPortOpenVpn243();
     m_model->enablePortOpenVpn243(false);
-    for (const ComboBoxConfigCipher& entry : ComboBoxConfigCipher::getComboBoxConfigCipherList(site, *currentProtocol())) {
+    for (const ComboBoxConfigCipher& entry :
+         ComboBoxConfigCipher::getComboBoxConfigCipherList(site, *currentProtocol())) {
         // The screens find the entry to show by this text.
         m_model->addItemToPortOpenVpn243(entry.getDisplayPort(), entry);
     }
@@ -135,8 +135,7 @@ void OpenVpn243SetupConnectWidget::fillPortAuthBoxOptions(const ServerSiteDetail
     }
 }
 
-void OpenVpn243SetupConnectWidget::selectPortAuthBoxOption(const ServerSiteDetails& site,
-                                                           const GuiServerFilter& filter,
+void OpenVpn243SetupConnectWidget::selectPortAuthBoxOption(const ServerSiteDetails& site, const GuiServerFilter& filter,
                                                            const OpenVpnConfigurationModel& selection)
 {
     const ComboBoxConfigCipher target = selection.getComboBoxConfigCipher(site, filter);
@@ -177,8 +176,8 @@ void OpenVpn243SetupConnectWidget::selectCipherCBOption(const ComboBoxConfigCiph
 }
 
 void OpenVpn243SetupConnectWidget::setUpStealthOptions(const ServerSiteDetails& site, const GuiServerFilter& filter,
-                                                       const OpenVpnConfigurationModel& selection,
-                                                       int secureTunnelMode, int wsTunnelPort)
+                                                       const OpenVpnConfigurationModel& selection, int secureTunnelMode,
+                                                       int wsTunnelPort)
 {
     m_model->setEnableSTunnel(false);
     m_model->setCheckedSTunnel(false);

@@ -295,8 +295,9 @@ void VpnFrontendConnectController::setUpPinnedIp(GuiSettings& settings)
         m_model->setTextRemoteIp(address.toString());
         m_model->enableLineThroughPinIp(!pinned);
         m_model->setToolTipRemoteIp(
-            pinned ? QStringLiteral("Pinned IP is turned on.\nYour public IP address will be %1.").arg(address.toString())
-                   : QStringLiteral("Pinned IP is turned off.\nYour public IP address will be random."));
+            pinned
+                ? QStringLiteral("Pinned IP is turned on.\nYour public IP address will be %1.").arg(address.toString())
+                : QStringLiteral("Pinned IP is turned off.\nYour public IP address will be random."));
         m_model->showRemoteIpWidget();
         m_model->showPinServerIp();
         m_model->showRemoteIp();
@@ -329,10 +330,10 @@ void VpnFrontendConnectController::on_connect_clicked()
     QSharedPointer<ConnectionPreferences> preferences;
     if (type == *TunnelType::OPENVPN243()) {
         preferences = getOpenVPNConnectionPreferences();
-        qDebug().noquote() << QStringLiteral("Connect OpenVPN 2.4 - connectVia: ") + preferences->getConnectVia().getName()
-                                  + QStringLiteral(" - cipher: ")
-                                  + m_setupStrategy->getCurrentConfigCipher().getDisplayPortAuthStealthName()
-                                  + QStringLiteral(" ") + m_model->getCipherSelectOpenVpn243Text();
+        qDebug().noquote() << QStringLiteral("Connect OpenVPN 2.4 - connectVia: ")
+                + preferences->getConnectVia().getName() + QStringLiteral(" - cipher: ")
+                + m_setupStrategy->getCurrentConfigCipher().getDisplayPortAuthStealthName() + QStringLiteral(" ")
+                + m_model->getCipherSelectOpenVpn243Text();
     } else if (type == *TunnelType::OPENCONNECT()) {
         const ConnectVia* via =
             m_model->isOpenConnectProtocolValid() ? m_model->getOpenConnectConnectViaProtocol() : ConnectVia::TCP();
@@ -342,8 +343,8 @@ void VpnFrontendConnectController::on_connect_clicked()
         preferences = QSharedPointer<IpSecConnectionPreferences>::create(m_currentServerSite);
     } else if (type == *TunnelType::WIREGUARD()) {
         qDebug() << "Connect WireGuard";
-        preferences = QSharedPointer<WireGuardConnectionPreferences>::create(m_currentServerSite,
-                                                                             currentWireGuardPort());
+        preferences =
+            QSharedPointer<WireGuardConnectionPreferences>::create(m_currentServerSite, currentWireGuardPort());
     } else {
         qDebug().noquote() << "Can not connect, unknown tunnel type" << type.getName();
         return;

@@ -41,7 +41,7 @@ void WireGuardSetupConnectWidget::setUpPortCB(const ServerSiteDetails& site, int
     m_model->clearWireGuard();
     m_model->enableWireGuard(false);
     const QList<int> ports =
-        site.hasDedicatedIp() ? QList<int>{site.getDedicatedWireGuardPort()} : site.getWireguardRemotePortList();
+        site.hasDedicatedIp() ? QList<int> {site.getDedicatedWireGuardPort()} : site.getWireguardRemotePortList();
     for (int port : ports) {
         m_model->addItemToWireGuard(WireGuardPort(port));
     }

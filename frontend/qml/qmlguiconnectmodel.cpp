@@ -27,8 +27,7 @@ void registerListItemTypes()
 
 // The screens may still hold an item of a list being cleared while one of
 // their handlers runs, so items go at the next pass of the event loop.
-template <typename Item>
-void releaseItems(QList<Item*>& items)
+template <typename Item> void releaseItems(QList<Item*>& items)
 {
     for (Item* item : std::as_const(items)) {
         item->deleteLater();
@@ -36,8 +35,7 @@ void releaseItems(QList<Item*>& items)
     items.clear();
 }
 
-template <typename Item>
-QVariantList toVariantList(const QList<Item>& items)
+template <typename Item> QVariantList toVariantList(const QList<Item>& items)
 {
     QVariantList list;
     list.reserve(items.size());
@@ -47,8 +45,7 @@ QVariantList toVariantList(const QList<Item>& items)
     return list;
 }
 
-template <typename Item>
-bool inRange(const QList<Item>& items, int index)
+template <typename Item> bool inRange(const QList<Item>& items, int index)
 {
     return index >= 0 && index < items.size();
 }

@@ -35,8 +35,7 @@ class QmlGuiConnectModel : public QObject
     Q_OBJECT
     Q_PROPERTY(bool serverSiteEnable READ isServerSiteEnable NOTIFY serverSiteEnableChanged)
     Q_PROPERTY(bool protocolOpenVpnEnable READ isProtocolOpenVpnEnable NOTIFY protocolOpenVpnEnableChanged)
-    Q_PROPERTY(
-        bool protocolOpenConnectEnable READ isProtocolOpenConnectEnable NOTIFY protocolOpenConnectEnableChanged)
+    Q_PROPERTY(bool protocolOpenConnectEnable READ isProtocolOpenConnectEnable NOTIFY protocolOpenConnectEnableChanged)
     Q_PROPERTY(bool connectEnable READ isConnectEnable NOTIFY connectEnableChanged)
     Q_PROPERTY(QString countryFlag READ getCountryFlag NOTIFY countryFlagChanged)
     Q_PROPERTY(QString countryFlagSvg READ getCountryFlagSvg NOTIFY countryFlagChanged)
@@ -64,10 +63,9 @@ class QmlGuiConnectModel : public QObject
     Q_PROPERTY(QString textDedicatedIp READ getTextDedicatedIp NOTIFY textDedicatedIpChanged)
     Q_PROPERTY(bool enableOpenConnectConfigWidget READ isEnableOpenConnectConfigWidget NOTIFY
                    enableOpenConnectConfigWidgetChanged)
+    Q_PROPERTY(bool enableOpenVpnConfigWidget READ isEnableOpenVpnConfigWidget NOTIFY enableOpenVpnConfigWidgetChanged)
     Q_PROPERTY(
-        bool enableOpenVpnConfigWidget READ isEnableOpenVpnConfigWidget NOTIFY enableOpenVpnConfigWidgetChanged)
-    Q_PROPERTY(bool enableWireGuardConfigWidget READ isEnableWireGuardConfigWidget NOTIFY
-                   enableWireGuardConfigWidgetChanged)
+        bool enableWireGuardConfigWidget READ isEnableWireGuardConfigWidget NOTIFY enableWireGuardConfigWidgetChanged)
     Q_PROPERTY(bool enableSTunnel READ isStunnelEnabled NOTIFY enableSTunnelChanged)
     Q_PROPERTY(bool enableShadowsocks READ isShadowsocksEnabled NOTIFY enableShadowsocksChanged)
     Q_PROPERTY(bool enableWsstunnel READ isWsstunnelEnabled NOTIFY enableWsstunnelChanged)
@@ -85,8 +83,8 @@ class QmlGuiConnectModel : public QObject
     Q_PROPERTY(QVariantList wireguardPortList READ getWireGuardPortVariantList NOTIFY wireguardPortListChanged)
     Q_PROPERTY(QVariantList tunnelTypeList READ getTunnelTypeList NOTIFY tunnelTypeListChanged)
     Q_PROPERTY(int setProtocolOpenVpnAt READ getSetProtocolOpenVpnAt NOTIFY setProtocolOpenVpnAtChanged)
-    Q_PROPERTY(bool enablePortOpenVpnSelection READ isEnablePortOpenVpnSelection NOTIFY
-                   enablePortOpenVpnSelectionChanged)
+    Q_PROPERTY(
+        bool enablePortOpenVpnSelection READ isEnablePortOpenVpnSelection NOTIFY enablePortOpenVpnSelectionChanged)
     Q_PROPERTY(QString setPortOpenVpnAt READ getSetPortOpenVpnAt NOTIFY setPortOpenVpnAtChanged)
     Q_PROPERTY(QStringList cipherOpenVpnList READ getCipherOpenVpnList NOTIFY cipherOpenVpnListChanged)
     Q_PROPERTY(bool enableCipherOpenVpnSelection READ isEnableCipherOpenVpnSelection NOTIFY

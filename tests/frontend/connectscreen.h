@@ -63,7 +63,8 @@ inline Spec fullSpec()
 {
     Spec spec;
     spec.offers = {
-        offer(Props::UDP, 1194, {QStringLiteral("AES-256-GCM"), QStringLiteral("AES-128-GCM")}, QStringLiteral("SHA256")),
+        offer(Props::UDP, 1194, {QStringLiteral("AES-256-GCM"), QStringLiteral("AES-128-GCM")},
+              QStringLiteral("SHA256")),
         offer(Props::TCP, 443, {QStringLiteral("AES-256-GCM"), QStringLiteral("CHACHA20-POLY1305")},
               QStringLiteral("SHA256"), 4443),
         offer(Props::TCP, 80, {QStringLiteral("AES-256-GCM")}, QStringLiteral("SHA512"), 8080),

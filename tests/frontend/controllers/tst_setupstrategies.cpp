@@ -28,7 +28,7 @@ struct Screen {
     VpnFrontendConnectController& controller() { return *model.getController(); }
 
     QmlGuiConnectModel model;
-    ScreenStandIn standIn{&model};
+    ScreenStandIn standIn {&model};
 };
 
 void save(const ConnectionPreferences& preferences)
@@ -40,8 +40,8 @@ void save(const ConnectionPreferences& preferences)
 void saveOpenVpn(const ServerSiteDetails& site, ConnectVia* via, int port, Mode mode, int shadowSocksPort = 0,
                  int wsTunnelPort = 0, const QString& cipher = QStringLiteral("AES-256-GCM"))
 {
-    save(OpenVpnConnectionPreferences(site, *via, cipher, QStringLiteral("SHA256"), port, {port}, mode,
-                                      shadowSocksPort, wsTunnelPort));
+    save(OpenVpnConnectionPreferences(site, *via, cipher, QStringLiteral("SHA256"), port, {port}, mode, shadowSocksPort,
+                                      wsTunnelPort));
 }
 
 QStringList texts(const QVariantList& items)
@@ -53,8 +53,7 @@ QStringList texts(const QVariantList& items)
     return result;
 }
 
-template <typename Port>
-QList<int> ports(const QVariantList& items)
+template <typename Port> QList<int> ports(const QVariantList& items)
 {
     QList<int> result;
     for (const QVariant& item : items) {
@@ -112,24 +111,24 @@ private slots:
         QVERIFY(model.isEnableOpenVpnConfigWidget());
         QVERIFY(!model.isEnableOpenConnectConfigWidget());
         QVERIFY(!model.isEnableWireGuardConfigWidget());
-        QCOMPARE(texts(model.getOpenVpnProtocol()), (QStringList{"UDP", "TCP"}));
+        QCOMPARE(texts(model.getOpenVpnProtocol()), (QStringList {"UDP", "TCP"}));
         QCOMPARE(model.getSetProtocolOpenVpnAt(), 1);
         QVERIFY(model.isProtocolOpenVpnEnable());
-        QCOMPARE(texts(model.getOpenVpnPort()), (QStringList{"Auto", "443 ( SHA256 )", "80 ( SHA512 )"}));
+        QCOMPARE(texts(model.getOpenVpnPort()), (QStringList {"Auto", "443 ( SHA256 )", "80 ( SHA512 )"}));
         QCOMPARE(model.getSetPortOpenVpnAt(), QStringLiteral("443 ( SHA256 )"));
         QVERIFY(model.isEnablePortOpenVpnSelection());
-        QCOMPARE(model.getCipherOpenVpnList(), (QStringList{"AES-256-GCM", "CHACHA20-POLY1305"}));
+        QCOMPARE(model.getCipherOpenVpnList(), (QStringList {"AES-256-GCM", "CHACHA20-POLY1305"}));
         QCOMPARE(model.getCipherTextOpenVpn243(), QStringLiteral("AES-256-GCM"));
         QVERIFY(model.isEnableCipherOpenVpnSelection());
 
-        QCOMPARE(enabled(model), (QList<bool>{true, true, true}));
-        QCOMPARE(ticked(model), (QList<bool>{true, false, false}));
+        QCOMPARE(enabled(model), (QList<bool> {true, true, true}));
+        QCOMPARE(ticked(model), (QList<bool> {true, false, false}));
         QVERIFY(model.isEnableSSLInfo());
         QVERIFY(!model.isEnableStealthIcon());
         // Shadowsocks ports ascending, the saved one chosen.
-        QCOMPARE(ints(model.getShadowSocksPorts()), (QList<int>{443, 1080, 8388}));
+        QCOMPARE(ints(model.getShadowSocksPorts()), (QList<int> {443, 1080, 8388}));
         QCOMPARE(model.getShadowSocksPortIndex(), 1);
-        QCOMPARE(ports<WsTunnelPort>(model.getWsstunnelPortVariantList()), (QList<int>{8458, 8459}));
+        QCOMPARE(ports<WsTunnelPort>(model.getWsstunnelPortVariantList()), (QList<int> {8458, 8459}));
     }
 
     void stealthOptionsFromTheSavedChoice_data()
@@ -147,34 +146,34 @@ private slots:
         noShadowSocks.shadowSocksPorts.clear();
         Spec noStunnel = fullSpec();
         noStunnel.offers = {offer(Props::TCP, 443, {QStringLiteral("AES-256-GCM")}, QStringLiteral("SHA256"))};
-        const QList<int> wsPorts{8458, 8459};
+        const QList<int> wsPorts {8458, 8459};
 
         // The saved websocket-tunnel port is 8459, the second.
-        QTest::newRow("none") << fullSpec() << 443 << Mode::SECURETUNNEL_NONE << QList<bool>{true, true, true}
-                              << QList<bool>{false, false, false} << wsPorts << 1 << QString();
+        QTest::newRow("none") << fullSpec() << 443 << Mode::SECURETUNNEL_NONE << QList<bool> {true, true, true}
+                              << QList<bool> {false, false, false} << wsPorts << 1 << QString();
         QTest::newRow("shadowsocks") << fullSpec() << 443 << Mode::SECURETUNNEL_SHADOWSOCKS
-                                     << QList<bool>{true, true, true} << QList<bool>{false, true, false} << wsPorts
+                                     << QList<bool> {true, true, true} << QList<bool> {false, true, false} << wsPorts
                                      << 1 << QString();
         QTest::newRow("shadowsocks unsupported")
-            << noShadowSocks << 443 << Mode::SECURETUNNEL_SHADOWSOCKS << QList<bool>{true, false, true}
-            << QList<bool>{false, false, false} << wsPorts << 1 << SS_WARNING;
+            << noShadowSocks << 443 << Mode::SECURETUNNEL_SHADOWSOCKS << QList<bool> {true, false, true}
+            << QList<bool> {false, false, false} << wsPorts << 1 << SS_WARNING;
         // No websocket tunnel beside port 80.
         QTest::newRow("stunnel on 80") << fullSpec() << 80 << Mode::SECURETUNNEL_STUNNEL
-                                       << QList<bool>{true, true, false} << QList<bool>{true, false, false}
+                                       << QList<bool> {true, true, false} << QList<bool> {true, false, false}
                                        << QList<int>() << 0 << QString();
         QTest::newRow("stunnel without its port")
-            << noStunnel << 443 << Mode::SECURETUNNEL_STUNNEL << QList<bool>{false, true, true}
-            << QList<bool>{false, false, false} << wsPorts << 1 << STUNNEL_WARNING;
-        QTest::newRow("websocket tunnel") << fullSpec() << 443 << Mode::SECURETUNNEL_WSSTUNNEL
-                                          << QList<bool>{true, true, true} << QList<bool>{false, false, true}
-                                          << wsPorts << 1 << QString();
+            << noStunnel << 443 << Mode::SECURETUNNEL_STUNNEL << QList<bool> {false, true, true}
+            << QList<bool> {false, false, false} << wsPorts << 1 << STUNNEL_WARNING;
+        QTest::newRow("websocket tunnel")
+            << fullSpec() << 443 << Mode::SECURETUNNEL_WSSTUNNEL << QList<bool> {true, true, true}
+            << QList<bool> {false, false, true} << wsPorts << 1 << QString();
         // The "Auto" entry holds several ports: no websocket tunnel.
         QTest::newRow("websocket tunnel on Auto")
-            << fullSpec() << 0 << Mode::SECURETUNNEL_WSSTUNNEL << QList<bool>{true, true, false}
-            << QList<bool>{false, false, false} << QList<int>() << 0 << WS_WARNING;
+            << fullSpec() << 0 << Mode::SECURETUNNEL_WSSTUNNEL << QList<bool> {true, true, false}
+            << QList<bool> {false, false, false} << QList<int>() << 0 << WS_WARNING;
         QTest::newRow("websocket tunnel on 80")
-            << fullSpec() << 80 << Mode::SECURETUNNEL_WSSTUNNEL << QList<bool>{true, true, false}
-            << QList<bool>{false, false, false} << QList<int>() << 0 << WS_WARNING;
+            << fullSpec() << 80 << Mode::SECURETUNNEL_WSSTUNNEL << QList<bool> {true, true, false}
+            << QList<bool> {false, false, false} << QList<int>() << 0 << WS_WARNING;
     }
 
     void stealthOptionsFromTheSavedChoice()
@@ -190,8 +189,8 @@ private slots:
         const ServerSiteDetails berlin = site(spec);
         // Port 0 stands for the "Auto" entry over both TCP offers.
         save(OpenVpnConnectionPreferences(berlin, *ConnectVia::TCP(), QStringLiteral("AES-256-GCM"),
-                                          QStringLiteral("SHA256"), port, port == 0 ? QList<int>{443, 80} : QList<int>{port},
-                                          mode, 8388, 8459));
+                                          QStringLiteral("SHA256"), port,
+                                          port == 0 ? QList<int> {443, 80} : QList<int> {port}, mode, 8388, 8459));
         LogCapture log;
         Screen screen({berlin});
         const QmlGuiConnectModel& model = screen.model;
@@ -217,14 +216,14 @@ private slots:
         saveOpenVpn(berlin, ConnectVia::UDP(), 1194, Mode::SECURETUNNEL_STUNNEL);
         Screen screen({berlin});
         QCOMPARE(screen.model.getSetProtocolOpenVpnAt(), 0);
-        QCOMPARE(ticked(screen.model), (QList<bool>{false, false, false}));
+        QCOMPARE(ticked(screen.model), (QList<bool> {false, false, false}));
 
         save(WireGuardConnectionPreferences(berlin, 1443));
         screen.controller().setCurrentServerSiteFromUISelection(
             berlin, GuiServerFilter(GuiServerFilter::STEALTH_SERVERS, Region()));
         QCOMPARE(screen.model.getTunnelTypeSelected(), TunnelType::OPENVPN243());
         QCOMPARE(screen.model.getConnectViaProtocolVpn243(), ConnectVia::TCP());
-        QCOMPARE(ticked(screen.model), (QList<bool>{false, true, false}));
+        QCOMPARE(ticked(screen.model), (QList<bool> {false, true, false}));
         QVERIFY(screen.model.isEnableStealthIcon());
     }
 
@@ -255,9 +254,9 @@ private slots:
         const ServerSiteDetails berlin = site(spec);
         saveOpenVpn(berlin, ConnectVia::TCP(), 443, Mode::SECURETUNNEL_STUNNEL);
         Screen screen({berlin});
-        QCOMPARE(texts(screen.model.getOpenVpnProtocol()), QStringList{"Stealth Proxy"});
-        QCOMPARE(enabled(screen.model), (QList<bool>{false, false, false}));
-        QCOMPARE(ticked(screen.model), (QList<bool>{false, false, false}));
+        QCOMPARE(texts(screen.model.getOpenVpnProtocol()), QStringList {"Stealth Proxy"});
+        QCOMPARE(enabled(screen.model), (QList<bool> {false, false, false}));
+        QCOMPARE(ticked(screen.model), (QList<bool> {false, false, false}));
     }
 
     void cipherChoice_data()
@@ -265,11 +264,11 @@ private slots:
         QTest::addColumn<QList<QString>>("offered");
         QTest::addColumn<QString>("saved");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("saved") << QList<QString>{"AES-256-GCM", "CHACHA20-POLY1305"}
+        QTest::newRow("saved") << QList<QString> {"AES-256-GCM", "CHACHA20-POLY1305"}
                                << QStringLiteral("CHACHA20-POLY1305") << QStringLiteral("CHACHA20-POLY1305");
-        QTest::newRow("only one") << QList<QString>{"AES-256-GCM"} << QStringLiteral("CHACHA20-POLY1305")
+        QTest::newRow("only one") << QList<QString> {"AES-256-GCM"} << QStringLiteral("CHACHA20-POLY1305")
                                   << QStringLiteral("AES-256-GCM");
-        QTest::newRow("first real one") << QList<QString>{"none", "BF-CBC", "AES-192-CBC"}
+        QTest::newRow("first real one") << QList<QString> {"none", "BF-CBC", "AES-192-CBC"}
                                         << QStringLiteral("CHACHA20-POLY1305") << QStringLiteral("AES-192-CBC");
         QTest::newRow("none offered") << QList<QString>() << QStringLiteral("CHACHA20-POLY1305")
                                       << QStringLiteral("AES-128-GCM");
@@ -305,7 +304,7 @@ private slots:
             QVERIFY(config.isValid());
             drawn.insert(config.getPort());
         }
-        QCOMPARE(drawn, (QSet<int>{443, 80}));
+        QCOMPARE(drawn, (QSet<int> {443, 80}));
         screen.model.on_cipherSelect_openVpn243_currentIndexChanged(QStringLiteral("CHACHA20-POLY1305"));
         QCOMPARE(screen.controller().getCurrentConfigCipher().getPort(), 443);
         screen.model.on_cipherSelect_openVpn243_currentIndexChanged(QStringLiteral("BF-CBC"));
@@ -323,13 +322,13 @@ private slots:
         model.setShadowSocksPortIndex(0);
         model.on_cipherSelect_openVpn243_activated(QStringLiteral("CHACHA20-POLY1305"));
         QCOMPARE(model.getCipherTextOpenVpn243(), QStringLiteral("CHACHA20-POLY1305"));
-        QCOMPARE(ticked(model), (QList<bool>{false, true, false}));
+        QCOMPARE(ticked(model), (QList<bool> {false, true, false}));
         QCOMPARE(model.getCurrentSelectedShadowSocksPort(), 443);
 
         screen.standIn.pickPort(2);
         QCOMPARE(model.getSetPortOpenVpnAt(), QStringLiteral("80 ( SHA512 )"));
         QCOMPARE(model.getCipherTextOpenVpn243(), QStringLiteral("AES-256-GCM"));
-        QCOMPARE(ticked(model), (QList<bool>{false, true, false}));
+        QCOMPARE(ticked(model), (QList<bool> {false, true, false}));
         QCOMPARE(model.getCurrentSelectedShadowSocksPort(), 443);
         // Nothing was saved.
         GuiSettings settings;
@@ -338,9 +337,9 @@ private slots:
 
         // UDP unticks shadowsocks on the way.
         screen.standIn.pickProtocol(0);
-        QCOMPARE(texts(model.getOpenVpnPort()), QStringList{"1194 ( SHA256 )"});
+        QCOMPARE(texts(model.getOpenVpnPort()), QStringList {"1194 ( SHA256 )"});
         QCOMPARE(model.getSetPortOpenVpnAt(), QStringLiteral("1194 ( SHA256 )"));
-        QCOMPARE(ticked(model), (QList<bool>{false, false, false}));
+        QCOMPARE(ticked(model), (QList<bool> {false, false, false}));
     }
 
     void wireGuardPorts_data()
@@ -357,9 +356,9 @@ private slots:
         Spec none = fullSpec();
         none.wireGuardPorts.clear();
         // The site's own order, unsorted.
-        QTest::newRow("saved second") << plain << 1443 << QList<int>{51820, 1443} << 1;
-        QTest::newRow("saved unknown") << plain << 9999 << QList<int>{51820, 1443} << 0;
-        QTest::newRow("dedicated") << dedicated << 51900 << QList<int>{51900} << 0;
+        QTest::newRow("saved second") << plain << 1443 << QList<int> {51820, 1443} << 1;
+        QTest::newRow("saved unknown") << plain << 9999 << QList<int> {51820, 1443} << 0;
+        QTest::newRow("dedicated") << dedicated << 51900 << QList<int> {51900} << 0;
         QTest::newRow("no port") << none << 1443 << QList<int>() << 0;
     }
 
@@ -396,7 +395,7 @@ private slots:
         QmlGuiConnectModel& model = screen.model;
         QCOMPARE(model.getTunnelTypeSelected(), TunnelType::OPENCONNECT());
         QVERIFY(model.isEnableOpenConnectConfigWidget());
-        QCOMPARE(texts(model.getOpenConnectProtocol()), (QStringList{"UDP", "TCP"}));
+        QCOMPARE(texts(model.getOpenConnectProtocol()), (QStringList {"UDP", "TCP"}));
         QCOMPARE(model.getSetIndexOpenConnectAt(), 1);
         QVERIFY(model.isEnableOpenConnectSelection());
 

@@ -30,7 +30,7 @@ struct Screen {
     VpnFrontendConnectController& controller() { return *model.getController(); }
 
     QmlGuiConnectModel model;
-    ScreenStandIn standIn{&model};
+    ScreenStandIn standIn {&model};
 };
 
 void save(const ConnectionPreferences& preferences)
@@ -61,8 +61,7 @@ QByteArray json(const ConnectionPreferences& preferences)
     return QJsonDocument(preferences.toJsonMessage()).toJson(QJsonDocument::Compact);
 }
 
-template <typename Preferences, typename... Args>
-PreferencesPointer make(Args&&... args)
+template <typename Preferences, typename... Args> PreferencesPointer make(Args&&... args)
 {
     return QSharedPointer<Preferences>::create(std::forward<Args>(args)...);
 }
@@ -89,8 +88,8 @@ private slots:
         QTest::addColumn<QString>("saved");
         QTest::addColumn<bool>("located");
         QTest::addColumn<QString>("current");
-        const QList<ServerSiteDetails> all{TOKYO, BERLIN, DALLAS, PARIS};
-        const QList<ServerSiteDetails> noDallas{TOKYO, BERLIN, PARIS};
+        const QList<ServerSiteDetails> all {TOKYO, BERLIN, DALLAS, PARIS};
+        const QList<ServerSiteDetails> noDallas {TOKYO, BERLIN, PARIS};
         QTest::newRow("nothing known") << all << QString() << false << DALLAS.getId();
         QTest::newRow("nothing known, no Dallas") << noDallas << QString() << false << TOKYO.getId();
         QTest::newRow("located") << all << QString() << true << PARIS.getId();
@@ -120,7 +119,8 @@ private slots:
         QCOMPARE(screen.model.getCityName(), picked.getCityName());
         QCOMPARE(screen.model.isConnectEnable(), !sites.isEmpty());
         QCOMPARE(screen.model.isServerSiteEnable(), !sites.isEmpty());
-        QCOMPARE(screen.model.isProtocolOpenVpnEnable() || screen.model.getTunnelTypeSelected() != TunnelType::OPENVPN243(),
+        QCOMPARE(screen.model.isProtocolOpenVpnEnable()
+                     || screen.model.getTunnelTypeSelected() != TunnelType::OPENVPN243(),
                  !sites.isEmpty());
         QCOMPARE(screen.model.isProtocolOpenConnectEnable(), !sites.isEmpty());
         if (current == BERLIN.getId()) {
@@ -224,11 +224,11 @@ private slots:
         VpnFrontendConnectController& controller = screen.controller();
         controller.setCurrentServerSiteFromUISelection(BERLIN, GuiServerFilter());
         auto shown = [&model] {
-            return QList<bool>{model.isEnableRemoteIpWidget(), model.isEnablePinServerIp(), model.isEnableRemoteIp(),
-                               model.isEnableRemoteIpLabel(), model.isEnableRemoteIpForget()};
+            return QList<bool> {model.isEnableRemoteIpWidget(), model.isEnablePinServerIp(), model.isEnableRemoteIp(),
+                                model.isEnableRemoteIpLabel(), model.isEnableRemoteIpForget()};
         };
-        const QList<bool> all{true, true, true, true, true};
-        const QList<bool> none{false, false, false, false, false};
+        const QList<bool> all {true, true, true, true, true};
+        const QList<bool> none {false, false, false, false, false};
         QCOMPARE(shown(), all);
         QVERIFY(model.isPinServerIpChecked());
         QCOMPARE(model.getTextRemoteIp(), PINNED);
@@ -296,13 +296,16 @@ private slots:
         Screen screen({BERLIN});
         QmlGuiConnectModel& model = screen.model;
         QSignalSpy shown(&model, &QmlGuiConnectModel::loginStatusHasErrorChanged);
-        const NewConfigDownloadedMessage failed = NewConfigDownloadedMessage::GetNewConfigDownloadedMessage_withLoginError(
-            NewConfigDownloadedMessage::GetDummyNewConfigDownloadedMessage().getConnectionParameters(),
-            ServerSiteDetailsLists(), StealthProxyInfoList(), QStringLiteral("Host api.halvoren.example not found"));
+        const NewConfigDownloadedMessage failed =
+            NewConfigDownloadedMessage::GetNewConfigDownloadedMessage_withLoginError(
+                NewConfigDownloadedMessage::GetDummyNewConfigDownloadedMessage().getConnectionParameters(),
+                ServerSiteDetailsLists(), StealthProxyInfoList(),
+                QStringLiteral("Host api.halvoren.example not found"));
         screen.controller().setLoginStatus(failed);
-        QCOMPARE(model.getLoginStatusError(), QStringLiteral("Configuration could not be downloaded\n"
-                                                             "Please retry or Connect VPN to download config\n"
-                                                             "Error: Host api.halvoren.example not found"));
+        QCOMPARE(model.getLoginStatusError(),
+                 QStringLiteral("Configuration could not be downloaded\n"
+                                "Please retry or Connect VPN to download config\n"
+                                "Error: Host api.halvoren.example not found"));
         QVERIFY(model.isLoginStatusHasError());
         screen.controller().setLoginStatus(NewConfigDownloadedMessage::GetDummyNewConfigDownloadedMessage());
         QCOMPARE(model.getLoginStatusError(), QStringLiteral("Login successful!"));
@@ -331,51 +334,48 @@ private slots:
         noWireGuardPort.wireGuardPorts.clear();
         const ServerSiteDetails bare = site(noWireGuardPort);
 
-        QTest::newRow("OpenVPN, stunnel")
-            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 443, QList<int>{443},
-                                                   Mode::SECURETUNNEL_STUNNEL, 1080, 8459)
-            << QString()
-            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 443, QList<int>{443},
-                                                   Mode::SECURETUNNEL_STUNNEL, 1080, 8459)
-            << tcp443 + aes;
+        QTest::newRow("OpenVPN, stunnel") << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 443,
+                                                           QList<int> {443}, Mode::SECURETUNNEL_STUNNEL, 1080, 8459)
+                                          << QString()
+                                          << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 443,
+                                                           QList<int> {443}, Mode::SECURETUNNEL_STUNNEL, 1080, 8459)
+                                          << tcp443 + aes;
         QTest::newRow("OpenVPN, shadowsocks ticked")
-            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 443, QList<int>{443},
-                                                   Mode::SECURETUNNEL_NONE, 8388, 0)
+            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 443, QList<int> {443}, Mode::SECURETUNNEL_NONE,
+                             8388, 0)
             << QStringLiteral("shadowsocks")
-            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 443, QList<int>{443},
-                                                   Mode::SECURETUNNEL_SHADOWSOCKS, 8388, 8458)
+            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 443, QList<int> {443},
+                             Mode::SECURETUNNEL_SHADOWSOCKS, 8388, 8458)
             << tcp443 + aes;
         QTest::newRow("OpenVPN, websocket tunnel and cipher picked")
-            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 443, QList<int>{443},
-                                                   Mode::SECURETUNNEL_NONE, 443, 8458)
+            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 443, QList<int> {443}, Mode::SECURETUNNEL_NONE,
+                             443, 8458)
             << QStringLiteral("wss 8459, CHACHA20-POLY1305")
-            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), QStringLiteral("CHACHA20-POLY1305"),
-                                                   sha256, 443, QList<int>{443}, Mode::SECURETUNNEL_WSSTUNNEL, 443,
-                                                   8459)
+            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), QStringLiteral("CHACHA20-POLY1305"), sha256, 443,
+                             QList<int> {443}, Mode::SECURETUNNEL_WSSTUNNEL, 443, 8459)
             << tcp443 + QStringLiteral("CHACHA20-POLY1305");
         QTest::newRow("OpenVPN, port 80")
-            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 80, QList<int>{80},
-                                                   Mode::SECURETUNNEL_STUNNEL, 1080, 0)
+            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 80, QList<int> {80}, Mode::SECURETUNNEL_STUNNEL,
+                             1080, 0)
             << QString()
-            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, QStringLiteral("SHA512"), 80,
-                                                   QList<int>{80}, Mode::SECURETUNNEL_STUNNEL, 1080, 8458)
+            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, QStringLiteral("SHA512"), 80, QList<int> {80},
+                             Mode::SECURETUNNEL_STUNNEL, 1080, 8458)
             << QStringLiteral("Connect OpenVPN 2.4 - connectVia: TCP - cipher: 80 ( SHA512 ) AES-256-GCM");
         // The shadowsocks port the model reports goes along unused.
         QTest::newRow("OpenVPN, UDP")
-            << make<OpenVpn>(BERLIN, *ConnectVia::UDP(), QStringLiteral("AES-128-GCM"), sha256,
-                                                   1194, QList<int>{1194}, Mode::SECURETUNNEL_NONE, 1080, 0)
+            << make<OpenVpn>(BERLIN, *ConnectVia::UDP(), QStringLiteral("AES-128-GCM"), sha256, 1194, QList<int> {1194},
+                             Mode::SECURETUNNEL_NONE, 1080, 0)
             << QString()
-            << make<OpenVpn>(BERLIN, *ConnectVia::UDP(), QStringLiteral("AES-128-GCM"), sha256,
-                                                   1194, QList<int>{1194}, Mode::SECURETUNNEL_NONE, 1080, 8458)
+            << make<OpenVpn>(BERLIN, *ConnectVia::UDP(), QStringLiteral("AES-128-GCM"), sha256, 1194, QList<int> {1194},
+                             Mode::SECURETUNNEL_NONE, 1080, 8458)
             << QStringLiteral("Connect OpenVPN 2.4 - connectVia: UDP - cipher: 1194 ( SHA256 ) AES-128-GCM");
         // The user moves from UDP to TCP on the screen: the first TCP entry.
-        QTest::newRow("OpenVPN, TCP picked")
-            << make<OpenVpn>(BERLIN, *ConnectVia::UDP(), aes, sha256, 1194, QList<int>{1194},
-                                                   Mode::SECURETUNNEL_NONE, 443, 0)
-            << QStringLiteral("TCP, port 1")
-            << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 443, QList<int>{443},
-                                                   Mode::SECURETUNNEL_NONE, 443, 8458)
-            << tcp443 + aes;
+        QTest::newRow("OpenVPN, TCP picked") << make<OpenVpn>(BERLIN, *ConnectVia::UDP(), aes, sha256, 1194,
+                                                              QList<int> {1194}, Mode::SECURETUNNEL_NONE, 443, 0)
+                                             << QStringLiteral("TCP, port 1")
+                                             << make<OpenVpn>(BERLIN, *ConnectVia::TCP(), aes, sha256, 443,
+                                                              QList<int> {443}, Mode::SECURETUNNEL_NONE, 443, 8458)
+                                             << tcp443 + aes;
         QTest::newRow("OpenConnect, UDP")
             << make<OpenConnectConnectionPreferences>(BERLIN, *ConnectVia::UDP()) << QString()
             << make<OpenConnectConnectionPreferences>(BERLIN, *ConnectVia::UDP())
@@ -384,19 +384,15 @@ private slots:
             << make<OpenConnectConnectionPreferences>(BERLIN, *ConnectVia::TCP()) << QString()
             << make<OpenConnectConnectionPreferences>(BERLIN, *ConnectVia::TCP())
             << QStringLiteral("Connect OpenConnect - connectVia: TCP");
-        QTest::newRow("WireGuard")
-            << make<WireGuardConnectionPreferences>(BERLIN, 51820) << QString()
-            << make<WireGuardConnectionPreferences>(BERLIN, 51820)
-            << QStringLiteral("Connect WireGuard");
+        QTest::newRow("WireGuard") << make<WireGuardConnectionPreferences>(BERLIN, 51820) << QString()
+                                   << make<WireGuardConnectionPreferences>(BERLIN, 51820)
+                                   << QStringLiteral("Connect WireGuard");
         QTest::newRow("WireGuard, port picked")
-            << make<WireGuardConnectionPreferences>(BERLIN, 51820)
-            << QStringLiteral("WireGuard 1")
-            << make<WireGuardConnectionPreferences>(BERLIN, 1443)
-            << QStringLiteral("Connect WireGuard");
+            << make<WireGuardConnectionPreferences>(BERLIN, 51820) << QStringLiteral("WireGuard 1")
+            << make<WireGuardConnectionPreferences>(BERLIN, 1443) << QStringLiteral("Connect WireGuard");
         QTest::newRow("WireGuard, no port")
             << make<WireGuardConnectionPreferences>(bare, 51820) << QString()
-            << make<WireGuardConnectionPreferences>(bare, 1443)
-            << QStringLiteral("Connect WireGuard");
+            << make<WireGuardConnectionPreferences>(bare, 1443) << QStringLiteral("Connect WireGuard");
     }
 
     void connectPress()
@@ -431,7 +427,7 @@ private slots:
         const auto preferences = start.first().first().value<PreferencesPointer>();
         QVERIFY(preferences);
         QCOMPARE(json(*preferences), json(*sent));
-        QCOMPARE(log.matching(QStringLiteral("Connect ")), QStringList{debugLine});
+        QCOMPARE(log.matching(QStringLiteral("Connect ")), QStringList {debugLine});
     }
 
     // Without a valid protocol and port the defaults still go out.
@@ -447,7 +443,7 @@ private slots:
                                                     Mode::SECURETUNNEL_NONE, 0, 0);
         QCOMPARE(json(*start.first().first().value<PreferencesPointer>()), json(expected));
         QCOMPARE(log.matching(QStringLiteral("WARNING")),
-                 QStringList{QStringLiteral("Connect OpenVPN 2.4 - WARNING: Protocol or Port not valid.")});
+                 QStringList {QStringLiteral("Connect OpenVPN 2.4 - WARNING: Protocol or Port not valid.")});
     }
 };
 

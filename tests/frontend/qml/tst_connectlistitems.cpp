@@ -38,9 +38,9 @@ private slots:
         QCOMPARE(openVpn.parent(), nullptr);
         const OpenConnectProtocol openConnect(QStringLiteral("UDP"), ConnectVia::UDP());
         QCOMPARE(openConnect.getProtocol(), ConnectVia::UDP());
-        const ComboBoxConfigCipher entry(
-            OpenVpnConfigCipher(QStringLiteral("AES-256-GCM"), QStringLiteral("TCP"), 443, QStringLiteral("SHA256"),
-                                QString(), QString(), false, QString(), QString(), 0, false));
+        const ComboBoxConfigCipher entry(OpenVpnConfigCipher(QStringLiteral("AES-256-GCM"), QStringLiteral("TCP"), 443,
+                                                             QStringLiteral("SHA256"), QString(), QString(), false,
+                                                             QString(), QString(), 0, false));
         const OpenVpnPort port(QStringLiteral("443 ( SHA256 )"), entry);
         QCOMPARE(port.getPort(), entry);
     }

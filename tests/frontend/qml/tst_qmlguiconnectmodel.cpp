@@ -117,25 +117,26 @@ private slots:
         const QString none;
         // state: stunnel, shadowsocks, wss, stealth icon, SSL indicator
         QTest::newRow("stunnel on") << none << QStringLiteral("stunnel+")
-                                    << QStringList{"icon", "ssl", "shadowsocks", "wss", "stunnel"}
-                                    << QList<bool>{true, false, false, false, true};
+                                    << QStringList {"icon", "ssl", "shadowsocks", "wss", "stunnel"}
+                                    << QList<bool> {true, false, false, false, true};
         QTest::newRow("stunnel off") << QStringLiteral("stunnel+") << QStringLiteral("stunnel-")
-                                     << QStringList{"ssl", "stunnel"} << QList<bool>{false, false, false, false, false};
-        QTest::newRow("shadowsocks over stunnel")
-            << QStringLiteral("stunnel+") << QStringLiteral("shadowsocks+")
-            << QStringList{"icon", "ssl", "stunnel", "wss", "shadowsocks"} << QList<bool>{false, true, false, true, false};
+                                     << QStringList {"ssl", "stunnel"}
+                                     << QList<bool> {false, false, false, false, false};
+        QTest::newRow("shadowsocks over stunnel") << QStringLiteral("stunnel+") << QStringLiteral("shadowsocks+")
+                                                  << QStringList {"icon", "ssl", "stunnel", "wss", "shadowsocks"}
+                                                  << QList<bool> {false, true, false, true, false};
         QTest::newRow("shadowsocks off") << QStringLiteral("shadowsocks+") << QStringLiteral("shadowsocks-")
-                                         << QStringList{"icon", "shadowsocks"}
-                                         << QList<bool>{false, false, false, false, false};
-        QTest::newRow("wss over shadowsocks")
-            << QStringLiteral("shadowsocks+") << QStringLiteral("wss+")
-            << QStringList{"icon", "ssl", "shadowsocks", "stunnel", "wss"} << QList<bool>{false, false, true, false, false};
+                                         << QStringList {"icon", "shadowsocks"}
+                                         << QList<bool> {false, false, false, false, false};
+        QTest::newRow("wss over shadowsocks") << QStringLiteral("shadowsocks+") << QStringLiteral("wss+")
+                                              << QStringList {"icon", "ssl", "shadowsocks", "stunnel", "wss"}
+                                              << QList<bool> {false, false, true, false, false};
         QTest::newRow("wss over stunnel") << QStringLiteral("stunnel+") << QStringLiteral("wss+")
-                                          << QStringList{"icon", "ssl", "shadowsocks", "stunnel", "wss"}
-                                          << QList<bool>{false, false, true, false, false};
+                                          << QStringList {"icon", "ssl", "shadowsocks", "stunnel", "wss"}
+                                          << QList<bool> {false, false, true, false, false};
         // Turning the websocket tunnel off changes no indicator.
-        QTest::newRow("wss off") << QStringLiteral("wss+") << QStringLiteral("wss-") << QStringList{"wss"}
-                                 << QList<bool>{false, false, false, false, false};
+        QTest::newRow("wss off") << QStringLiteral("wss+") << QStringLiteral("wss-") << QStringList {"wss"}
+                                 << QList<bool> {false, false, false, false, false};
     }
 
     void stealthChoicesExcludeEachOther()
@@ -171,9 +172,9 @@ private slots:
         QTest::addColumn<QList<bool>>("enabled");
         QTest::addColumn<bool>("stunnelTicked");
         // enabled: stunnel, shadowsocks, wss
-        QTest::newRow("UDP") << true << 0 << QList<bool>{false, false, true} << false;
-        QTest::newRow("TCP, shadowsocks site") << true << 1 << QList<bool>{true, true, true} << true;
-        QTest::newRow("TCP, plain site") << false << 1 << QList<bool>{true, false, true} << true;
+        QTest::newRow("UDP") << true << 0 << QList<bool> {false, false, true} << false;
+        QTest::newRow("TCP, shadowsocks site") << true << 1 << QList<bool> {true, true, true} << true;
+        QTest::newRow("TCP, plain site") << false << 1 << QList<bool> {true, false, true} << true;
     }
 
     void stealthAvailabilityByProtocol()
@@ -197,7 +198,7 @@ private slots:
 
         QSignalSpy ticked(&model, &QmlGuiConnectModel::checkSTunnelChanged);
         model.on_protocolSelect_openVpn243_currentIndexChange(screen.protocolItem(protocol));
-        QCOMPARE((QList<bool>{model.isStunnelEnabled(), model.isShadowsocksEnabled(), model.isWsstunnelEnabled()}),
+        QCOMPARE((QList<bool> {model.isStunnelEnabled(), model.isShadowsocksEnabled(), model.isWsstunnelEnabled()}),
                  enabled);
         QCOMPARE(model.isCheckedSTunnelOpenVpn243(), stunnelTicked);
         QVERIFY(!model.isCheckedShadowSocksOpenVpn243());
@@ -211,7 +212,7 @@ private slots:
         QCOMPARE(index.count(), 1);
         QCOMPARE(model.getSetProtocolOpenVpnAt(), protocol);
         QCOMPARE(model.isCheckedSTunnelOpenVpn243(), stunnelTicked);
-        QCOMPARE((QList<bool>{model.isStunnelEnabled(), model.isShadowsocksEnabled(), model.isWsstunnelEnabled()}),
+        QCOMPARE((QList<bool> {model.isStunnelEnabled(), model.isShadowsocksEnabled(), model.isWsstunnelEnabled()}),
                  enabled);
     }
 
@@ -226,9 +227,9 @@ private slots:
 
         // The last equal port wins.
         model.initializeShadowSocksPortListAndIndex({443, 80, 443}, 443);
-        QCOMPARE(ints(model.getShadowSocksPorts()), (QList<int>{443, 80, 443}));
+        QCOMPARE(ints(model.getShadowSocksPorts()), (QList<int> {443, 80, 443}));
         QCOMPARE(model.getShadowSocksPortIndex(), 2);
-        QCOMPARE(order, (QStringList{"list", "index"}));
+        QCOMPARE(order, (QStringList {"list", "index"}));
         // No equal port: the index stays.
         model.initializeShadowSocksPortListAndIndex({443, 80, 1080}, 8080);
         QCOMPARE(model.getShadowSocksPortIndex(), 2);
