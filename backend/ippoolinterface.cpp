@@ -1,4 +1,4 @@
-#include "ippoolinterface.h"
+#include "backend/ippoolinterface.h"
 
 QString IpPoolInterface::getTypeName() const
 {
@@ -26,5 +26,5 @@ bool IpPoolInterface::isValidIpAddress(const QHostAddress& address)
         || address == QHostAddress(QHostAddress::AnyIPv6)) {
         return false;
     }
-    return address.toString() != QLatin1String("0.0.0.0");
+    return address.toString() != QStringLiteral("0.0.0.0");
 }

@@ -3,18 +3,13 @@
 #include <QHostAddress>
 #include <QString>
 
-// A source of server addresses. The connect sequence fills one list of
-// pools in the order of trial; the handlers take the first usable address.
+// A source of server addresses. The kinds of pool derive from it; this base
+// also holds the check of what counts as a usable server address, which the
+// refresh of the local DNS cache applies to what it stores.
 class IpPoolInterface
 {
 public:
-    enum IpPoolType : int {
-        POOL_LIST = 0,
-        LOCAL_LOOKUP = 1,
-        STATIC_IP = 2,
-        PINNED_STATIC_IP = 3,
-        DEDICATED_STATIC_IP = 4,
-    };
+    enum IpPoolType { POOL_LIST = 0, LOCAL_LOOKUP = 1, STATIC_IP = 2, PINNED_STATIC_IP = 3, DEDICATED_STATIC_IP = 4 };
 
     explicit IpPoolInterface(IpPoolType type)
         : m_type(type)
@@ -31,8 +26,13 @@ public:
     IpPoolType getType() const { return m_type; }
     QString getTypeName() const;
 
-    // False for null, the "any" addresses and 0.0.0.0.
+    // False for a null address, the "any" addresses and 0.0.0.0; loopback
+    // and broadcast addresses count as usable.
     static bool isValidIpAddress(const QHostAddress& address);
+
+protected:
+    IpPoolInterface(const IpPoolInterface&) = default;
+    IpPoolInterface& operator=(const IpPoolInterface&) = default;
 
 private:
     IpPoolType m_type;
