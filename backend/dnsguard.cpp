@@ -3,7 +3,7 @@
 #include "backend/dnsexecuter.h"
 #include "platform/macos/nullvpninterface.h"
 #include "platform/macos/osabstraction.h"
-#include "web/webclock.h"
+#include "backend/backendclock.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -12,12 +12,11 @@ DnsGuard::DnsGuard(DnsExecuter& executer, OsAbstraction& os)
     : m_executer(executer)
     , m_os(os)
     , m_interface(new NullVpnInterface)
-    , m_timer(WebClock::current().createTimer(this))
+    , m_timer(BackendClock::current().createTimer(this))
 {
     m_timer->setSingleShot(false);
-    m_timer->setInterval(CHECK_INTERVAL_MS);
-    connect(m_timer, &WebTimer::timeout, this, &DnsGuard::check);
-    m_timer->start();
+    connect(m_timer, &BackendTimer::timeout, this, &DnsGuard::check);
+    m_timer->start(CHECK_INTERVAL_MS);
 }
 
 DnsGuard::~DnsGuard()

@@ -8,13 +8,13 @@
 class DnsExecuter;
 class OsAbstraction;
 class VpnInterface;
-class WebTimer;
+class BackendTimer;
 
 // Every 30 seconds, from construction on, compares the DNS servers in force
 // on the watched interface with the ones the last after-connect push set,
 // and asks its executer to set them again when they differ. While not
-// connected it only logs. The timer comes from the web clock, so a test
-// moves time instead of waiting.
+// connected it only logs. The timer comes from the back end's clock, so a
+// test moves time instead of waiting.
 class DnsGuard : public QObject
 {
     Q_OBJECT
@@ -42,5 +42,5 @@ private:
     OsAbstraction& m_os;
     QSharedPointer<VpnInterface> m_interface;
     QList<QString> m_servers;
-    WebTimer* m_timer;
+    BackendTimer* m_timer;
 };

@@ -6,7 +6,7 @@
 #include "backend/dnsguard.h"
 #include "backend/nulldnsexecuter.h"
 #include "fixtures/logcapture.h"
-#include "fixtures/manualwebclock.h"
+#include "fixtures/manualbackendclock.h"
 #include "support/testsupport.h"
 
 class TestDnsGuard : public QObject
@@ -17,7 +17,7 @@ private slots:
     // The check runs every 30,000 ms from construction on, connected or not.
     void checksEveryThirtySeconds()
     {
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         RecordingDnsExecuter executer;
         DnsGuard guard(executer, os);
@@ -55,7 +55,7 @@ private slots:
         QFETCH(QStringList, reported);
         QFETCH(bool, deviates);
 
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         for (const QString& server : reported) {
             os.dnsOfInterface["utun7"].append(QHostAddress(server));
@@ -85,7 +85,7 @@ private slots:
     // Back to the null interface and no expectation: checks only log again.
     void notConnectedAgain()
     {
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         RecordingDnsExecuter executer;
         DnsGuard guard(executer, os);
@@ -104,7 +104,7 @@ private slots:
     // The DNS stack's executer only logs: a deviation changes nothing.
     void nullExecuterChangesNothing()
     {
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         os.dnsOfInterface["utun7"] = {QHostAddress("192.0.2.53")};
         NullDnsExecuter executer;
@@ -124,7 +124,7 @@ private slots:
 
     void timerGoesWithTheGuard()
     {
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         RecordingDnsExecuter executer;
         {

@@ -8,7 +8,7 @@
 #include "backend/dnsstages.h"
 #include "config/backendsettings.h"
 #include "fixtures/logcapture.h"
-#include "fixtures/manualwebclock.h"
+#include "fixtures/manualbackendclock.h"
 #include "model/dnslistentry.h"
 #include "model/dnspreferenceaction.h"
 #include "support/testsupport.h"
@@ -37,7 +37,7 @@ private slots:
     // The life of one connection, and the names written after each step.
     void connectionLife()
     {
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         DnsStack stack(os);
         auto* interface = new RecordingTunInterface("utun7");
@@ -118,7 +118,7 @@ private slots:
         QFETCH(QStringList, calls);
         QFETCH(QStringList, after);
 
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         DnsStack stack(os);
         stack.setStack(before);
@@ -159,7 +159,7 @@ private slots:
         QFETCH(QStringList, before);
         QFETCH(QString, name);
         QFETCH(QString, line);
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         DnsStack stack(os);
         stack.setStack(before);
@@ -177,7 +177,7 @@ private slots:
     // settings; popping them restores top first and stores the empty list.
     void recovery()
     {
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         DnsStack stack(os);
         BackendSettings().setDnsStackNames(SENTINEL);
@@ -195,7 +195,7 @@ private slots:
     // An empty list still saves under the name and is recorded.
     void emptyServerList()
     {
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         DnsStack stack(os);
         stack.pushStart({});
@@ -207,7 +207,7 @@ private slots:
 
     void storedAsRootKey()
     {
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         DnsStack stack(os);
         stack.pushStart({"192.0.2.1"});
@@ -240,7 +240,7 @@ private slots:
     {
         QFETCH(DnsListEntry, entry);
         QFETCH(QString, base);
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         DnsStack stack(os);
         BackendSettings settings;
@@ -260,7 +260,7 @@ private slots:
     // Off the start stage the request warns and goes on all the same.
     void systemNameServersWhileConnected()
     {
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         DnsStack stack(os);
         BackendSettings settings;
@@ -287,7 +287,7 @@ private slots:
 
     void destructionRestoresNothing()
     {
-        ManualWebClock clock;
+        ManualBackendClock clock;
         DnsAnsweringOs os;
         {
             DnsStack stack(os);

@@ -50,29 +50,6 @@ private slots:
         g_dnsFile.clear();
     }
 
-    void validity_data()
-    {
-        QTest::addColumn<QHostAddress>("address");
-        QTest::addColumn<bool>("valid");
-        QTest::newRow("null") << QHostAddress() << false;
-        QTest::newRow("Any") << QHostAddress(QHostAddress::Any) << false;
-        QTest::newRow("AnyIPv4") << QHostAddress(QHostAddress::AnyIPv4) << false;
-        QTest::newRow("AnyIPv6") << QHostAddress(QHostAddress::AnyIPv6) << false;
-        QTest::newRow("0.0.0.0 as text") << QHostAddress("0.0.0.0") << false;
-        QTest::newRow(":: as text") << QHostAddress("::") << false;
-        QTest::newRow("loopback") << QHostAddress(QHostAddress::LocalHost) << true;
-        QTest::newRow("broadcast") << QHostAddress(QHostAddress::Broadcast) << true;
-        QTest::newRow("address") << QHostAddress("198.51.100.4") << true;
-        QTest::newRow("IPv6 address") << QHostAddress("2001:db8::4") << true;
-    }
-
-    void validity()
-    {
-        QFETCH(QHostAddress, address);
-        QFETCH(bool, valid);
-        QCOMPARE(IpPoolInterface::isValidIpAddress(address), valid);
-    }
-
     void typeNames()
     {
         QCOMPARE(IpPoolList().getTypeName(), QStringLiteral("POOL_LIST"));

@@ -17,7 +17,7 @@
 #include "engines/openvpn/abstractmanagementsocket.h"
 #include "engines/openvpn/handlerlist.h"
 #include "fixtures/logcapture.h"
-#include "fixtures/manualwebclock.h"
+#include "fixtures/manualbackendclock.h"
 #include "messaging/directclientimpl.h"
 #include "messaging/directserverimpl.h"
 #include "messaging/recorders.h"
@@ -49,7 +49,7 @@ const int WAIT = 20000;
 // The services the runnable builds once, and the back end over them.
 struct Rig
 {
-    ManualWebClock clock;
+    ManualBackendClock clock;
     DnsAnsweringOs os;
     DnsStack dnsStack{os};
     QNetworkAccessManager network;
@@ -188,9 +188,21 @@ class TestVpnBackendImpl : public QObject
     Q_OBJECT
 
 private slots:
+    // Every setting goes but the installed configuration's bookkeeping, so
+    // that each back end does not unpack the shipped configuration again.
     void init()
     {
+        QSettings settings;
+        QVariantMap kept;
+        settings.beginGroup("config");
+        for (const QString& key : settings.allKeys()) {
+            kept.insert(key, settings.value(key));
+        }
+        settings.endGroup();
         TestSupport::clearSettings();
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+            settings.setValue("config/" + it.key(), it.value());
+        }
         DnsJson::cleanLocalDNSCache();
     }
 
@@ -671,7 +683,7 @@ private slots:
     {
         BackendSettings().setDnsStackNames({"start", "afterConnect"});
         const QList<RecordedCall> direct = normalized(throughDirect());
-        TestSupport::clearSettings();
+        init();
         BackendSettings().setDnsStackNames({"start", "afterConnect"});
         const QList<RecordedCall> webSocket = normalized(throughWebSocket());
         QCOMPARE(webSocket, direct);
