@@ -266,14 +266,21 @@ private slots:
         m_service->route("GET", "/late", response);
 
         LogCapture log;
-        ReplyHandler* handler = watch("/late", 500);
+        // The time-out leaves a loaded machine room to deliver the request
+        // before it; the handler must still be there to be cancelled.
+        const int timeoutMs = 3000;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ReplyHandler* handler = watch("/late", timeoutMs);
         QPointer<ReplyHandler> handlerAlive(handler);
         QPointer<QNetworkReply> replyAlive(m_lastReply);
         ReplyRecorder recorder(handler);
         QTRY_VERIFY(!m_service->requests().isEmpty());
+        QVERIFY(handlerAlive);
         handler->disconnectSignalsAbortAndDeleteMe();
         QTRY_VERIFY(handlerAlive.isNull() && replyAlive.isNull());
-        QTest::qWait(800); // past the time-out and the answer
+        // Past the time-out and the answer.
+        QTest::qWait(std::max<qint64>(800, timeoutMs + 300 - elapsed.elapsed()));
         QVERIFY(recorder.outcomes().isEmpty());
         QCOMPARE(log.matching(NAME + ": HTTP request aborted").size(), 1);
     }
