@@ -93,7 +93,7 @@ void TrayIconTimer::setFactory(Factory factory)
 
 QUrl TrayIcon::defaultSupportPage()
 {
-    return QUrl(QStringLiteral("https://www.") + QStringLiteral(HALVOREN_ORGANIZATION_DOMAIN) + SUPPORT_PAGE_PATH);
+    return QUrl(QStringLiteral("https://") + QStringLiteral(HALVOREN_WEBSITE_HOST) + SUPPORT_PAGE_PATH);
 }
 
 TrayIcon::TrayIcon(VpnBackend& backend, OsAbstraction& os, UserStatistics& statistics)
