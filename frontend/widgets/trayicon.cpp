@@ -1,6 +1,7 @@
 #include "trayicon.h"
 
 #include "buildconfig.h"
+#include "backend/backendclock.h"
 #include "config/backendsettings.h"
 #include "engines/openvpn/bytecount.h"
 #include "frontend/controllers/guivpnstartup.h"
@@ -41,31 +42,6 @@ const QString TrayIcon::SUPPORT_PAGE_PATH = QStringLiteral("/submitticket.php");
 
 namespace {
 
-class QtTrayIconTimer : public TrayIconTimer
-{
-public:
-    explicit QtTrayIconTimer(QObject* parent)
-        : TrayIconTimer(parent)
-    {
-        connect(&m_timer, &QTimer::timeout, this, &TrayIconTimer::timeout);
-    }
-
-    void setInterval(int intervalMs) override { m_timer.setInterval(intervalMs); }
-    int interval() const override { return m_timer.interval(); }
-    void start() override { m_timer.start(); }
-    void stop() override { m_timer.stop(); }
-    bool isActive() const override { return m_timer.isActive(); }
-
-private:
-    QTimer m_timer;
-};
-
-TrayIconTimer::Factory& timerFactory()
-{
-    static TrayIconTimer::Factory factory;
-    return factory;
-}
-
 QList<ServerSiteDetails> currentServerSites()
 {
     return ServerSiteDetailsListsHolder::getServerSiteDetailsListsHolder()->getServerSiteDetailsList().getAllServers();
@@ -78,18 +54,6 @@ QString shortCityName(const QString& city)
 }
 
 } // namespace
-
-TrayIconTimer* TrayIconTimer::create(QObject* parent)
-{
-    if (timerFactory())
-        return timerFactory()(parent);
-    return new QtTrayIconTimer(parent);
-}
-
-void TrayIconTimer::setFactory(Factory factory)
-{
-    timerFactory() = std::move(factory);
-}
 
 QUrl TrayIcon::defaultSupportPage()
 {
@@ -113,7 +77,7 @@ TrayIcon::TrayIcon(VpnBackend& backend, OsAbstraction& os, UserStatistics& stati
     , m_contactSupport(new QAction(QStringLiteral("Contact Support")))
     , m_quit(new QAction(QStringLiteral("Quit")))
     , m_newMainWindow(new QAction(QStringLiteral("New MainWindow")))
-    , m_reminder(TrayIconTimer::create(this))
+    , m_reminder(BackendClock::current().createTimer(this))
     , m_supportPage(defaultSupportPage())
     , m_quitWaitLimit(QUIT_WAIT_LIMIT_MS)
 {
@@ -154,8 +118,9 @@ TrayIcon::TrayIcon(VpnBackend& backend, OsAbstraction& os, UserStatistics& stati
 
     setServerSites(currentServerSites());
 
-    m_reminder->setInterval(REMINDER_INTERVAL_MS);
-    connect(m_reminder, &TrayIconTimer::timeout, this, &TrayIcon::sendDisconnectedNotification);
+    // Started, for a full period each time, by every disconnected state.
+    m_reminder->setSingleShot(false);
+    connect(m_reminder, &BackendTimer::timeout, this, &TrayIcon::sendDisconnectedNotification);
 
     if (GuiSettings().trayIconEnabled())
         m_trayIcon->show();
@@ -435,7 +400,7 @@ void TrayIcon::vpnDisconnectedState(const DisconnectedState& state)
     qDebug() << "TrayIcon::vpnDisconnectedState";
     m_lastState = QSharedPointer<VpnConnectionState>(new DisconnectedState(state));
     setServerSites(state.getServerSiteDetailsLists().getAllServers());
-    m_reminder->start();
+    m_reminder->start(REMINDER_INTERVAL_MS);
     if (m_quitWait)
         m_quitWait->quit();
 }

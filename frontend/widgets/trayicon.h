@@ -11,8 +11,7 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
-#include <functional>
-
+class BackendTimer;
 class OsAbstraction;
 class QAction;
 class QEventLoop;
@@ -20,38 +19,6 @@ class QMenu;
 class UserStatistics;
 class VpnBackend;
 class VpnConnectionState;
-
-// The repeating timer of the tray icon's reminder. The tray icon gets its
-// own from a factory that tests may replace with one they fire themselves,
-// so a test moves time instead of waiting five minutes for each tick.
-class TrayIconTimer : public QObject
-{
-    Q_OBJECT
-
-public:
-    using Factory = std::function<TrayIconTimer*(QObject* parent)>;
-
-    // A timer over QTimer, unless a factory was set.
-    static TrayIconTimer* create(QObject* parent);
-    // An empty factory gives QTimer again.
-    static void setFactory(Factory factory);
-
-    virtual void setInterval(int intervalMs) = 0;
-    virtual int interval() const = 0;
-    // (Re)starts a full period.
-    virtual void start() = 0;
-    virtual void stop() = 0;
-    virtual bool isActive() const = 0;
-
-signals:
-    void timeout();
-
-protected:
-    explicit TrayIconTimer(QObject* parent)
-        : QObject(parent)
-    {
-    }
-};
 
 // The icon in the menu bar with its menus: a front end of its own beside
 // the main window. It follows the back end's messages with its icon, menu
@@ -100,7 +67,8 @@ public:
     QSystemTrayIcon* systemTrayIcon() const { return m_trayIcon; }
     QMenu* contextMenu() const { return m_contextMenu; }
     QMenu* serverMenu() const { return m_serverMenu; }
-    TrayIconTimer* reminderTimer() const { return m_reminder; }
+    // From the current BackendClock, so tests move time instead of waiting.
+    BackendTimer* reminderTimer() const { return m_reminder; }
 
     static const int REMINDER_INTERVAL_MS;
     static const int NOTIFICATION_MS;
@@ -169,7 +137,7 @@ private:
     QString m_remoteIp;
     ServerSiteDetails m_currentServerSite;
     QString m_lastNotification;
-    TrayIconTimer* m_reminder;
+    BackendTimer* m_reminder;
     QIcon m_disconnectedIcon;
     QIcon m_connectingIcon;
     QIcon m_connectedIcon;

@@ -3,6 +3,7 @@
 #include "config/backendsettings.h"
 #include "fixtures/connectionsites.h"
 #include "fixtures/logcapture.h"
+#include "fixtures/manualbackendclock.h"
 #include "fixtures/neutralosabstraction.h"
 #include "fixtures/serversiterecords.h"
 #include "fixtures/shots.h"
@@ -29,37 +30,6 @@
 
 namespace {
 
-// The reminder's timer, moved by the test.
-class ManualTimer : public TrayIconTimer
-{
-public:
-    explicit ManualTimer(QObject* parent)
-        : TrayIconTimer(parent)
-    {
-    }
-    void setInterval(int intervalMs) override { m_interval = intervalMs; }
-    int interval() const override { return m_interval; }
-    void start() override
-    {
-        m_active = true;
-        ++starts;
-    }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    // One period passes.
-    void fire()
-    {
-        if (m_active)
-            emit timeout();
-    }
-
-    int starts = 0;
-
-private:
-    int m_interval = 0;
-    bool m_active = false;
-};
-
 struct Shown
 {
     QString title;
@@ -83,7 +53,6 @@ public:
             result << s.title;
         return result;
     }
-    ManualTimer* timer() const { return static_cast<ManualTimer*>(reminderTimer()); }
 
 protected:
     bool notificationsWanted() const override { return GuiSettings().isDisplayNotificationsSetInPreference(); }
@@ -198,15 +167,10 @@ private slots:
         QVERIFY(m_configDir.isValid());
         QVERIFY(m_translator.load(QStringLiteral(":/halvoren")));
         QCoreApplication::installTranslator(&m_translator);
-        TrayIconTimer::setFactory([](QObject* parent) { return new ManualTimer(parent); });
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
     }
 
-    void cleanupTestCase()
-    {
-        TrayIconTimer::setFactory({});
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
 
     void init()
     {
@@ -255,7 +219,6 @@ private slots:
         // No menu bar offscreen: the icon is not shown.
         QVERIFY(!tray.isVisible());
         QVERIFY(!tray.reminderTimer()->isActive());
-        QCOMPARE(tray.reminderTimer()->interval(), 300000);
 
         const QString shot = QStringLiteral("trayicon-theme%1-").arg(theme);
         Shots::save(tray.systemTrayIcon()->icon().pixmap(QSize(44, 44)).toImage(), shot + "disconnected");
@@ -597,37 +560,49 @@ private slots:
         RecordingBackend backend;
         NeutralOsAbstraction os;
         WatchedTrayIcon tray(backend, os, *UserStatistics::getUserStatistics());
-        ManualTimer* timer = tray.timer();
-        QCOMPARE(timer->interval(), 300000);
+        const QStringList reminded{"You are not protected!"};
+        BackendTimer* timer = tray.reminderTimer();
         QVERIFY(!timer->isActive());
+        m_clock.advance(600000);
+        QVERIFY(tray.shown.isEmpty());
 
-        deliver(tray, QStringLiteral("disconnected state"));
-        QVERIFY(timer->isActive());
         LogCapture log;
-        timer->fire();
-        timer->fire();
-        timer->fire();
-        QCOMPARE(tray.titles(), (QStringList{"You are not protected!", "You are not protected!", "You are not protected!"}));
-        QCOMPARE(log.matching("VPN was disconnected for some time...").size(), 3);
-        QCOMPARE(tray.shown.first().icon, QSystemTrayIcon::Warning);
-
         deliver(tray, QStringLiteral("disconnected state"));
-        QCOMPARE(timer->starts, 2);
         QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 300000);
+        m_clock.advance(299999);
+        QVERIFY(tray.shown.isEmpty());
+        m_clock.advance(1);
+        QCOMPARE(tray.titles(), reminded);
+        QCOMPARE(tray.shown.first().icon, QSystemTrayIcon::Warning);
+        // It repeats, and so does its notification.
+        m_clock.advance(600000);
+        QCOMPARE(tray.titles(), reminded + reminded + reminded);
+        QCOMPARE(log.matching("VPN was disconnected for some time...").size(), 3);
+
+        // Another disconnected state begins a full period again.
+        tray.shown.clear();
+        m_clock.advance(200000);
+        deliver(tray, QStringLiteral("disconnected state"));
+        m_clock.advance(200000);
+        QVERIFY(tray.shown.isEmpty());
+        m_clock.advance(100000);
+        QCOMPARE(tray.titles(), reminded);
 
         // Any connection state stops it, a state update or not.
         deliver(tray, QStringLiteral("cipher change"));
         QVERIFY(!timer->isActive());
         tray.shown.clear();
-        timer->fire();
+        m_clock.advance(900000);
         QVERIFY(tray.shown.isEmpty());
 
+        // Switched off: the timer runs, the user is not bothered.
         deliver(tray, QStringLiteral("disconnected state"));
-        QCOMPARE(timer->starts, 3);
         GuiSettings().setDisconnectWarning(false);
-        timer->fire();
+        m_clock.advance(300000);
+        QVERIFY(timer->isActive());
         QVERIFY(tray.shown.isEmpty());
-        QCOMPARE(log.matching("VPN was disconnected for some time...").size(), 3);
+        QCOMPARE(log.matching("VPN was disconnected for some time...").size(), 4);
     }
 
     void toolTip()
@@ -743,7 +718,7 @@ private:
     }
 
     // Hands the tray icon one back-end message, by name.
-    static void deliver(TrayIcon& tray, const QString& name)
+    void deliver(TrayIcon& tray, const QString& name)
     {
         const QSharedPointer<ConnectionParameters> params = parametersOn(QStringLiteral("Dallas"));
         if (name == QLatin1String("progress init")) {
@@ -793,12 +768,13 @@ private:
             tray.connectToDefault();
         } else if (name == QLatin1String("reminder")) {
             deliver(tray, QStringLiteral("disconnected state"));
-            static_cast<ManualTimer*>(tray.reminderTimer())->fire();
+            m_clock.advance(TrayIcon::REMINDER_INTERVAL_MS);
         } else {
             QFAIL(qPrintable("unknown message " + name));
         }
     }
 
+    ManualBackendClock m_clock;
     QTemporaryDir m_configDir;
     QTranslator m_translator;
     Browser m_browser;
