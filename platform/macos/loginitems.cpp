@@ -1,0 +1,99 @@
+#include "platform/macos/loginitems.h"
+
+#include "platform/macos/systemprograms.h"
+
+#include <QDebug>
+#include <QProcess>
+
+#include <memory>
+
+namespace {
+
+const QString SystemEvents = QStringLiteral("tell application \"System Events\"");
+
+bool holdsControlCharacters(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString LoginItems::stringLiteral(const QString& text)
+{
+    if (holdsControlCharacters(text))
+        return QString();
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString LoginItems::addScript(const QString& name, const QString& path)
+{
+    const QString quotedName = stringLiteral(name);
+    const QString quotedPath = stringLiteral(path);
+    if (quotedName.isNull() || quotedPath.isNull())
+        return QString();
+    return SystemEvents + QStringLiteral(" to make login item at end with properties {name:") + quotedName
+        + QStringLiteral(",path:") + quotedPath + QStringLiteral(",hidden:false}");
+}
+
+QString LoginItems::removeScript(const QString& name)
+{
+    const QString quotedName = stringLiteral(name);
+    if (quotedName.isNull())
+        return QString();
+    return SystemEvents + QStringLiteral(" to delete login item ") + quotedName;
+}
+
+QString LoginItems::listScript()
+{
+    return SystemEvents + QStringLiteral(" to get the name of every login item");
+}
+
+void LoginItems::add(const QString& name, const QString& path)
+{
+    const QString script = addScript(name, path);
+    if (script.isNull()) {
+        qWarning() << "Log-in item not added: its name or path holds control characters";
+        return;
+    }
+    run({QStringLiteral("add"), name, path}, script);
+}
+
+void LoginItems::remove(const QString& name)
+{
+    const QString script = removeScript(name);
+    if (script.isNull()) {
+        qWarning() << "Log-in item not removed: its name holds control characters";
+        return;
+    }
+    run({QStringLiteral("delete"), name}, script);
+}
+
+QString LoginItems::names()
+{
+    return run({QStringLiteral("list")}, listScript());
+}
+
+QString LoginItems::run(const QStringList& standinArguments, const QString& script)
+{
+#ifdef __APPLE__
+    Q_UNUSED(standinArguments)
+    const QString program = SystemPrograms::path(SystemPrograms::Program::OsaScript);
+    const QStringList arguments = {QStringLiteral("-e"), script};
+#else
+    Q_UNUSED(script)
+    const QString program = SystemPrograms::path(SystemPrograms::Program::LoginItems);
+    const QStringList arguments = standinArguments;
+#endif
+    qDebug().noquote() << "Invoking" << program << arguments;
+    const auto process = std::make_unique<QProcess>();
+    process->start(program, arguments, QIODevice::ReadWrite);
+    process->waitForFinished(30000);
+    return QString::fromUtf8(process->readAllStandardOutput());
+}
