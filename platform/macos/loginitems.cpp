@@ -57,40 +57,46 @@ QString LoginItems::listScript()
 
 void LoginItems::add(const QString& name, const QString& path)
 {
-    const QString script = addScript(name, path);
-    if (script.isNull()) {
+    if (holdsControlCharacters(name) || holdsControlCharacters(path)) {
         qWarning() << "Log-in item not added: its name or path holds control characters";
         return;
     }
-    run({QStringLiteral("add"), name, path}, script);
+#ifdef __APPLE__
+    runOsaScript(addScript(name, path));
+#else
+    run(SystemPrograms::path(SystemPrograms::Program::LoginItems), {QStringLiteral("add"), name, path});
+#endif
 }
 
 void LoginItems::remove(const QString& name)
 {
-    const QString script = removeScript(name);
-    if (script.isNull()) {
+    if (holdsControlCharacters(name)) {
         qWarning() << "Log-in item not removed: its name holds control characters";
         return;
     }
-    run({QStringLiteral("delete"), name}, script);
+#ifdef __APPLE__
+    runOsaScript(removeScript(name));
+#else
+    run(SystemPrograms::path(SystemPrograms::Program::LoginItems), {QStringLiteral("delete"), name});
+#endif
 }
 
 QString LoginItems::names()
 {
-    return run({QStringLiteral("list")}, listScript());
+#ifdef __APPLE__
+    return runOsaScript(listScript());
+#else
+    return run(SystemPrograms::path(SystemPrograms::Program::LoginItems), {QStringLiteral("list")});
+#endif
 }
 
-QString LoginItems::run(const QStringList& standinArguments, const QString& script)
+QString LoginItems::runOsaScript(const QString& script)
 {
-#ifdef __APPLE__
-    Q_UNUSED(standinArguments)
-    const QString program = SystemPrograms::path(SystemPrograms::Program::OsaScript);
-    const QStringList arguments = {QStringLiteral("-e"), script};
-#else
-    Q_UNUSED(script)
-    const QString program = SystemPrograms::path(SystemPrograms::Program::LoginItems);
-    const QStringList arguments = standinArguments;
-#endif
+    return run(SystemPrograms::path(SystemPrograms::Program::OsaScript), {QStringLiteral("-e"), script});
+}
+
+QString LoginItems::run(const QString& program, const QStringList& arguments)
+{
     qDebug().noquote() << "Invoking" << program << arguments;
     const auto process = std::make_unique<QProcess>();
     process->start(program, arguments, QIODevice::ReadWrite);

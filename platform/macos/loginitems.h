@@ -29,6 +29,7 @@ public:
     static QString stringLiteral(const QString& text);
 
 private:
-    // Runs the program of this platform; its standard output (UTF-8).
-    QString run(const QStringList& standinArguments, const QString& script);
+    // Runs a program, waiting up to 30 s; its standard output (UTF-8).
+    QString run(const QString& program, const QStringList& arguments);
+    QString runOsaScript(const QString& script);
 };
