@@ -7,6 +7,10 @@ set(HALVOREN_APPLICATION_NAME "Halvoren")
 set(HALVOREN_ORGANIZATION_DOMAIN "halvoren.example" CACHE STRING
     "Organization domain set on the application")
 
+# Host of the service's web site, which also serves the announcements.
+set(HALVOREN_WEBSITE_HOST "www.halvoren.example" CACHE STRING
+    "Host name of the service's web site")
+
 # Prefix under which the programs find the macOS system programs
 # (/sbin/route, /usr/sbin/networksetup, ...). Empty on macOS; elsewhere it
 # points into the build tree, where our stand-ins keep their state.

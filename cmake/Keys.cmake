@@ -36,6 +36,32 @@ if(NOT _secret_length EQUAL 102 OR NOT KALVIX_CALLER_SECRET MATCHES "^[0-9a-fA-F
     message(FATAL_ERROR "KALVIX_CALLER_SECRET must be 102 hexadecimal digits")
 endif()
 
+# Shared with the account service: the fixed 16 characters mixed into the
+# request key of the account configuration request.
+set(HALVOREN_ACCOUNT_KEY_TEXT "Gd7puNmXq9ccG4Rw" CACHE STRING
+    "16-character text of the account request key")
+string(LENGTH "${HALVOREN_ACCOUNT_KEY_TEXT}" _account_key_length)
+if(NOT _account_key_length EQUAL 16 OR NOT HALVOREN_ACCOUNT_KEY_TEXT MATCHES "^[-A-Za-z0-9!#$%&'()*+,./:;<=>?@^_`{|}~ ]+$")
+    message(FATAL_ERROR "HALVOREN_ACCOUNT_KEY_TEXT must be 16 printable ASCII characters other than quotes and backslashes")
+endif()
+
+# Shared with the version service: hashed after the platform word into the
+# version check's "X-CHECKSUM" header.
+set(HALVOREN_VERSION_CHECKSUM_SALT "48c9cd7c94b2f97cc399f5113f7019f2d16a7056a26f8ca682aad37fbec55d70"
+    CACHE STRING "Checksum salt of the version check (64 lowercase hex digits)")
+# Shared with the announcement service: sent as the "key" field.
+set(HALVOREN_ANNOUNCEMENT_API_KEY "884575e299cec19a36ce16b690e342ae7ddd67b610fb35cb0de1377cc8b7d0a8"
+    CACHE STRING "Key of the announcement service (64 lowercase hex digits)")
+foreach(_hex_setting HALVOREN_VERSION_CHECKSUM_SALT HALVOREN_ANNOUNCEMENT_API_KEY)
+    if(NOT ${_hex_setting} MATCHES "^[0-9a-f]+$")
+        message(FATAL_ERROR "${_hex_setting} must be 64 lowercase hexadecimal digits")
+    endif()
+    string(LENGTH "${${_hex_setting}}" _hex_length)
+    if(NOT _hex_length EQUAL 64)
+        message(FATAL_ERROR "${_hex_setting} must be 64 lowercase hexadecimal digits")
+    endif()
+endforeach()
+
 # Development signing key pair, made once per build tree and never
 # committed. The seed (private half) stays in the build tree.
 set(HALVOREN_DEV_KEY_DIR "${CMAKE_BINARY_DIR}/keys")

@@ -4,6 +4,7 @@
 #include "fixtures/trustconfiguration.h"
 #include "web/securenetworkaccessmanager.h"
 
+#include <QCryptographicHash>
 #include <QNetworkReply>
 #include <QTcpSocket>
 
@@ -96,6 +97,25 @@ private slots:
         const auto reply = send("GET", service.localhostUrl("/keep"));
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         QCOMPARE(reply->url().host(), QStringLiteral("localhost"));
+    }
+
+    // The account service judges the form as the real one does, and the
+    // fixture serves IPv6 under the same pinned leaf.
+    void accountAndIpv6()
+    {
+        ServiceFixture service;
+        QVERIFY(service.listen(ServiceFixture::Transport::Tls, QHostAddress(QHostAddress::LocalHostIPv6)));
+        QCOMPARE(service.url("/x").toString(), QStringLiteral("https://[::1]:%1/x").arg(service.port()));
+        service.serveAccount("jo", "pw", "{\"logo\": \"\"}");
+
+        const QByteArray digest = QCryptographicHash::hash("pw", QCryptographicHash::Md5).toHex();
+        const QByteArray form = "username=jo&password=" + digest + "&key=" + ServiceFixture::accountRequestKey("jo", digest);
+        auto reply = send("POST", service.url(ServiceFixture::ACCOUNT_PATH), form);
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), QByteArray("{\"logo\": \"\"}"));
+        reply = send("POST", service.url(ServiceFixture::ACCOUNT_PATH), "username=jo&password=" + digest + "&key=00");
+        QCOMPARE(reply->readAll(), QByteArray("{\"error\":\"Invalid user\"}"));
+        QVERIFY(service.requests().first().head.startsWith("POST /queryuser.php HTTP/1.1\r\n"));
     }
 
     void badRequestsAreRefused_data()

@@ -1,0 +1,24 @@
+# The WireGuard utility's test runs a copy of itself in a bundle of its own
+# with the set-uid tool and the real wireguard-go and wg; it makes network
+# and mount namespaces, so it carries the e2e label (and skips those parts
+# when not run as root).
+if(TARGET engines_tst_macosxwireguardimpl)
+    add_dependencies(engines_tst_macosxwireguardimpl
+        Kalvix halvoren_engines standin_ifconfig standin_rm)
+    set_tests_properties(engines_tst_macosxwireguardimpl PROPERTIES LABELS "engines;e2e")
+endif()
+
+# The adapter's test runs the adapter laid out in the bundle.
+if(TARGET engines_tst_openvpnadapter)
+    add_dependencies(engines_tst_openvpnadapter openvpn_adapter)
+endif()
+
+# Runs the peer check as an ordinary user, for the test of the check.
+add_executable(peer_check_probe ${CMAKE_CURRENT_LIST_DIR}/peercheckprobe.cpp)
+target_link_libraries(peer_check_probe PRIVATE halvoren_app)
+halvoren_warnings(peer_check_probe)
+if(TARGET engines_tst_localpeercheck)
+    add_dependencies(engines_tst_localpeercheck peer_check_probe)
+    target_compile_definitions(engines_tst_localpeercheck PRIVATE
+        PEER_CHECK_PROBE="$<TARGET_FILE:peer_check_probe>")
+endif()
