@@ -1,6 +1,7 @@
 #include "platform/macos/macosxabstractionimpl.h"
 
 #include "engines/openvpn/handlerlist.h"
+#include "engines/wireguard/macosxwireguardimpl.h"
 #include "platform/macos/abstractsigtermhandler.h"
 #include "platform/macos/adapterlist.h"
 #include "platform/macos/dockiconmanager.h"
@@ -135,11 +136,12 @@ QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createWireGuardInterfaceWith
 
 void MacOSXAbstractionImpl::cleanupWireGuardInterface(QString name)
 {
-    if (Kalvix::wgPath().isEmpty() || Kalvix::wireGuardGoPath().isEmpty()) {
+    try {
+        // A failed removal is reported by the utility itself.
+        MacOSXWireGuardImpl().removeWireGuardInterface(name);
+    } catch (const MacOSXWireGuardNotFound&) {
         qWarning() << "WireGuard: wireguard command not found - nothing to clean up";
-        return;
     }
-    withKalvix([&](Kalvix& kalvix) { kalvix.removeWireGuardInterface(name); });
 }
 
 QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createIpSecInterface()
