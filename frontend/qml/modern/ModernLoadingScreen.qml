@@ -58,7 +58,8 @@ Item {
         width: Math.max(80, Math.min(200, room))
         height: width
         x: (loadingWidget.width - width) / 2
-        y: Math.max(buttonSpace.y + 5, Math.min(loadingWidget.height / 2, buttonSpace.y + buttonSpace.height - 5 - height / 2) - height / 2)
+        y: Math.max(buttonSpace.y + 5,
+                    Math.min(loadingWidget.height / 2, buttonSpace.y + buttonSpace.height - 5 - height / 2) - height / 2)
 
         Image {
             anchors.fill: parent

@@ -64,15 +64,18 @@ Item {
             backgroundSettle.restart()
     }
 
-    Item {
+    Rectangle {
         id: disconnectButton
+        objectName: "disconnect"
+        color: "transparent"
         // In the centre of the screen at 200 x 200, unless the rows below
         // leave less room: then smaller, within the free space.
         readonly property real room: buttonSpace.height - 10
         width: Math.max(80, Math.min(200, room))
         height: width
         x: (statusWidget.width - width) / 2
-        y: Math.max(buttonSpace.y + 5, Math.min(statusWidget.height / 2, buttonSpace.y + buttonSpace.height - 5 - height / 2) - height / 2)
+        y: Math.max(buttonSpace.y + 5,
+                    Math.min(statusWidget.height / 2, buttonSpace.y + buttonSpace.height - 5 - height / 2) - height / 2)
 
         Image {
             objectName: "disconnectBackground"
@@ -88,7 +91,7 @@ Item {
         }
         Image {
             id: disconnectPicture
-            objectName: "disconnect"
+            objectName: "disconnectPicture"
             anchors.fill: parent
             sourceSize: Qt.size(400, 400)
             source: disconnectArea.pressed ? "qrc:images/disconnect_btn_pressed.svg"

@@ -81,7 +81,8 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("space") << "file:////Applications/My VPN.app/Contents/MacOS/../Resources/doc/offline_warning.html"
+        QTest::newRow("space") << "file:////Applications/My VPN.app/Contents/MacOS/../Resources/doc/"
+                                  "offline_warning.html"
                                << "file:////Applications/My%20VPN.app/Contents/MacOS/../Resources/doc/"
                                   "offline_warning.html";
         QTest::newRow("quote cannot end the attribute") << "file:///tmp/a\"b<c>/x.html"

@@ -531,7 +531,8 @@ private slots:
         QVERIFY(!host.shown(QStringLiteral("closeDrawerText")));
         QVERIFY(host.click(QStringLiteral("infoArea")));
         QCOMPARE(host.loading.getShowLoadingDrawer(), true);
-        QTRY_VERIFY(host.shown(QStringLiteral("closeDrawerText")));
+        QVERIFY(host.drawerOpened(QStringLiteral("loadingDrawer")));
+        QVERIFY(host.shown(QStringLiteral("closeDrawerText")));
         QVERIFY(!host.shown(QStringLiteral("skip")));
         host.loading.enableSkipping();
         QTRY_VERIFY(host.shown(QStringLiteral("skip")));
@@ -547,7 +548,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!host.shown(QStringLiteral("closeDrawerText")));
         host.main.set("showScreen", 3);
-        QTRY_VERIFY(host.shown(QStringLiteral("closeDrawerText")));
+        QVERIFY(host.drawerOpened(QStringLiteral("loadingDrawer")));
     }
 
     // Each change of the list rebuilds the rows, also when the lines it
@@ -619,6 +620,62 @@ private slots:
         Shots::save(host.grab(), shotName(screen, QStringLiteral("long")));
     }
 
+    void detailRowsInOrder_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("classic") << 2;
+        QTest::newRow("modern") << 3;
+    }
+    void detailRowsInOrder()
+    {
+        QFETCH(int, index);
+        const Screen screen = screens().at(index);
+        Host host(screen);
+        fillStatus(host.status);
+        host.status.setShowStatusDrawer(true);
+        QVERIFY(host.show());
+        if (screen.modern)
+            QVERIFY(host.drawerOpened(QStringLiteral("statusDrawer")));
+        QStringList rows = {"tunnelTypeName", "connectedFor", "protocol", "cipher", "hmac", "pfs", "localIp",
+                            "remoteIp", "dnsInfo"};
+        if (!screen.modern)
+            rows << "favorite";
+        qreal above = -1;
+        for (const QString& row : rows) {
+            QQuickItem* label = host.item(row + QStringLiteral("Label"));
+            QVERIFY2(label, qPrintable(row));
+            const qreal y = label->mapToScene(QPointF(0, 0)).y();
+            QVERIFY2(y > above, qPrintable(row));
+            above = y;
+        }
+        QCOMPARE(host.item(QStringLiteral("pfsLabel"))->property("text").toString(), QStringLiteral("PFS / TLS"));
+        QCOMPARE(host.item(QStringLiteral("remoteIpLabel"))->property("text").toString(), QStringLiteral("Remote IP"));
+    }
+
+    // With accessibility on, a classic screen shown moves the keyboard focus
+    // to its first control.
+    void classicAccessibilityFocus_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("loading") << 0 << "cancelButton";
+        QTest::newRow("status") << 2 << "status";
+        QTest::newRow("login") << 4 << "username";
+        QTest::newRow("first page") << 6 << "username";
+    }
+    void classicAccessibilityFocus()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, focused);
+        failOnScreenWarnings();
+        Host host(screens().at(index));
+        host.main.set("isAccessibility", true);
+        QVERIFY(host.show());
+        host.root()->setVisible(false);
+        host.root()->setVisible(true);
+        QTRY_VERIFY(host.item(focused)->hasActiveFocus());
+    }
+
     void statusScreenClicks_data()
     {
         QTest::addColumn<int>("index");
@@ -660,7 +717,8 @@ private slots:
         if (screen.modern) {
             QVERIFY(host.click(QStringLiteral("infoArea")));
             QCOMPARE(host.status.getShowStatusDrawer(), true);
-            QTRY_VERIFY(host.shown(QStringLiteral("dnsInfoRow")));
+            QVERIFY(host.drawerOpened(QStringLiteral("statusDrawer")));
+            QVERIFY(host.shown(QStringLiteral("dnsInfoRow")));
         }
         // The pin shows only while shown and enabled.
         QVERIFY(host.shown(QStringLiteral("pin")));
