@@ -647,10 +647,11 @@ Item {
         Rectangle {
             objectName: "nextDueDateWarning"
             Layout.fillWidth: true
-            Layout.preferredHeight: statusWidget.layoutNotificationRowHeight
+            Layout.preferredHeight: Math.max(statusWidget.layoutNotificationRowHeight, dueDateLabel.implicitHeight + 6)
             visible: qmlMainModel.nextDueDateWarningVisible
             color: "#FFA500"
             Text {
+                id: dueDateLabel
                 anchors.fill: parent
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8
@@ -671,10 +672,11 @@ Item {
         Rectangle {
             objectName: "updateRow"
             Layout.fillWidth: true
-            Layout.preferredHeight: statusWidget.layoutNotificationRowHeight
+            Layout.preferredHeight: Math.max(statusWidget.layoutNotificationRowHeight, updateLabel.implicitHeight + 6)
             visible: qmlMainModel.updateAvailable
             color: "#FFA500"
             Text {
+                id: updateLabel
                 anchors.fill: parent
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8

@@ -355,10 +355,11 @@ Item {
         Rectangle {
             objectName: "updateRow"
             Layout.fillWidth: true
-            Layout.preferredHeight: loginWidget.layoutNotificationRowHeight
+            Layout.preferredHeight: Math.max(loginWidget.layoutNotificationRowHeight, updateLabel.implicitHeight + 6)
             visible: qmlMainModel.updateAvailable
             color: "#FFA500"
             Text {
+                id: updateLabel
                 anchors.fill: parent
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8

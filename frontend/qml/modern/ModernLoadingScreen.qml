@@ -287,10 +287,11 @@ Item {
         Rectangle {
             objectName: "nextDueDateWarning"
             Layout.fillWidth: true
-            Layout.preferredHeight: loadingWidget.layoutNotificationRowHeight
+            Layout.preferredHeight: Math.max(loadingWidget.layoutNotificationRowHeight, dueDateLabel.implicitHeight + 6)
             visible: qmlMainModel.nextDueDateWarningVisible
             color: "#FFA500"
             Text {
+                id: dueDateLabel
                 anchors.fill: parent
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8
@@ -311,10 +312,11 @@ Item {
         Rectangle {
             objectName: "updateRow"
             Layout.fillWidth: true
-            Layout.preferredHeight: loadingWidget.layoutNotificationRowHeight
+            Layout.preferredHeight: Math.max(loadingWidget.layoutNotificationRowHeight, updateLabel.implicitHeight + 6)
             visible: qmlMainModel.updateAvailable
             color: "#FFA500"
             Text {
+                id: updateLabel
                 anchors.fill: parent
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8
