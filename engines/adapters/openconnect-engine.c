@@ -87,6 +87,8 @@ static struct {
     int certificate_refused;
     int tun_fd;
     char tun_name[IFNAMSIZ];
+    /* The server's address of the connect run, for the runs after it. */
+    char gateway[64];
 } engine = {.cmd_fd = -1, .status_fd = -1, .tun_fd = -1};
 
 /* Written by the signal handlers. */
@@ -98,14 +100,26 @@ static volatile int command_socket = -1;
 
 static void fail(const char *format, ...) __attribute__((format(printf, 1, 2), noreturn));
 
+static int write_all(int fd, const char *data, size_t length);
+
+/* Ends the run with an error: on standard error, and to the application
+ * as a fatal error once its command connection is up. */
 static void fail(const char *format, ...)
 {
+    static int failing;
+    char message[512];
     va_list arguments;
     va_start(arguments, format);
-    fputs("openconnect: ", stderr);
-    vfprintf(stderr, format, arguments);
-    fputc('\n', stderr);
+    vsnprintf(message, sizeof message, format, arguments);
     va_end(arguments);
+    fprintf(stderr, "openconnect: %s\n", message);
+    if (engine.cmd_fd >= 0 && !failing && !terminating) {
+        failing = 1;
+        char line[sizeof message + 64];
+        const int length = snprintf(line, sizeof line, ">VPNINFO_PROGRESS >VEKERR %s\n", message);
+        if (length > 0)
+            (void)write_all(engine.cmd_fd, line, (size_t)length < sizeof line ? (size_t)length : sizeof line - 1);
+    }
     exit(1);
 }
 
@@ -608,9 +622,11 @@ static int run_script(const char *reason)
     const struct oc_vpn_option *dtls = NULL;
     if (openconnect_get_ip_info(engine.vpninfo, &info, &cstp, &dtls) != 0 || !info)
         return -1;
+    if (info->gateway_addr && !engine.gateway[0])
+        snprintf(engine.gateway, sizeof engine.gateway, "%s", info->gateway_addr);
     send_variable("reason", reason);
     send_variable("TUNDEV", engine.tun_name);
-    send_variable("VPNGATEWAY", info->gateway_addr);
+    send_variable("VPNGATEWAY", engine.gateway[0] ? engine.gateway : info->gateway_addr);
     send_variable("INTERNAL_IP4_ADDRESS", info->addr);
     send_variable("INTERNAL_IP4_NETMASK", info->netmask);
     if (info->mtu > 0) {
@@ -643,6 +659,25 @@ static void send_dns(void)
     for (int i = 0; i < 3; ++i)
         send_progressf(">DNS_%d_UP %s", i, info->dns[i] ? info->dns[i] : "n/a");
     send_progress(">DNS_UP END");
+}
+
+/* The library makes a new TLS connection while its main loop runs only to
+ * reconnect: the application learns of it first, and has the route to the
+ * server follow the present default route. */
+static void socket_made(void *privdata, int fd)
+{
+    (void)privdata;
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (!mainloop_running || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM)
+        return;
+    send_progress(">RECONNECTING");
+    send_variable("reason", "reconnecting");
+    send_variable("TUNDEV", engine.tun_name);
+    send_variable("VPNGATEWAY", engine.gateway);
+    const char *answer = ask(">VPNC_SCRIPT_START");
+    if (!answer || strcmp(answer, ">VPNC_SCRIPT_OK") != 0)
+        application_gone();
 }
 
 static void reconnected(void *privdata)
@@ -699,6 +734,7 @@ int main(int argc, char **argv)
     library_commands = commands;
     openconnect_set_stats_handler(engine.vpninfo, stats);
     openconnect_set_reconnected_handler(engine.vpninfo, reconnected);
+    openconnect_set_protect_socket_handler(engine.vpninfo, socket_made);
     /* The application configures IPv4 only. */
     openconnect_disable_ipv6(engine.vpninfo);
     if (options.no_dtls)

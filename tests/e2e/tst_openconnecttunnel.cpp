@@ -30,6 +30,7 @@
 #include "platform/macos/vpninterface.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -75,6 +76,30 @@ private:
         }
     }
 };
+
+class ManualTimer : public DefaultRouteMonitorTimer
+{
+public:
+    explicit ManualTimer(QObject* parent)
+        : DefaultRouteMonitorTimer(parent)
+    {
+    }
+    void start(int intervalMs) override
+    {
+        m_active = true;
+        m_interval = intervalMs;
+    }
+    void stop() override { m_active = false; }
+    bool isActive() const override { return m_active; }
+    int interval() const override { return m_interval; }
+    void fire() { emit timeout(); }
+
+private:
+    bool m_active = false;
+    int m_interval = 0;
+};
+
+QPointer<ManualTimer> routeTimer;
 
 class TestSocket : public OpenConnectManagementSocket
 {
@@ -169,6 +194,22 @@ private:
 
     QStringList& journal() { return m_tunnel->recorder->journal; }
 
+    // Until "Connected as"; then CONNECTED, which is due ten seconds
+    // later, comes at once: time moves on.
+    bool bringUp()
+    {
+        Tunnel& t = *m_tunnel;
+        if (!QTest::qWaitFor([&] { return t.socket->connectedState().isActive() || journal().contains("terminated"); },
+                             60000)
+            || t.socket->connectedState().interval() != 10000 || indexOf(journal(), "state CONNECTED") >= 0) {
+            qWarning().noquote() << journal().join('\n');
+            return false;
+        }
+        t.socket->connectedState().setInterval(0);
+        t.socket->connectedState().start();
+        return waitFor("state CONNECTED");
+    }
+
     QStringList errors() const
     {
         QStringList messages;
@@ -188,6 +229,10 @@ private slots:
         if (!TestBundle::isInside() || !TestBundle::hasRealTool())
             QSKIP("the set-uid tool could not be placed in a bundle of the test's own");
         QVERIFY(TestBundle::installHelper(TestSupport::bundleDir() + "/Contents/Helpers/openconnect", "openconnect"));
+        DefaultRouteMonitorTimer::setFactory([](QObject* parent) {
+            routeTimer = new ManualTimer(parent);
+            return routeTimer.data();
+        });
         // openconnect is started with the script's path; should anything run
         // it, it leaves a mark.
         QFile script(bundleScript());
@@ -196,6 +241,8 @@ private slots:
         script.close();
         QCOMPARE(::chmod(QFile::encodeName(bundleScript()).constData(), 0755), 0);
     }
+
+    void cleanupTestCase() { DefaultRouteMonitorTimer::setFactory(nullptr); }
 
     void cleanup()
     {
@@ -226,15 +273,7 @@ private slots:
                                               QString::number(t.socket->statusPort()), bundleScript(),
                                               dtls ? "false" : "true", "172800"}));
 
-        // "Connected as": CONNECTED is due ten seconds later. Time moves on.
-        QVERIFY2(QTest::qWaitFor([&] { return t.socket->connectedState().isActive() || journal().contains("terminated"); },
-                                 60000),
-                 qPrintable(journal().join('\n')));
-        QCOMPARE(t.socket->connectedState().interval(), 10000);
-        QVERIFY(indexOf(journal(), "state CONNECTED") < 0);
-        t.socket->connectedState().setInterval(0);
-        t.socket->connectedState().start();
-        QVERIFY2(waitFor("state CONNECTED"), qPrintable(journal().join('\n')));
+        QVERIFY(bringUp());
 
         // The status request every three seconds; moved on, the counters
         // come.
@@ -310,6 +349,45 @@ private slots:
         QCOMPARE(t.lab.clientRoutes(), t.routesBefore);
         QCOMPARE(errors(), QStringList());
         QCOMPARE(t.socket->commandPort(), quint16(0));
+    }
+
+    // The server drops the session: openconnect reconnects by itself, the
+    // route to the server follows the default route first, and the tunnel
+    // comes back without a new start or new credentials. A new default
+    // route shows the handlers the server again, and that is all.
+    void reconnects()
+    {
+        makeTunnel(LabOcServer::Options(), *ConnectVia::TCP());
+        Tunnel& t = *m_tunnel;
+        QVERIFY(t.lab.addServerAddress("10.200.0.3"));
+        t.socket->startVPN();
+        QVERIFY(bringUp());
+        QVERIFY(t.lab.pingFromClient(t.server->tunnelAddress()));
+
+        const int before = int(journal().size());
+        const QString connected = journal().at(indexOf(journal(), "state CONNECTED"));
+        QVERIFY(t.server->dropSessions() >= 1);
+        QVERIFY2(waitFor("state RECONNECTING"), qPrintable(journal().join('\n')));
+        // The same address: CONNECTED again, as soon as it is due.
+        QVERIFY2(QTest::qWaitFor([&] { return t.recorder->count(connected) == 2 || journal().contains("terminated"); },
+                                 60000),
+                 qPrintable(journal().join('\n')));
+        const QStringList again = journal().mid(before);
+        QCOMPARE(again.first(), QString("state RECONNECTING[cause=,localIp=,remoteIp=]"));
+        QVERIFY(again.contains("state ADD_ROUTES[cause=,localIp=,remoteIp=]"));
+        QVERIFY(t.lab.pingFromClient(t.server->tunnelAddress()));
+        QCOMPARE(t.recorder->count("prepare"), 1);
+        QCOMPARE(t.recorder->entries("password"), QStringList{"password 0"});
+        QVERIFY2(t.lab.clientRoutes().filter(QRegularExpression("^" + t.server->address() + " via ")).size() == 1,
+                 qPrintable(t.lab.clientRoutes().join('\n')));
+
+        QVERIFY(routeTimer);
+        QVERIFY(t.lab.setClientDefaultRoute("10.200.0.3"));
+        routeTimer->fire();
+        QCOMPARE(t.recorder->entries("remote "), QStringList(2, t.recorder->entries("remote ").value(0)));
+        QCOMPARE(t.recorder->count("prepare"), 1);
+        QVERIFY(t.socket->isVPNRunning());
+        QVERIFY(errors().isEmpty());
     }
 
     // The user name first, then the wrong password; the server asks again,
