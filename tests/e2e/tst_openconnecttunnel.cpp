@@ -24,8 +24,6 @@
 #include "messaging/recorders.h"
 #include "model/connectvia.h"
 #include "model/openconnectconnectionparameters.h"
-#include "platform/macos/kalvix.h"
-#include "platform/macos/kalvixfailed.h"
 #include "platform/macos/macosxabstractionimpl.h"
 #include "platform/macos/vpninterface.h"
 
@@ -37,45 +35,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// The tunnel interface's four operations over the helper tool, as the
-// platform layer's tun interface does them.
-class ToolTunInterface : public VpnInterface
-{
-public:
-    QStringList failures;
-
-    void setVPNInterfaceIPV4AddressAndGateway(const QString& device, const QHostAddress& address,
-                                              const QHostAddress& netmask, const QHostAddress& gateway) override
-    {
-        run([&](Kalvix& kalvix) { kalvix.setIPv4AddressAndGateway(device, address, netmask, gateway); });
-    }
-    void deleteVPNInterfaceIPV4Address(const QString& device, const QHostAddress& address,
-                                       const QHostAddress&) override
-    {
-        run([&](Kalvix& kalvix) { kalvix.deleteIPv4Address(device, address); });
-    }
-    void add4SplittedRoutesToVPNInterfaceThroughInterface(QString& device) override
-    {
-        run([&](Kalvix& kalvix) { kalvix.add4SplittedRoutesToInterface(device); });
-    }
-    void remove4SplittedRoutesFromVPNInterface() override
-    {
-        run([](Kalvix& kalvix) { kalvix.remove4SplittedRoutes(); });
-    }
-
-private:
-    template <typename Step>
-    void run(Step step)
-    {
-        try {
-            Kalvix kalvix;
-            step(kalvix);
-        } catch (const KalvixFailed& e) {
-            failures << e.toString();
-        }
-    }
-};
 
 class ManualTimer : public DefaultRouteMonitorTimer
 {
@@ -142,7 +101,9 @@ private:
         QTemporaryDir configuration;
         std::unique_ptr<TunnelLab::ClientScope> scope;
         std::unique_ptr<MacOSXAbstractionImpl> os;
-        QSharedPointer<ToolTunInterface> tun = QSharedPointer<ToolTunInterface>::create();
+        QSharedPointer<VpnInterface> tun;
+        // What the platform layer reported.
+        QStringList platformErrors;
         RecordingFrontend frontend;
         QSharedPointer<HandlerList> handlers = QSharedPointer<HandlerList>::create();
         QSharedPointer<RecordingHandler> recorder = QSharedPointer<RecordingHandler>::create();
@@ -174,6 +135,10 @@ private:
         t.scope = std::make_unique<TunnelLab::ClientScope>(t.lab);
         QVERIFY2(t.scope->isValid(), qPrintable(t.scope->error()));
         t.os = std::make_unique<MacOSXAbstractionImpl>();
+        QObject::connect(t.os.get(), &OsAbstraction::errorMessage,
+                         [&t](const QString& message, const QString& info) { t.platformErrors << message + " / " + info; });
+        t.tun = t.os->createOpenConnectTunInterface();
+        QVERIFY(t.tun && !t.tun->isNullVpnInterface());
         t.handlers->add(t.recorder);
         t.socket = std::make_unique<TestSocket>(*t.os, t.tun, t.frontend, LabConfiguration::openConnectConnection(via),
                                                 t.handlers);
@@ -335,7 +300,7 @@ private slots:
                      qPrintable(routes.join('\n')));
         QVERIFY2(routes.filter(QRegularExpression("^" + t.server->address() + " via ")).size() == 1,
                  qPrintable(routes.join('\n')));
-        QVERIFY2(t.tun->failures.isEmpty(), qPrintable(t.tun->failures.join('\n')));
+        QVERIFY2(t.platformErrors.isEmpty(), qPrintable(t.platformErrors.join('\n')));
 
         // Stop: openconnect ends, the clean-up run puts everything back.
         t.socket->sendSigTerm();
@@ -348,6 +313,7 @@ private slots:
         QCOMPARE(t.recorder->process->exitCode(), 0);
         QCOMPARE(t.lab.clientRoutes(), t.routesBefore);
         QCOMPARE(errors(), QStringList());
+        QVERIFY2(t.platformErrors.isEmpty(), qPrintable(t.platformErrors.join('\n')));
         QCOMPARE(t.socket->commandPort(), quint16(0));
     }
 

@@ -7,12 +7,14 @@
 //   !detach  leaves both connections to a child that holds them until it
 //            is killed (its process id goes into the file given third),
 //            and ends
+//   !ignore-term  from now on SIGTERM does not end it
 // The end of its standard input closes both connections and ends it.
 //
 //   openconnect_test_peer <command port> <status port> <status file> [<holder pid file>]
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +89,8 @@ int main(int argc, char** argv)
                 if (line == "!close\n") {
                     ::close(command);
                     command = -1;
+                } else if (line == "!ignore-term\n") {
+                    ::signal(SIGTERM, SIG_IGN);
                 } else if (line == "!detach\n") {
                     const pid_t child = ::fork();
                     if (child == 0) {

@@ -514,7 +514,11 @@ private slots:
     {
         startPeer();
         LogCapture log;
-        peerSays(">VPNINFO_PROGRESS --servercert pin-sha256:abc=\n>REQUEST_TO_TRUST_CERTIFICATE\n");
+        // The peer outlives the stop long enough to show the answer.
+        peerSays("!ignore-term\n>VPNINFO_PROGRESS --servercert pin-sha256:abc=\n>REQUEST_TO_TRUST_CERTIFICATE\n");
+        QVERIFY(waitForSent("no\n\n"));
+        QCOMPARE(log.matching("Send SigTerm to OpenConnect").size(), 1);
+        m_handler->process->closeWriteChannel();
         QVERIFY(waitForEntry("terminated"));
         QCOMPARE(sent(), QByteArray("no\n\n"));
         QCOMPARE(errors().value(0), QString("The VPN server could not be verified."));
@@ -578,9 +582,12 @@ private slots:
         startPeer();
         QByteArray environment = ENVIRONMENT;
         environment.replace("TUNDEV=tun3", "TUNDEV=eth0");
-        peerSays(environment + ">VPNC_SCRIPT_START\n");
+        LogCapture log;
+        peerSays("!ignore-term\n" + environment + ">VPNC_SCRIPT_START\n");
         QVERIFY(waitForSent(">VPNC_SCRIPT_FAILED\n\n"));
+        m_handler->process->closeWriteChannel();
         QVERIFY(waitForEntry("terminated"));
+        QCOMPARE(log.matching("Send SigTerm to OpenConnect").size(), 1);
         QVERIFY(!m_handler->journal.contains("up"));
         QVERIFY(m_interface->calls.isEmpty());
         QCOMPARE(errors().value(0), QString("An error occurred while configuring the network."));
