@@ -4,3 +4,7 @@ foreach(test IN ITEMS openvpntunnel tunnellab)
         add_dependencies(e2e_tst_${test} Kalvix openvpn_adapter halvoren_engines)
     endif()
 endforeach()
+# The stealth tunnels also need the forwarders.
+if(TARGET e2e_tst_stealthtunnels)
+    add_dependencies(e2e_tst_stealthtunnels Kalvix openvpn_adapter halvoren_engines halvoren_stealth_engines)
+endif()

@@ -22,3 +22,9 @@ if(TARGET engines_tst_localpeercheck)
     target_compile_definitions(engines_tst_localpeercheck PRIVATE
         PEER_CHECK_PROBE="$<TARGET_FILE:peer_check_probe>")
 endif()
+
+# The stealth-tunnel handlers' test runs the bundle's stunnel, ss-local and
+# websocket tunnel client.
+if(TARGET engines_tst_stealthtunnels)
+    add_dependencies(engines_tst_stealthtunnels halvoren_stealth_engines)
+endif()
