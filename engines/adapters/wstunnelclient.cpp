@@ -140,6 +140,9 @@ public:
                 log(QStringLiteral("TLS error: ") + error.errorString());
             }
         });
+        connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
+            finish(QStringLiteral("error: ") + m_socket.errorString());
+        });
         log(QStringLiteral("opening ") + server.toString());
         m_socket.open(QNetworkRequest(server));
     }

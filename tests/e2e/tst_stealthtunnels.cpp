@@ -33,10 +33,14 @@
 #include "model/openvpnconnectionparameters.h"
 #include "platform/macos/macosxabstractionimpl.h"
 
+#include "buildconfig.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,6 +61,34 @@ public:
 
 private:
     int m_interval = 0;
+};
+
+// Makes the stand-ins of the system programs change the client namespace
+// itself (the host routes the handlers protect), so its routing table shows
+// them; their state for the namespace goes with this object.
+class AppliedStandins
+{
+public:
+    explicit AppliedStandins(const QString& netns)
+    {
+        struct stat info = {};
+        if (::stat(QFile::encodeName("/run/netns/" + netns).constData(), &info) != 0)
+            return;
+        m_directory = QStringLiteral(HALVOREN_SYSTEM_ROOT) + QStringLiteral("/var/standin/net-%1").arg(info.st_ino);
+        // Inode numbers are reused: start from nothing.
+        QDir(m_directory).removeRecursively();
+        m_valid = QDir().mkpath(m_directory) && TestSupport::writeFile(m_directory + "/apply-in-namespace", {});
+    }
+    ~AppliedStandins()
+    {
+        if (!m_directory.isEmpty())
+            QDir(m_directory).removeRecursively();
+    }
+    bool isValid() const { return m_valid; }
+
+private:
+    QString m_directory;
+    bool m_valid = false;
 };
 
 int indexOf(const QStringList& journal, const QString& prefix)
@@ -82,6 +114,7 @@ class TestStealthTunnels : public QObject
         LabOpenVpnServer* server = nullptr;
         LabShadowsocksServer* proxy = nullptr;
         QTemporaryDir configuration;
+        std::unique_ptr<AppliedStandins> standins;
         std::unique_ptr<TunnelLab::ClientScope> scope;
         std::unique_ptr<MacOSXAbstractionImpl> os;
         IpPoolList pools;
@@ -114,6 +147,7 @@ class TestStealthTunnels : public QObject
         LabConfiguration::Stealth stealth;
         ConnectionParameterInterface::SecureTunnelMode mode = ConnectionParameterInterface::SECURETUNNEL_NONE;
         int wsPort = 0;
+        int shadowSocksPort = 0;
         t.serverAddress = TunnelLab::SERVER_ADDRESS;
         switch (kind) {
         case Stunnel: {
@@ -128,6 +162,8 @@ class TestStealthTunnels : public QObject
             QVERIFY2(t.proxy, qPrintable(t.lab.error()));
             stealth.shadowSocks = {{"aes-256-gcm", t.proxy->port() + 1000, 60, "not this one"},
                                    {t.proxy->options().method, t.proxy->port(), 60, t.proxy->options().password}};
+            // The user's port preference picks the second entry.
+            shadowSocksPort = t.proxy->port();
             mode = ConnectionParameterInterface::SECURETUNNEL_SHADOWSOCKS;
             break;
         case LegacyShadowSocks:
@@ -169,12 +205,14 @@ class TestStealthTunnels : public QObject
         QVERIFY(t.configuration.isValid());
         QVERIFY(LabConfiguration::install(t.configuration.path(), nullptr, t.server, stealth));
         const QSharedPointer<OpenVpnConnectionParameters> parameters =
-            LabConfiguration::openVpnConnection(*t.server, mode, 0, wsPort);
+            LabConfiguration::openVpnConnection(*t.server, mode, shadowSocksPort, wsPort);
         QVERIFY(parameters->getCipher().isValid());
         QCOMPARE(parameters->getCipher().getStunnelPort(), stealth.stunnelPort);
         t.pools.appendIpPoolInterface(
             QSharedPointer<StaticIpPool>::create(QList<QHostAddress>{QHostAddress(TunnelLab::SERVER_ADDRESS)}));
 
+        t.standins = std::make_unique<AppliedStandins>(t.lab.clientNamespace());
+        QVERIFY(t.standins->isValid());
         t.scope = std::make_unique<TunnelLab::ClientScope>(t.lab);
         QVERIFY2(t.scope->isValid(), qPrintable(t.scope->error()));
         t.os = std::make_unique<MacOSXAbstractionImpl>();
@@ -323,7 +361,10 @@ private slots:
             QCOMPARE(t.tracker.states.size() % 2, 0);
             for (int i = 0; i < t.tracker.states.size(); i += 2)
                 QCOMPARE(t.tracker.states.at(i).section(' ', 0, 0), t.tracker.states.at(i + 1).section(' ', 0, 0));
-            QVERIFY2(connected.first().endsWith(" " + TunnelLab::SERVER_ADDRESS), qPrintable(connected.join('\n')));
+            // First OpenVPN's own remote (the SOCKS proxy it talks to),
+            // then the stealth proxy's address.
+            const QString ownRemote = t.recorder->entries("state CONNECTED").value(0).section("remoteIp=", 1).chopped(1);
+            QCOMPARE(connected.first().section(' ', -1), ownRemote);
         } else {
             QCOMPARE(connected.size(), 1);
         }
@@ -347,7 +388,9 @@ private slots:
 
         t.socket->sendSigTerm();
         QVERIFY(waitFor("terminated", 30000));
-        QVERIFY(QTest::qWaitFor([&] { return StealthTunnelPort::isFree(localPort); }, 30000));
+        // The forwarder has ended (and its handler has seen it end).
+        QVERIFY(QTest::qWaitFor([&] { return !log.matching("ProgramFinished").isEmpty(); }, 30000));
+        QVERIFY(StealthTunnelPort::isFree(localPort));
         QVERIFY(!hostRoute(t.serverAddress));
         QCOMPARE(journalLast(), QString("terminated"));
     }
@@ -383,7 +426,7 @@ private slots:
         QVERIFY(indexOf(t.recorder->journal, "state CONNECTED") < 0);
         QCOMPARE(t.frontend.operations(), QStringList{"error"});
         QCOMPARE(t.frontend.calls.first().data.value("message").toString(), message);
-        QCOMPARE(t.frontend.calls.first().data.value("informativeText").toString(), informativeText);
+        QCOMPARE(t.frontend.calls.first().data.value("informative-text").toString(), informativeText);
         QVERIFY(!t.socket->isVPNRunning());
         QVERIFY(StealthTunnelPort::isFree(localPortOf(t.stealth)));
         QVERIFY(!hostRoute(t.serverAddress));

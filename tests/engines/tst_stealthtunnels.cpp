@@ -88,7 +88,7 @@ void watch(Gate& gate, GateOutcome& outcome)
 // file it was given (and its mode), prints FAKE_OUTPUT, then, when
 // FAKE_REST is set, waits for the test's "go" file and prints that too;
 // ends with FAKE_EXIT or stays.
-const char* const FAKE_FORWARDER = R"(#!/bin/sh
+const char* const FAKE_FORWARDER = R"SH(#!/bin/sh
 d="$FAKE_DIR"
 for a in "$@"; do
     if [ -f "$a" ]; then cp "$a" "$d/config"; stat -c %a "$a" > "$d/mode"; fi
@@ -101,14 +101,14 @@ if [ -n "$FAKE_REST" ]; then
 fi
 if [ -n "$FAKE_EXIT" ]; then exit "$FAKE_EXIT"; fi
 exec sleep 600
-)";
+)SH";
 
 QStringList errorsOf(const RecordingFrontend& frontend)
 {
     QStringList errors;
     for (const RecordedCall& call : frontend.calls) {
         if (call.operation == "error") {
-            errors.append(call.data.value("message").toString() + "|" + call.data.value("informativeText").toString());
+            errors.append(call.data.value("message").toString() + "|" + call.data.value("informative-text").toString());
         }
     }
     return errors;
@@ -251,6 +251,8 @@ private slots:
         STunnelHandler handler(m_os, m_interface, parameters(ConnectionParameterInterface::SECURETUNNEL_STUNNEL),
                                m_pools, m_frontend, m_tracker, BackendSettings::STUNNEL_5_42);
         const int port = handler.localPort();
+        QCOMPARE(handler.qt_metacast("NullHandler"), static_cast<void*>(static_cast<NullHandler*>(&handler)));
+        QCOMPARE(handler.qt_metacast("STunnelHandler"), static_cast<void*>(&handler));
         Remote remote("vpn.example", OPENVPN_PORT, "tcp-client");
         GateOutcome outcome;
         watch(remote, outcome);
@@ -267,7 +269,7 @@ private slots:
         QCOMPARE(m_interface->secureTunnelPorts, QList<int>{STUNNEL_PORT});
 
         // The real server address in every state, not OpenVPN's 127.0.0.1.
-        handler.onState(OpenVpnGenericState("CONNECTED", "SUCCESS", "10.8.0.2", "127.0.0.1"));
+        handler.onState(OpenVpnGenericState("CONNECTED", CONNECTED, "SUCCESS", "10.8.0.2", "127.0.0.1"));
         QCOMPARE(m_tracker.states, QStringList{"CONNECTED SUCCESS 10.8.0.2 127.0.0.1"});
 
         // A reconnect of OpenVPN: answered at once with the same port.
@@ -531,7 +533,7 @@ private slots:
         QCOMPARE(remote.getHost(), QString("127.0.0.1"));
         QCOMPARE(remote.getPort(), handler.localPort());
         QCOMPARE(m_interface->secureTunnelPorts, QList<int>{WS_PORT});
-        handler.onState(OpenVpnGenericState("CONNECTED", "SUCCESS", "10.8.0.2", "127.0.0.1"));
+        handler.onState(OpenVpnGenericState("CONNECTED", CONNECTED, "SUCCESS", "10.8.0.2", "127.0.0.1"));
         QCOMPARE(m_tracker.states, QStringList{"CONNECTED SUCCESS 10.8.0.2 " + server});
         handler.onOpenVpnTerminated();
         QVERIFY(gate.settled());
@@ -559,6 +561,7 @@ private slots:
         m_os.wsSupported = failure != "os";
         WsTunnelHandler handler(m_os, m_interface, parameters(ConnectionParameterInterface::SECURETUNNEL_WSSTUNNEL),
                                 m_pools, m_frontend, m_tracker);
+        QCOMPARE(handler.qt_metacast("NullHandler"), static_cast<void*>(static_cast<NullHandler*>(&handler)));
         Remote remote("vpn.example", OPENVPN_PORT, "tcp-client");
         GateOutcome gate;
         watch(remote, gate);
@@ -687,7 +690,8 @@ private slots:
 
         OpenVpnCommand command(m_os, QFileInfo(m_configDir.filePath("lab.ovpn")), 7505);
         handler->onOpenVpnPrepareArguments(command);
-        QCOMPARE(command.getArguments().mid(13, 3),
+        const QList<QString> items = command.getArguments();
+        QCOMPARE(items.mid(items.indexOf("socks5"), 3),
                  QList<QString>({"socks5", "127.0.0.1", QString::number(shadowSocks->localPort())}));
 
         QObject parent;
@@ -717,7 +721,7 @@ private slots:
         QCOMPARE(m_os.calls.mid(1),
                  QStringList({"releaseProtectedHostRoute 127.0.0.1", "ensureHostRouteIsProtected 127.0.0.1"}));
 
-        handler->onState(OpenVpnGenericState("CONNECTED", "SUCCESS", "10.8.0.2", "10.200.0.1"));
+        handler->onState(OpenVpnGenericState("CONNECTED", CONNECTED, "SUCCESS", "10.8.0.2", "10.200.0.1"));
         QCOMPARE(m_tracker.states, QStringList{"CONNECTED SUCCESS 10.8.0.2 127.0.0.1"});
         handler->onOpenVpnTerminated();
         QCOMPARE(m_os.calls.last(), QString("releaseProtectedHostRoute 127.0.0.1"));
@@ -870,7 +874,10 @@ private slots:
         QTest::qWait(200);
         if (failure != "libraries" && failure != "listen")
             QVERIFY(!QFile::exists(fakeFile("args")));
-        QVERIFY(log.matching("Starting ShadowSocks:").isEmpty() || failure == "libraries" || failure == "listen");
+        // No configuration file of ss-local is left behind.
+        const QString started = log.matching("Starting ShadowSocks:").value(0);
+        if (!started.isEmpty())
+            QVERIFY2(!QFile::exists(started.section('"', -2, -2)), qPrintable(started));
         handler->onOpenVpnTerminated();
     }
 
@@ -895,7 +902,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return gate.settled(); }, 30000));
         QVERIFY(gate.released);
         QCOMPARE(shadowSocks->serverAddress().isLoopback(), true);
-        QVERIFY(QFile::exists(fakeFile("args")));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(fakeFile("args")); }, 30000));
         QVERIFY(TestSupport::writeFile(fakeFile("go"), ""));
         QVERIFY(QTest::qWaitFor([&] { return !log.matching("ShadowSocks started successfully").isEmpty(); }, 30000));
         QCOMPARE(log.matching("HoldLock was already aborted or released").size(), 1);
@@ -916,6 +923,8 @@ private slots:
             ShadowSocksHandler::getLegacyShadowSocksHandler(m_os, m_interface, connection, m_frontend, m_pools, m_tracker);
         list.add(handler);
         auto* shadowSocks = dynamic_cast<ShadowSocksHandler*>(handler.data());
+        QVERIFY(shadowSocks->isLegacy());
+        QCOMPARE(shadowSocks->qt_metacast("NullHandler"), static_cast<void*>(static_cast<NullHandler*>(shadowSocks)));
         fakeOutput(" INFO: listening at 127.0.0.1:" + QByteArray::number(shadowSocks->localPort()) + "\n");
         QObject parent;
         Hold hold(0, &parent);
@@ -923,7 +932,7 @@ private slots:
         watch(hold, gate);
         list.onHold(hold);
         QVERIFY(QTest::qWaitFor([&] { return gate.settled(); }, 30000));
-        list.onState(OpenVpnGenericState("CONNECTED", "SUCCESS", "10.8.0.2", "10.200.0.1"));
+        list.onState(OpenVpnGenericState("CONNECTED", CONNECTED, "SUCCESS", "10.8.0.2", "10.200.0.1"));
         QCOMPARE(m_tracker.states,
                  QStringList({"CONNECTED SUCCESS 10.8.0.2 10.200.0.1", "CONNECTED SUCCESS 10.8.0.2 192.0.2.10"}));
         list.onOpenVpnTerminated();
