@@ -10,3 +10,8 @@ endforeach()
 if(TARGET e2e_tst_openconnecttunnel)
     add_dependencies(e2e_tst_openconnecttunnel Kalvix openconnect_engine standin_route standin_ifconfig)
 endif()
+
+# The stealth tunnels also need the forwarders.
+if(TARGET e2e_tst_stealthtunnels)
+    add_dependencies(e2e_tst_stealthtunnels Kalvix openvpn_adapter halvoren_engines halvoren_stealth_engines)
+endif()

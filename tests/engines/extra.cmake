@@ -43,3 +43,9 @@ endforeach()
 if(TARGET engines_tst_openconnectengine)
     set_tests_properties(engines_tst_openconnectengine PROPERTIES LABELS "engines;e2e")
 endif()
+
+# The stealth-tunnel handlers' test runs the bundle's stunnel, ss-local and
+# websocket tunnel client.
+if(TARGET engines_tst_stealthtunnels)
+    add_dependencies(engines_tst_stealthtunnels halvoren_stealth_engines)
+endif()
