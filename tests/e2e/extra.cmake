@@ -15,3 +15,14 @@ endif()
 if(TARGET e2e_tst_stealthtunnels)
     add_dependencies(e2e_tst_stealthtunnels Kalvix openvpn_adapter halvoren_engines halvoren_stealth_engines)
 endif()
+
+# The connect sequence end to end: the back end here, and a front end in a
+# second process over the WebSocket transport.
+if(TARGET e2e_tst_connectsequence)
+    add_executable(e2e_frontendprobe ${CMAKE_CURRENT_SOURCE_DIR}/e2e/frontendprobe.cpp)
+    target_link_libraries(e2e_frontendprobe PRIVATE halvoren_testsupport)
+    halvoren_warnings(e2e_frontendprobe)
+    target_compile_definitions(e2e_tst_connectsequence PRIVATE
+        HALVOREN_FRONTEND_PROBE="$<TARGET_FILE:e2e_frontendprobe>")
+    add_dependencies(e2e_tst_connectsequence e2e_frontendprobe Kalvix openvpn_adapter halvoren_engines)
+endif()
