@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 
 BUNDLE = $(BUILD_DIR)/Halvoren.app
 
-.PHONY: all deps configure build run check shots clean
+.PHONY: all deps configure build run check shots bench clean
 
 all: build
 
@@ -32,6 +32,10 @@ shots: build
 	rm -rf $(BUILD_DIR)/shots
 	cd $(BUILD_DIR) && HALVOREN_SHOTS_DIR=$(abspath $(BUILD_DIR))/shots ctest -L frontend -j $(JOBS)
 	@echo "Pictures in $(BUILD_DIR)/shots"
+
+# Benchmarks against the bare engines; never part of check.
+bench: build
+	cmake --build $(BUILD_DIR) --target bench
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,11 +1,11 @@
 #include "wireguardvpnstartupsupport.h"
 
-#include "backend/nulltunnelimpl.h"
 #include "config/backendsettings.h"
 #include "config/halvorenserversite.h"
 #include "engines/handlers/ippoolhandler.h"
 #include "engines/handlers/tunmanagerhandler.h"
 #include "engines/openvpn/handlerlist.h"
+#include "engines/wireguard/wireguardtunnelimpl.h"
 #include "platform/macos/osabstraction.h"
 #include "platform/macos/vpninterface.h"
 
@@ -58,13 +58,9 @@ WireGuardVpnStartupSupport::createTunManagerHandler(QSharedPointer<VpnInterface>
         &QObject::deleteLater);
 }
 
-AbstractManagementSocket* WireGuardVpnStartupSupport::createManagementSocket(QSharedPointer<VpnInterface>,
-                                                                             VpnFrontend&,
-                                                                             QSharedPointer<ConnectionParameters>,
-                                                                             QSharedPointer<HandlerList> handlers,
-                                                                             QNetworkAccessManager*) const
+AbstractManagementSocket* WireGuardVpnStartupSupport::createManagementSocket(
+    QSharedPointer<VpnInterface> vpnInterface, VpnFrontend&, QSharedPointer<ConnectionParameters> parameters,
+    QSharedPointer<HandlerList> handlers, QNetworkAccessManager* networkAccessManager) const
 {
-    // The WireGuard tunnel controller is not in yet: until it is, a start
-    // reports that the program failed to start.
-    return new NullTunnelImpl(handlers);
+    return new WireGuardTunnelImpl(m_os, vpnInterface, parameters, handlers, networkAccessManager);
 }

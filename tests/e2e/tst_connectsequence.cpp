@@ -41,7 +41,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -220,6 +225,14 @@ class TestConnectSequence : public QObject
 private slots:
     void initTestCase()
     {
+        // A child of crashAndRestart works in its parent's settings and
+        // data.
+        const QByteArray parentEnvironment = qgetenv("HALVOREN_CRASH_CHILD_ENV");
+        for (const QByteArray& assignment : parentEnvironment.split('\n')) {
+            const qsizetype equals = assignment.indexOf('=');
+            if (equals > 0)
+                qputenv(assignment.left(equals).constData(), assignment.mid(equals + 1));
+        }
         const QString why = TunnelLab::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
@@ -337,6 +350,125 @@ private slots:
         QTest::qWait(500);
         const Snapshot after = snapshot();
         QVERIFY2(after == before, qPrintable("before:\n" + describe(before) + "\nafter:\n" + describe(after)));
+    }
+
+    // The application killed with SIGKILL while connected, then started
+    // again: the start-up repair puts the DNS of every service back; the
+    // kill switch's routes and the LAN blocker stay, as a kill switch
+    // should, until a new connection ends.
+    void crashAndRestart()
+    {
+        if (!qEnvironmentVariableIsEmpty("HALVOREN_CRASH_CHILD"))
+            QSKIP("the child runs crashChild only");
+        makeRig(LabOpenVpnServer::UDP);
+        Rig& r = *m_rig;
+        {
+            BackendSettings settings;
+            settings.setSeamlessReconnect(true);
+            settings.setFirewallBlocking(true);
+        }
+        const Snapshot pristine = snapshot();
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const LabOpenVpnServer::Options& options = r.server->options();
+        const QString requestFile = dir.filePath("start.json");
+        QVERIFY(TestSupport::writeFile(
+            requestFile,
+            QJsonDocument(StartVpnMessage(r.preferences, options.username, options.password, false).toJsonMessage())
+                .toJson()));
+        QByteArray environment;
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+            environment += QByteArray(name) + '=' + qgetenv(name) + '\n';
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HALVOREN_CRASH_CHILD", requestFile);
+        env.insert("HALVOREN_CRASH_CHILD_NETNS", r.lab.clientNamespace());
+        env.insert("HALVOREN_CRASH_CHILD_ENV", QString::fromLocal8Bit(environment));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"crashChild"});
+        QVERIFY(child.waitForStarted(20000));
+        QByteArray childOutput;
+        const bool up = QTest::qWaitFor(
+            [&] {
+                childOutput += child.readAllStandardOutput();
+                return childOutput.contains("CHILD CONNECTED") || child.state() == QProcess::NotRunning;
+            },
+            120000);
+        QVERIFY2(up && childOutput.contains("CHILD CONNECTED"), childOutput.constData());
+        const Snapshot whileConnected = snapshot();
+        QVERIFY(whileConnected.standinState.value("services") != pristine.standinState.value("services"));
+        QVERIFY(!BackendSettings().getDnsStackNames().isEmpty());
+
+        QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
+        QVERIFY(child.waitForFinished(20000));
+        // openvpn goes with its management connection.
+        QVERIFY(QTest::qWaitFor([&] { return r.lab.execInClient("pgrep", {"-x", "openvpn-engine"}) != 0
+                                              && r.lab.execInClient("pgrep", {"-x", "openvpn"}) != 0; },
+                                30000));
+        const Snapshot crashed = snapshot();
+
+        // Started again: the DNS is repaired at once.
+        RecordingFrontend gui;
+        startBackend(gui);
+        const Snapshot repaired = snapshot();
+        QCOMPARE(repaired.standinState.value("services"), pristine.standinState.value("services"));
+        // The kill switch and the LAN blocker are still in force.
+        for (auto it = crashed.standinState.cbegin(); it != crashed.standinState.cend(); ++it) {
+            if (it.key().startsWith("pf."))
+                QCOMPARE(repaired.standinState.value(it.key()), it.value());
+        }
+        QCOMPARE(repaired.routes4.filter("blackhole").isEmpty(), crashed.routes4.filter("blackhole").isEmpty());
+
+        // A new connection and its end put everything away.
+        gui.calls.clear();
+        r.backend->startVPN(StartVpnMessage(r.preferences, options.username, options.password, false));
+        QVERIFY2(QTest::qWaitFor([&] { return connected(gui.calls); }, 90000), qPrintable(gui.operations().join(',')));
+        r.backend->stopVPN();
+        QVERIFY(QTest::qWaitFor([&] { return r.backend->currentVpnProcess().dynamicCast<StoppedVpnProcess>(); }, 30000));
+        QTest::qWait(500);
+        const Snapshot after = snapshot();
+        QVERIFY2(after == pristine, qPrintable("before:\n" + describe(pristine) + "\nafter:\n" + describe(after)));
+    }
+
+    // Only as the child of crashAndRestart: connects, says so, and waits to
+    // be killed.
+    void crashChild()
+    {
+        const QString requestFile = qEnvironmentVariable("HALVOREN_CRASH_CHILD");
+        if (requestFile.isEmpty())
+            QSKIP("runs only as the child of crashAndRestart");
+        const int netns = ::open(QFile::encodeName("/run/netns/" + qEnvironmentVariable("HALVOREN_CRASH_CHILD_NETNS"))
+                                     .constData(),
+                                 O_RDONLY | O_CLOEXEC);
+        QVERIFY(netns >= 0);
+        QCOMPARE(::setns(netns, CLONE_NEWNET), 0);
+        ::close(netns);
+        QFile file(requestFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        BackendMessageFactory backendFactory;
+        const StartVpnMessage request
+            = StartVpnMessage::fromJsonMessage(backendFactory, QJsonDocument::fromJson(file.readAll()).object());
+
+        MacOSXAbstractionImpl os;
+        DnsStack dnsStack(os);
+        QNetworkAccessManager network;
+        LifeCycleClient lifeCycle(&network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt", QString());
+        WebConfigSource webConfig(&network, "Halvoren", SemVer("1.0.0"), NOWHERE + "c.txt");
+        WhatIsMyIp whatIsMyIp(&network, "Halvoren", SemVer("1.0.0"), NOWHERE);
+        HalvorenAPIClient api(NOWHERE, &network, "Halvoren", "1.0.0");
+        RecordingFrontend gui;
+        gui.onCall = [&gui](const QString&) {
+            if (connected(gui.calls)) {
+                std::fputs("CHILD CONNECTED\n", stdout);
+                std::fflush(stdout);
+            }
+        };
+        VpnBackendImpl backend(os, dnsStack, gui, &network, lifeCycle, false, webConfig, whatIsMyIp,
+                               QSharedPointer<HandlerList>(new HandlerList), [] {}, [] {}, api);
+        backend.startVPN(request);
+        QTest::qWait(600000);
     }
 };
 
