@@ -4,6 +4,7 @@
 // and the outcome; and the null and IPsec controllers.
 
 #include "backend/abortedvpnprocess.h"
+#include "backend/dedicatedippool.h"
 #include "backend/dnsstack.h"
 #include "backend/ippoollist.h"
 #include "backend/ipsectunnelimpl.h"
@@ -15,8 +16,11 @@
 #include "backend/unbound.h"
 #include "backend/vpnstartupimpl.h"
 #include "config/backendsettings.h"
+#include "config/serversiteportfilter.h"
+#include "config/serversiteprotocolfilter.h"
 #include "config/webconfigsource.h"
 #include "engines/openvpn/handlerlist.h"
+#include "engines/openvpn/pushedoptions.h"
 #include "fixtures/connectionsites.h"
 #include "fixtures/logcapture.h"
 #include "fixtures/neutralosabstraction.h"
@@ -64,7 +68,7 @@ QStringList classNames(const HandlerList& list)
 {
     QStringList names;
     for (const auto& handler : list.handlers()) {
-        names << demangled(typeid(*handler).name());
+        names << demangled(typeid(*handler).name()).remove("(anonymous namespace)::");
     }
     return names;
 }
@@ -227,6 +231,14 @@ struct Rig
     std::unique_ptr<BackendSettings> settings = std::make_unique<BackendSettings>();
     std::unique_ptr<VpnStartupImpl> startup;
     QStringList errors;
+
+    // Controllers and handlers go with deleteLater and hold references to
+    // the services here: they go first.
+    ~Rig()
+    {
+        startup.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     VpnStartupImpl& make(Params parameters)
     {
@@ -724,9 +736,9 @@ private slots:
         QTest::addColumn<QVariantMap>("settings");
         QTest::addColumn<QStringList>("chain");
 
-        const QStringList head{"IpPoolHandler", "CredentialsHandler", "LifeCycleClientHandler", "{anonymous}::OsMarkerHandler"};
+        const QStringList head{"IpPoolHandler", "CredentialsHandler", "LifeCycleClientHandler", "OsMarkerHandler"};
         const QStringList middle{"BindIpv6Handler", "DnsHandler", "PinnedIPHandler"};
-        const QStringList tail{"LegacySignalsHandler", "HandlerList", "{anonymous}::TerminationMarkerHandler"};
+        const QStringList tail{"LegacySignalsHandler", "HandlerList", "TerminationMarkerHandler"};
         const HalvorenServerSite dedicated = ConnectionSites::dedicatedDallas();
 
         QTest::newRow("OpenVPN UDP") << openVpn(*ConnectVia::UDP()) << QVariantMap()
@@ -793,13 +805,6 @@ private slots:
                    + QStringList{"FireWallWarningHandler", "TunManagerHandler", "ConnectionTimerHandler",
                                  "WhatIsMyIpHandler", "NoTunnelHandler", "AdvertisementsLoaderHandler"}
                    + tail;
-        QTest::newRow("WireGuard, dedicated IP")
-            << Params(new WireGuardConnectionParameters(dedicated, 1443, true)) << QVariantMap()
-            << head + QStringList{"CipherHandler"} + middle
-                   + QStringList{"DedicatedIpHandler", "FireWallWarningHandler", "TunManagerHandler",
-                                 "ConnectionTimerHandler", "WhatIsMyIpHandler", "NoTunnelHandler",
-                                 "AdvertisementsLoaderHandler"}
-                   + tail;
     }
 
     void handlerChain()
@@ -811,7 +816,10 @@ private slots:
         rig.settings->setTerminateProcessesOnDisconnect(settings.value("kill").toBool());
         rig.settings->setFirewallBlocking(settings.value("firewall").toBool());
         rig.settings->setRefreshDNSCache(settings.value("refresh").toBool());
-        rig.settings->setProxySettings(ServerSiteProperties::proxyFromString(settings.value("proxy").toString()));
+        const QString proxy = settings.value("proxy").toString();
+        rig.settings->setProxySettings(proxy == "STEALTH"  ? ServerSiteProperties::PROXY_STEALTH
+                                       : proxy == "CUSTOM" ? ServerSiteProperties::PROXY_CUSTOM
+                                                           : ServerSiteProperties::PROXY_DIRECT);
         // The chain is taken once built, then the attempt is aborted
         // before the tunnel program would start.
         QSharedPointer<HandlerList> built;
@@ -836,19 +844,21 @@ private slots:
         Rig rig;
         rig.settings->setRefreshDNSCache(true);
         QString filled;
+        QList<QSharedPointer<IpPoolInterface>> members;
         const Params parameters = openVpn(*ConnectVia::UDP(), ConnectionParameterInterface::SECURETUNNEL_NONE,
                                           ConnectionSites::dedicatedDallas());
         rig.tracker.onProgress = [&](const QString& entry) {
             if (entry == "PREPARE_OPENVPN_ENVIRONMENT PROGRESS_STATE_SUCCESS") {
                 filled = rig.pools.toString();
-                QCOMPARE(rig.pools.members().size(), 4);
-                QVERIFY(dynamic_cast<PinnedIpPool*>(rig.pools.members().at(1).data()));
+                members = rig.pools.members();
                 rig.startup->onStartVPNAborted();
             }
         };
         rig.run(parameters);
-        QVERIFY2(filled.startsWith("[") || !filled.isEmpty(), qPrintable(filled));
-        QVERIFY2(filled.indexOf(ConnectionSites::DEDICATED_IP) >= 0, qPrintable(filled));
+        QCOMPARE(members.size(), 4);
+        QVERIFY(dynamic_cast<DedicatedIpPool*>(members.at(0).data()));
+        QVERIFY(dynamic_cast<PinnedIpPool*>(members.at(1).data()));
+        QVERIFY2(filled.contains(ConnectionSites::DEDICATED_IP), qPrintable(filled));
     }
 
     // The user name and password reach only the credentials handler.

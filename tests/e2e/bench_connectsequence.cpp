@@ -86,7 +86,7 @@ class BenchConnectSequence : public QObject
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         gui.onCall = nullptr;
         backend.stopVPN();
-        QTest::qWaitFor([&] { return backend.currentVpnProcess().dynamicCast<StoppedVpnProcess>(); }, 30000);
+        QTest::qWaitFor([&] { return !backend.currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); }, 30000);
         QTest::qWait(300);
         return up ? seconds : -1;
     }
@@ -142,7 +142,6 @@ private slots:
         LabOpenVpnServer* tcp = lab.add<LabOpenVpnServer>(tcpOptions);
         QVERIFY2(tcp, qPrintable(lab.error()));
         QTemporaryDir configuration;
-        QVERIFY(LabConfiguration::install(configuration.path(), udp, tcp));
         LabStandins standins(lab);
         QVERIFY2(standins.isValid(), qPrintable(standins.error()));
         TunnelLab::ClientScope scope(lab);
@@ -158,6 +157,8 @@ private slots:
         RecordingFrontend gui;
         VpnBackendImpl backend(os, dnsStack, gui, &network, lifeCycle, false, webConfig, whatIsMyIp,
                                QSharedPointer<HandlerList>(new HandlerList), [] {}, [] {}, api);
+        // After the back end, which installs the shipped configuration.
+        QVERIFY(LabConfiguration::install(configuration.path(), udp, tcp));
 
         for (LabOpenVpnServer* server : {udp, tcp}) {
             const bool isUdp = server == udp;
