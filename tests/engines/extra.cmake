@@ -7,3 +7,13 @@ if(TARGET engines_tst_macosxwireguardimpl)
         Kalvix halvoren_engines standin_ifconfig standin_rm)
     set_tests_properties(engines_tst_macosxwireguardimpl PROPERTIES LABELS "engines;e2e")
 endif()
+
+# The WireGuard interfaces and the tunnel controller against the real
+# wireguard-go and wg in the same way; the tunnel's test adds a peer and a
+# setup API in a second namespace.
+foreach(wireguard_test engines_tst_macosxwireguardinterface engines_tst_wireguardtunnel)
+    if(TARGET ${wireguard_test})
+        add_dependencies(${wireguard_test} Kalvix halvoren_engines standin_ifconfig standin_rm)
+        set_tests_properties(${wireguard_test} PROPERTIES LABELS "engines;e2e")
+    endif()
+endforeach()
