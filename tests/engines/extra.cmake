@@ -17,3 +17,18 @@ foreach(wireguard_test engines_tst_macosxwireguardinterface engines_tst_wireguar
         set_tests_properties(${wireguard_test} PROPERTIES LABELS "engines;e2e")
     endif()
 endforeach()
+
+# The adapter's test runs the adapter laid out in the bundle.
+if(TARGET engines_tst_openvpnadapter)
+    add_dependencies(engines_tst_openvpnadapter openvpn_adapter)
+endif()
+
+# Runs the peer check as an ordinary user, for the test of the check.
+add_executable(peer_check_probe ${CMAKE_CURRENT_LIST_DIR}/peercheckprobe.cpp)
+target_link_libraries(peer_check_probe PRIVATE halvoren_app)
+halvoren_warnings(peer_check_probe)
+if(TARGET engines_tst_localpeercheck)
+    add_dependencies(engines_tst_localpeercheck peer_check_probe)
+    target_compile_definitions(engines_tst_localpeercheck PRIVATE
+        PEER_CHECK_PROBE="$<TARGET_FILE:peer_check_probe>")
+endif()
