@@ -75,13 +75,8 @@ QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createWireGuardInterfaceWith
     return {};
 }
 
-void MacOSXAbstractionImpl::cleanupWireGuardInterface(QString name)
+void MacOSXAbstractionImpl::cleanupWireGuardInterface(QString)
 {
-    if (Kalvix::wgPath().isEmpty() || Kalvix::wireGuardGoPath().isEmpty()) {
-        qWarning() << "WireGuard: wireguard command not found - nothing to clean up";
-        return;
-    }
-    withKalvix([&](Kalvix& kalvix) { kalvix.removeWireGuardInterface(name); });
 }
 
 QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createIpSecInterface()
