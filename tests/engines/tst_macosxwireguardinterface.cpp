@@ -148,6 +148,23 @@ private slots:
         }
     }
 
+    // The platform layer's factories make the interfaces.
+    void platformFactories()
+    {
+        requireNamespace();
+        QSharedPointer<VpnInterface> made = m_os->createWireGuardInterfaceWithCustomKey(PRIVATE_KEY.toLatin1());
+        QVERIFY(!made->isNullVpnInterface());
+        QVERIFY(exists(INTERFACE));
+        QCOMPARE(static_cast<MacOSXWireGuardInterface*>(made.data())->getWireGuardPublicKey(), PUBLIC_KEY.toLatin1());
+        made = m_os->createWireGuardInterfaceWithCustomConfig(WireGuardConfig("DEU", "home", configurationText()));
+        QVERIFY(!made->isNullVpnInterface());
+        QVERIFY(!made->areCredentialsNeeded());
+        made = m_os->createWireGuardInterface();
+        QVERIFY(made->isWireGuardInterfaceUp());
+        made.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!exists(INTERFACE), 20000);
+    }
+
     // Destroying an older object leaves the interface a newer one made.
     void newerObjectKeepsItsInterface()
     {
@@ -280,14 +297,19 @@ private slots:
         QVERIFY(QFile::rename(path, path + ".away"));
         QTest::ignoreMessage(QtWarningMsg, "WireGuard: wireguard command not found in the system");
         bool thrown = false;
+        MacOSXAbstractionImpl os;
         try {
-            MacOSXAbstractionImpl os;
             MacOSXWireGuardInterface::createInterface(os);
         } catch (const WireGuardException& exception) {
             thrown = exception.message() == QLatin1String("WireGuard: wireguard command not found in the system");
         }
+        // The platform layer's factories hand out the null interface instead.
+        LogCapture log;
+        const QSharedPointer<VpnInterface> fallback = os.createWireGuardInterfaceForceDynamicIp();
         QVERIFY(QFile::rename(path + ".away", path));
         QVERIFY(thrown);
+        QVERIFY(fallback->isNullVpnInterface());
+        QCOMPARE(log.matching("WireGuard interface could not be created").size(), 1);
     }
 };
 
