@@ -1,5 +1,6 @@
 #include "wireguardtunnelimpl.h"
 
+#include "backend/backendclock.h"
 #include "config/backendsettings.h"
 #include "config/halvorenserversite.h"
 #include "engines/openvpn/bytecount.h"
@@ -12,7 +13,6 @@
 #include "model/vpndatetime.h"
 #include "platform/macos/vpninterface.h"
 #include "web/credentialsstore.h"
-#include "web/webclock.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -20,12 +20,11 @@
 
 namespace {
 
-WebTimer* repeatingTimer(QObject* parent, int interval)
+// Whole seconds since the handshake, on the back end's clock; negative for
+// a time ahead of it.
+qint64 ageOf(const VpnDateTime& handshake)
 {
-    WebTimer* timer = WebClock::current().createTimer(parent);
-    timer->setSingleShot(false);
-    timer->setInterval(interval);
-    return timer;
+    return BackendClock::current().now().toSecsSinceEpoch() - handshake.getDate().toSecsSinceEpoch();
 }
 
 } // namespace
@@ -38,17 +37,17 @@ WireGuardTunnelImpl::WireGuardTunnelImpl(OsAbstraction& os, QSharedPointer<VpnIn
     , m_vpnInterface(vpnInterface)
     , m_parameters(parameters)
     , m_handler(handler)
-    , m_refreshTimer(repeatingTimer(this, REFRESH_INTERVAL_MS))
-    , m_reAuthTimer(repeatingTimer(this, REAUTH_INTERVAL_MS))
-    // No interval and never started: see makeConnectivityCheck.
-    , m_connectivityTimer(WebClock::current().createTimer(this))
+    , m_refreshTimer(BackendClock::current().createTimer(this))
+    , m_reAuthTimer(BackendClock::current().createTimer(this))
+    // Never started: see makeConnectivityCheck.
+    , m_connectivityTimer(BackendClock::current().createTimer(this))
     , m_connectivityCheck(manager)
     , m_defaultRouteMonitor(os, this)
 {
     m_vpnInterface->setWireGuardApi(manager, this);
-    connect(m_refreshTimer, &WebTimer::timeout, this, &WireGuardTunnelImpl::updateInterfaceInfo);
-    connect(m_reAuthTimer, &WebTimer::timeout, this, &WireGuardTunnelImpl::reAuthenticateUser);
-    connect(m_connectivityTimer, &WebTimer::timeout, this, &WireGuardTunnelImpl::makeConnectivityCheck);
+    connect(m_refreshTimer, &BackendTimer::timeout, this, &WireGuardTunnelImpl::updateInterfaceInfo);
+    connect(m_reAuthTimer, &BackendTimer::timeout, this, &WireGuardTunnelImpl::reAuthenticateUser);
+    connect(m_connectivityTimer, &BackendTimer::timeout, this, &WireGuardTunnelImpl::makeConnectivityCheck);
     connect(&m_connectivityCheck, &WireGuardServerConnectivityCheck::connectivitySuccess, this,
             &WireGuardTunnelImpl::onConnectivityCheckSuccess);
     connect(&m_connectivityCheck, &WireGuardServerConnectivityCheck::connectivityFailure, this,
@@ -233,7 +232,7 @@ bool WireGuardTunnelImpl::addPeer()
 void WireGuardTunnelImpl::isConnect()
 {
     const VpnDateTime handshake = m_vpnInterface->getWireGuardLatestHandShake();
-    if (!handshake.isValid() || handshake.getTimeInSecSinceNow() < 0) {
+    if (!handshake.isValid() || ageOf(handshake) < 0) {
         if (m_handshakeWaitCount++ < HANDSHAKE_CHECKS) {
             after(HANDSHAKE_CHECK_DELAY_MS, [this] { isConnect(); });
         } else {
@@ -257,10 +256,8 @@ void WireGuardTunnelImpl::isConnect()
     m_handler->onState(OpenVpnStateAssignIp(localIp));
     m_handler->onState(OpenVpnStateAddRoutes());
     m_handler->onTlsCipher(QString(), QString());
-    m_refreshTimer->setInterval(REFRESH_INTERVAL_MS);
-    m_refreshTimer->start();
-    m_reAuthTimer->setInterval(REAUTH_INTERVAL_MS);
-    m_reAuthTimer->start();
+    m_refreshTimer->start(REFRESH_INTERVAL_MS);
+    m_reAuthTimer->start(REAUTH_INTERVAL_MS);
     m_handler->onState(OpenVpnStateConnected(QString(), localIp, m_serverAddress.toString()));
 }
 
@@ -286,7 +283,7 @@ void WireGuardTunnelImpl::updateInterfaceInfo()
     }
     m_handler->onByteCount(m_vpnInterface->getWireGuardTransferBytes());
     const VpnDateTime handshake = m_vpnInterface->getWireGuardLatestHandShake();
-    if (handshake.isValid() && handshake.getTimeInSecSinceNow() > m_maximumHandshakeAge) {
+    if (handshake.isValid() && ageOf(handshake) > m_maximumHandshakeAge) {
         qDebug() << "Last connection is old, reconnecting";
         reconnectVPN();
     }
@@ -409,22 +406,21 @@ void WireGuardTunnelImpl::tearDownVPN()
 
 void WireGuardTunnelImpl::after(int milliseconds, std::function<void()> step)
 {
-    WebTimer* timer = WebClock::current().createTimer(this);
+    BackendTimer* timer = BackendClock::current().createTimer(this);
     timer->setSingleShot(true);
-    timer->setInterval(milliseconds);
-    connect(timer, &WebTimer::timeout, this, [this, timer, step] {
+    connect(timer, &BackendTimer::timeout, this, [this, timer, step] {
         m_delays.removeAll(timer);
         timer->deleteLater();
         step();
     });
-    m_delays.removeIf([](const QPointer<WebTimer>& delay) { return delay.isNull(); });
+    m_delays.removeIf([](const QPointer<BackendTimer>& delay) { return delay.isNull(); });
     m_delays << timer;
-    timer->start();
+    timer->start(milliseconds);
 }
 
 void WireGuardTunnelImpl::cancelDelays()
 {
-    for (const QPointer<WebTimer>& timer : std::as_const(m_delays)) {
+    for (const QPointer<BackendTimer>& timer : std::as_const(m_delays)) {
         if (timer) {
             timer->stop();
             timer->deleteLater();

@@ -19,7 +19,7 @@ class OsAbstraction;
 class QNetworkAccessManager;
 class Remote;
 class VpnInterface;
-class WebTimer;
+class BackendTimer;
 
 // The back end's controller of one WireGuard tunnel. No tunnel program runs:
 // the interface is configured through the VPN interface from the answer of
@@ -32,8 +32,9 @@ class WebTimer;
 // While up it refreshes the traffic counters and checks the interface and
 // the last handshake every 3 s, re-authenticates every 30 min, and picks a
 // server anew when the interface vanishes, the handshake gets old or the
-// default route changes. Its timers and delays come from the web clock, so
-// a test moves time instead of waiting.
+// default route changes. Its timers, its delays and the time it judges a
+// handshake's age by come from the back end's clock, so a test moves time
+// instead of waiting.
 class WireGuardTunnelImpl : public AbstractManagementSocket,
                             public DefaultRouteMonitorListener,
                             public WireGuardApiCallbacks
@@ -116,9 +117,9 @@ private:
     QSharedPointer<OpenVpnLifeCycleHandler> m_handler;
     QString m_username;
     QString m_password;
-    WebTimer* m_refreshTimer;
-    WebTimer* m_reAuthTimer;
-    WebTimer* m_connectivityTimer;
+    BackendTimer* m_refreshTimer;
+    BackendTimer* m_reAuthTimer;
+    BackendTimer* m_connectivityTimer;
     WireGuardServerConnectivityCheck m_connectivityCheck;
     int m_connectivityFailures = 0;
     int m_connectivityFailureTolerance = CONNECTIVITY_FAILURE_TOLERANCE;
@@ -132,5 +133,5 @@ private:
     DefaultRouteMonitor m_defaultRouteMonitor;
     int m_reAuthFailures = 0;
     int m_reAuthRefusals = 0;
-    QList<QPointer<WebTimer>> m_delays;
+    QList<QPointer<BackendTimer>> m_delays;
 };

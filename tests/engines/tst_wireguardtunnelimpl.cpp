@@ -2,11 +2,12 @@
 // interface that records what it is asked and answers as told, the
 // handler list with a recording handler, the setup API's outcomes given
 // through the callbacks the interface was handed, and time moved through
-// the web clock and a default-route timer of the test's own. The
+// the back end's clock and a default-route timer of the test's own. The
 // connectivity check asks the service fixture on 127.0.0.1.
 
 #include "support/testsupport.h"
 
+#include "backend/backendclock.h"
 #include "backend/defaultroutemonitor.h"
 #include "config/backendsettings.h"
 #include "config/halvorenconfig.h"
@@ -18,6 +19,7 @@
 #include "engines/wireguard/wireguardtunnelimpl.h"
 #include "fixtures/configbuilder.h"
 #include "fixtures/logcapture.h"
+#include "fixtures/manualbackendclock.h"
 #include "fixtures/manualwebclock.h"
 #include "fixtures/neutralosabstraction.h"
 #include "fixtures/recordinghandler.h"
@@ -55,8 +57,8 @@ public:
     bool mtuWorks = true;
     bool removePeersWorks = true;
     bool peerWorks = true;
-    // Age in seconds of the last handshake, taken at the moment of the
-    // question; none: no handshake yet.
+    // Age in seconds of the last handshake on the back end's clock; none:
+    // no handshake yet.
     std::optional<int> handshakeAge;
     int handshakeQuestions = 0;
     unsigned long long received = 0;
@@ -123,7 +125,7 @@ public:
         ++handshakeQuestions;
         VpnDateTime handshake;
         if (handshakeAge) {
-            handshake.setDate(QDateTime::currentDateTimeUtc().addSecs(-*handshakeAge));
+            handshake.setDate(BackendClock::current().now().addSecs(-*handshakeAge));
         }
         return handshake;
     }
@@ -172,6 +174,8 @@ class TestWireGuardTunnelImpl : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // The controller's timers; the web clock watches the replies.
+    std::unique_ptr<ManualBackendClock> m_time;
     std::unique_ptr<ManualWebClock> m_clock;
     std::unique_ptr<SecureNetworkAccessManager> m_manager;
     std::unique_ptr<ServiceFixture> m_service;
@@ -224,7 +228,7 @@ class TestWireGuardTunnelImpl : public QObject
     void start()
     {
         m_tunnel->startVPN();
-        m_clock->advance(WireGuardTunnelImpl::START_DELAY_MS);
+        m_time->advance(WireGuardTunnelImpl::START_DELAY_MS);
     }
 
     // ... and an accepted answer with a handshake at once.
@@ -256,6 +260,7 @@ class TestWireGuardTunnelImpl : public QObject
 private slots:
     void init()
     {
+        m_time = std::make_unique<ManualBackendClock>();
         m_clock = std::make_unique<ManualWebClock>();
         m_service = std::make_unique<ServiceFixture>();
         QVERIFY(m_service->listen());
@@ -282,6 +287,7 @@ private slots:
         m_manager.reset();
         m_service.reset();
         m_clock.reset();
+        m_time.reset();
         m_dir.reset();
         CredentialsStore::clearUsernamePassword();
     }
@@ -318,9 +324,9 @@ private slots:
 
         m_tunnel->startVPN();
         QVERIFY(m_tunnel->isVPNRunning());
-        m_clock->advance(WireGuardTunnelImpl::START_DELAY_MS - 1);
+        m_time->advance(WireGuardTunnelImpl::START_DELAY_MS - 1);
         QVERIFY(m_recorder->journal.isEmpty());
-        m_clock->advance(1);
+        m_time->advance(1);
         QCOMPARE(m_recorder->journal, (QStringList{"connected", remoteEntry(), "prepare", "started", "password 0"}));
         QCOMPARE(m_interface->calls.mid(1), (QStringList{QStringLiteral("remote %1 %2").arg(SERVER).arg(m_service->port()),
                                                          "setup " + USER + " " + PASSWORD}));
@@ -349,7 +355,7 @@ private slots:
                      "dhcp-option DNS " + dns.at(i).toString());
         }
         // The refresh and re-authentication timers run.
-        QCOMPARE(m_clock->activeTimerCount(), 2);
+        QCOMPARE(m_time->activeTimerCount(), 2);
     }
 
     // The first handshake is waited for: one check and 50 more, 100 ms
@@ -373,16 +379,16 @@ private slots:
             if (check == arrivesAtCheck) {
                 m_interface->handshakeAge = 0;
             }
-            m_clock->advance(WireGuardTunnelImpl::HANDSHAKE_CHECK_DELAY_MS - 1);
+            m_time->advance(WireGuardTunnelImpl::HANDSHAKE_CHECK_DELAY_MS - 1);
             QCOMPARE(m_interface->handshakeQuestions, check - 1);
-            m_clock->advance(1);
+            m_time->advance(1);
             QCOMPARE(m_interface->handshakeQuestions, check);
             if (check == arrivesAtCheck) {
                 break;
             }
         }
         // Connected: only the 3-second refresh asks from now on.
-        m_clock->advance(10000);
+        m_time->advance(10000);
         QCOMPARE(m_interface->handshakeQuestions, arrivesAtCheck ? arrivesAtCheck + 3 : 51);
         if (arrivesAtCheck) {
             QCOMPARE(m_recorder->journal.mid(0, 9), connectedStates(SERVER));
@@ -411,17 +417,17 @@ private slots:
         m_recorder->journal.clear();
         m_interface->received = 1000;
         m_interface->sent = 200;
-        m_clock->advance(WireGuardTunnelImpl::REFRESH_INTERVAL_MS);
+        m_time->advance(WireGuardTunnelImpl::REFRESH_INTERVAL_MS);
         QCOMPARE(m_recorder->journal, QStringList{"bytecount 1000 200"});
         m_interface->received = 3000;
         m_interface->handshakeAge = age;
         LogCapture log;
-        m_clock->advance(WireGuardTunnelImpl::REFRESH_INTERVAL_MS);
+        m_time->advance(WireGuardTunnelImpl::REFRESH_INTERVAL_MS);
         QCOMPARE(m_recorder->journal.at(1), QStringLiteral("bytecount 3000 200"));
         QCOMPARE(log.matching("Last connection is old, reconnecting").size(), reconnects ? 1 : 0);
         QCOMPARE(m_recorder->count("state RECONNECTING[cause=,localIp=,remoteIp=]"), reconnects ? 1 : 0);
         // A reconnect stops the timers until the next answer.
-        QCOMPARE(m_clock->activeTimerCount(), reconnects ? 0 : 2);
+        QCOMPARE(m_time->activeTimerCount(), reconnects ? 0 : 2);
     }
 
     // An interface that vanished is made anew and the tunnel set up again;
@@ -443,7 +449,7 @@ private slots:
         m_interface->resetWorks = resetWorks;
         m_interface->handshakeAge.reset();
         LogCapture log;
-        m_clock->advance(WireGuardTunnelImpl::REFRESH_INTERVAL_MS);
+        m_time->advance(WireGuardTunnelImpl::REFRESH_INTERVAL_MS);
         QCOMPARE(log.matching("Warning: WgInterface disappeared, recreating it...").size(), 1);
         if (resetWorks) {
             QCOMPARE(m_recorder->journal, (QStringList{"state RECONNECTING[cause=,localIp=,remoteIp=]", remoteEntry(),
@@ -455,7 +461,7 @@ private slots:
             QVERIFY(m_recorder->journal.isEmpty());
             QCOMPARE(m_interface->calls, QStringList{"reset"});
             // It tries again at the next tick.
-            m_clock->advance(WireGuardTunnelImpl::REFRESH_INTERVAL_MS);
+            m_time->advance(WireGuardTunnelImpl::REFRESH_INTERVAL_MS);
             QCOMPARE(m_interface->calls, (QStringList{"reset", "reset"}));
         }
     }
@@ -475,23 +481,23 @@ private slots:
         connectTunnel();
         m_interface->calls.clear();
         m_recorder->journal.clear();
-        m_clock->advance(WireGuardTunnelImpl::REAUTH_INTERVAL_MS - 1);
+        m_time->advance(WireGuardTunnelImpl::REAUTH_INTERVAL_MS - 1);
         QCOMPARE(m_interface->calls.filter("reauth").size(), 0);
-        m_clock->advance(1);
+        m_time->advance(1);
         const QString reauth = "reauth " + USER + " " + PASSWORD;
         QCOMPARE(m_interface->calls.filter("reauth"), QStringList{reauth});
 
         auto fail = [&] { refused ? m_interface->callbacks->reAuthUnauthorized() : m_interface->callbacks->reAuthFailed(); };
         for (int retry = 1; retry <= 5; ++retry) {
             fail();
-            m_clock->advance(WireGuardTunnelImpl::REAUTH_RETRY_DELAY_MS - 1);
+            m_time->advance(WireGuardTunnelImpl::REAUTH_RETRY_DELAY_MS - 1);
             QCOMPARE(m_interface->calls.filter("reauth").size(), retry);
-            m_clock->advance(1);
+            m_time->advance(1);
             QCOMPARE(m_interface->calls.filter("reauth").size(), retry + 1);
         }
         m_interface->calls.clear();
         fail();
-        m_clock->advance(WireGuardTunnelImpl::REAUTH_RETRY_DELAY_MS);
+        m_time->advance(WireGuardTunnelImpl::REAUTH_RETRY_DELAY_MS);
         QVERIFY(m_interface->calls.filter("reauth").isEmpty());
         if (refused) {
             QCOMPARE(m_recorder->journal.filter("fatal"), QStringList{"fatal Re-Authentication Error: Unauthorized. "
@@ -499,15 +505,15 @@ private slots:
             QCOMPARE(m_recorder->journal.mid(m_recorder->journal.size() - 2), (QStringList{"disconnected", "terminated"}));
             QCOMPARE(m_interface->calls, (QStringList{"teardown", "remove"}));
             QVERIFY(!m_tunnel->isVPNRunning());
-            QCOMPARE(m_clock->activeTimerCount(), 0);
+            QCOMPARE(m_time->activeTimerCount(), 0);
         } else {
             // The tunnel stays; the next window starts with fresh counts.
             QVERIFY(m_recorder->journal.filter("fatal").isEmpty());
             QVERIFY(m_tunnel->isVPNRunning());
-            m_clock->advance(WireGuardTunnelImpl::REAUTH_INTERVAL_MS);
+            m_time->advance(WireGuardTunnelImpl::REAUTH_INTERVAL_MS);
             QCOMPARE(m_interface->calls.filter("reauth"), QStringList{reauth});
             fail();
-            m_clock->advance(WireGuardTunnelImpl::REAUTH_RETRY_DELAY_MS);
+            m_time->advance(WireGuardTunnelImpl::REAUTH_RETRY_DELAY_MS);
             QCOMPARE(m_interface->calls.filter("reauth").size(), 2);
         }
     }
@@ -526,9 +532,9 @@ private slots:
         m_recorder->journal.clear();
         m_interface->calls.clear();
         m_interface->callbacks->onSetUpFailed();
-        m_clock->advance(WireGuardTunnelImpl::SETUP_RETRY_DELAY_MS - 1);
+        m_time->advance(WireGuardTunnelImpl::SETUP_RETRY_DELAY_MS - 1);
         QVERIFY(m_recorder->journal.isEmpty());
-        m_clock->advance(1);
+        m_time->advance(1);
         QCOMPARE(m_recorder->journal, (QStringList{"state RECONNECTING[cause=,localIp=,remoteIp=]", remoteEntry()}));
         QCOMPARE(m_interface->calls.last(), "setup " + USER + " " + PASSWORD);
 
@@ -587,8 +593,8 @@ private slots:
         QCOMPARE(m_interface->calls, (QStringList{"teardown", "remove"}));
         QCOMPARE(m_recorder->journal, (QStringList{"disconnected", "terminated"}));
         QVERIFY(!m_tunnel->isVPNRunning());
-        QCOMPARE(m_clock->activeTimerCount(), 0);
-        m_clock->advance(WireGuardTunnelImpl::REAUTH_INTERVAL_MS);
+        QCOMPARE(m_time->activeTimerCount(), 0);
+        m_time->advance(WireGuardTunnelImpl::REAUTH_INTERVAL_MS);
         QCOMPARE(m_recorder->journal.size(), 2);
         QCOMPARE(m_interface->calls.size(), 2);
     }
@@ -641,7 +647,7 @@ private slots:
         QCOMPARE(log.matching("Warning: server address is null").size(), 1);
 
         connectTunnel();
-        QCOMPARE(m_clock->activeTimerCount(), 2);
+        QCOMPARE(m_time->activeTimerCount(), 2);
         m_tunnel->makeConnectivityCheck();
         QVERIFY(QTest::qWaitFor([&] { return !log.matching("Connectivity check successfull").isEmpty(); }, 30000));
         QCOMPARE(m_service->requests(ServiceFixture::SERVER_WHATISMYIP_PATH).size(), 1);
@@ -692,9 +698,9 @@ private slots:
         m_interface->callbacks->onSetUpFailed();
         m_tunnel.reset();
         m_recorder->journal.clear();
-        m_clock->advance(WireGuardTunnelImpl::REAUTH_INTERVAL_MS);
+        m_time->advance(WireGuardTunnelImpl::REAUTH_INTERVAL_MS);
         QVERIFY(m_recorder->journal.isEmpty());
-        QCOMPARE(m_clock->activeTimerCount(), 0);
+        QCOMPARE(m_time->activeTimerCount(), 0);
     }
 };
 
