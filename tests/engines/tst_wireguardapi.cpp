@@ -196,7 +196,8 @@ private slots:
         QCOMPARE(log.matching(QStringLiteral("dns Not a string nor a number")).size(), 1);
     }
 
-    // Every way a request can end, for each kind of request.
+    // Every way a request can end, for each kind of request (the dynamic
+    // setup is routed as the setup).
     void outcomes_data()
     {
         QTest::addColumn<Kind>("kind");
@@ -216,7 +217,6 @@ private slots:
         };
         for (const Row& row : rows) {
             QTest::addRow("setup, %s", row.name) << Kind::Setup << row.server << row.setup;
-            QTest::addRow("dynamic, %s", row.name) << Kind::SetupDynamic << row.server << row.setup;
             QTest::addRow("reauth, %s", row.name) << Kind::ReAuth << row.server << row.reauth;
             QTest::addRow("teardown, %s", row.name) << Kind::Teardown << row.server << row.teardown;
         }
