@@ -211,7 +211,8 @@ private slots:
         }
         QCOMPARE(m_os.calls.filter("HostRoute"), (QStringList{"releaseProtectedHostRoute 127.0.0.1",
                                                               "releaseProtectedHostRoute 127.0.0.1"}));
-        QCOMPARE(m_dns->queries().filter(WireGuardKeyRefresherApi::serverHostname).size(), 1);
+        // The server logs a query after it answers.
+        QTRY_COMPARE_WITH_TIMEOUT(m_dns->queries().filter(WireGuardKeyRefresherApi::serverHostname).size(), 1, 10000);
         for (const QString& message : log.messages()) {
             QVERIFY2(!message.contains(KEY), "the key was logged");
         }
