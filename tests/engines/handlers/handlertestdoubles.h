@@ -9,7 +9,7 @@
 #include "engines/openvpn/abstractvpncommand.h"
 #include "engines/openvpn/openvpnlifecyclehandler.h"
 #include "engines/openvpn/remote.h"
-#include "platform/macos/nullvpninterface.h"
+#include "fixtures/recordingvpninterface.h"
 
 #include <QList>
 #include <QSharedPointer>
@@ -63,14 +63,12 @@ private:
     QString m_host;
 };
 
-// Built on the null interface so that it stays a complete interface
-// whatever operations the interface gains. Like the tun interface, it
-// builds its blocker for the host of its own remote, and only when that
-// is an address.
-class RecordingVpnInterface : public NullVpnInterface
+// The shared recording interface, with what the handlers ask of it. Like
+// the tun interface, it builds its blocker for the host of its own remote,
+// and only when that is an address.
+class HandlerVpnInterface : public RecordingVpnInterface
 {
 public:
-    QStringList calls;
     bool credentialsNeeded = true;
     // A blocker that cannot be made (the helper tool failed).
     bool blockerFails = false;

@@ -39,7 +39,7 @@ private:
     struct Setup
     {
         RecordingFrontend frontend;
-        QSharedPointer<RecordingVpnInterface> vpnInterface = QSharedPointer<RecordingVpnInterface>::create();
+        QSharedPointer<HandlerVpnInterface> vpnInterface = QSharedPointer<HandlerVpnInterface>::create();
         RecordingController controller;
         LifeCycleClient lifeCycle{nullptr, "Halvoren", SemVer("1.0.0"), "https://version.example", "salt", QString()};
         std::unique_ptr<CredentialsHandler> handler;

@@ -38,7 +38,7 @@ private:
         RecordingFrontend frontend;
         IpPoolList pools;
         QSharedPointer<SteppingPool> pool;
-        QSharedPointer<RecordingVpnInterface> vpnInterface = QSharedPointer<RecordingVpnInterface>::create();
+        QSharedPointer<HandlerVpnInterface> vpnInterface = QSharedPointer<HandlerVpnInterface>::create();
         QSharedPointer<ConnectionParameters> parameters = QSharedPointer<NullConnectionParameters>::create();
         IpPoolHandler ipPool{pools, IpPoolHandler::ShuffleIpsOnReconnect::YES};
         TunManagerHandler tunManager{os, vpnInterface, parameters, pools,

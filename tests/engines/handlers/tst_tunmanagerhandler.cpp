@@ -37,7 +37,7 @@ class TestTunManagerHandler : public QObject
 
 private:
     NeutralOsAbstraction m_os;
-    QSharedPointer<RecordingVpnInterface> m_interface;
+    QSharedPointer<HandlerVpnInterface> m_interface;
     RecordingFrontend m_frontend;
     IpPoolList m_pools;
     QSharedPointer<StaticIpPool> m_pool;
@@ -60,7 +60,7 @@ private slots:
     void init()
     {
         m_os.calls.clear();
-        m_interface = QSharedPointer<RecordingVpnInterface>::create();
+        m_interface = QSharedPointer<HandlerVpnInterface>::create();
         m_frontend.calls.clear();
         usePool("203.0.113.5");
     }
