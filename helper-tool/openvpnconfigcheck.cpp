@@ -412,9 +412,14 @@ void writeTo(const std::vector<Directive>& directives, std::string& text)
             text += "</" + name + ">\n";
             continue;
         }
+        // openvpn drops one leading "--" of the name, so a name that still
+        // begins with one was read with another in front of it.
+        std::vector<std::string> words = directive.words;
+        if (words[0].compare(0, 2, "--") == 0)
+            words[0].insert(0, "--");
         std::string line;
-        for (const std::string& word : directive.words)
-            line += (line.empty() ? "" : " ") + written(word);
+        for (size_t i = 0; i < words.size(); ++i)
+            line += (i == 0 ? "" : " ") + written(words[i]);
         text += line + "\n";
     }
 }

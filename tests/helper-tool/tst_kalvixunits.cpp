@@ -523,6 +523,29 @@ private slots:
             QVERIFY(!reason.empty());
     }
 
+    // Whatever parses, accepted or not, is written in a form that parses
+    // back to the same directives.
+    void openVpnWriterRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("name with four dashes") << QByteArray("----BEGIN CERTIFICATE-----\n");
+        QTest::newRow("name of two dashes") << QByteArray("---- x\n");
+        QTest::newRow("dashes inside a connection") << QByteArray("<connection>\n----x y\n</connection>\n");
+        QTest::newRow("quoted name with dashes") << QByteArray("\"----x y\" z\n");
+        QTest::newRow("empty and quoted words") << QByteArray("\"\" '#x' \"a b\" ;\n");
+    }
+
+    void openVpnWriterRoundTrip()
+    {
+        QFETCH(QByteArray, text);
+        std::vector<OpenVpnConfigCheck::Directive> directives;
+        std::string reason;
+        QVERIFY2(OpenVpnConfigCheck::parse(text.toStdString(), directives, reason), reason.c_str());
+        std::vector<OpenVpnConfigCheck::Directive> again;
+        QVERIFY2(OpenVpnConfigCheck::parse(OpenVpnConfigCheck::write(directives), again, reason), reason.c_str());
+        QVERIFY(again == directives);
+    }
+
     // The configurations the application ships are accepted whole.
     void shippedConfigurations()
     {
