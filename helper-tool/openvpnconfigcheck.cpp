@@ -399,6 +399,43 @@ std::string written(const std::string& word)
     return text + "\"";
 }
 
+// The shortest line openvpn reads back as these words. Each word takes its
+// shortest form: in double or single quotes, or unquoted (bare, or with a
+// backslash before what needs one). A word in quotes needs no blank after
+// it, an unquoted one does, so neither the forms nor the blanks are ever
+// longer than those the line was read in.
+std::string shortestLine(const std::vector<std::string>& words)
+{
+    std::string line;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        std::string quoted = "\"";
+        for (char c : word) {
+            if (c == '\\' || c == '"')
+                quoted.push_back('\\');
+            quoted.push_back(c);
+        }
+        quoted.push_back('"');
+        if (word.find('\'') == std::string::npos && word.size() + 2 < quoted.size())
+            quoted = "'" + word + "'";
+        std::string unquoted;
+        if (!word.empty() && word[0] != '\'' && word[0] != '#' && word[0] != ';') {
+            for (size_t j = 0; j < word.size(); ++j) {
+                const char c = word[j];
+                if (c == '\\' || isSpace(c) || (j == 0 && c == '"'))
+                    unquoted.push_back('\\');
+                unquoted.push_back(c);
+            }
+        }
+        const bool last = i + 1 == words.size();
+        if (!unquoted.empty() && unquoted.size() + (last ? 0 : 1) < quoted.size())
+            line += unquoted + (last ? "" : " ");
+        else
+            line += quoted;
+    }
+    return line;
+}
+
 void writeTo(const std::vector<Directive>& directives, std::string& text)
 {
     for (const Directive& directive : directives) {
@@ -420,6 +457,10 @@ void writeTo(const std::vector<Directive>& directives, std::string& text)
         std::string line;
         for (size_t i = 0; i < words.size(); ++i)
             line += (i == 0 ? "" : " ") + written(words[i]);
+        // A line that read within openvpn's line length may grow past it in
+        // this form (double quotes, blanks between all words).
+        if (line.size() > MaxLineLength)
+            line = shortestLine(words);
         text += line + "\n";
     }
 }

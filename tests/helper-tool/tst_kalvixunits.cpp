@@ -533,6 +533,12 @@ private slots:
         QTest::newRow("dashes inside a connection") << QByteArray("<connection>\n----x y\n</connection>\n");
         QTest::newRow("quoted name with dashes") << QByteArray("\"----x y\" z\n");
         QTest::newRow("empty and quoted words") << QByteArray("\"\" '#x' \"a b\" ;\n");
+        // Lines near openvpn's length whose words double quotes would make
+        // longer than it reads.
+        QTest::newRow("backslashes in single quotes")
+            << QByteArray("verify-x509-name '" + QByteArray("a\\").repeated(110) + "' name\n");
+        QTest::newRow("quoted words without blanks") << QByteArray("x " + QByteArray(215, 'a') + " " + QByteArray("\"\"").repeated(13) + "\n");
+        QTest::newRow("escaped blank, quotes") << QByteArray("pull-filter ignore x'\\ " + QByteArray("a\"").repeated(110) + "\n");
     }
 
     void openVpnWriterRoundTrip()
@@ -544,6 +550,8 @@ private slots:
         std::vector<OpenVpnConfigCheck::Directive> again;
         QVERIFY2(OpenVpnConfigCheck::parse(OpenVpnConfigCheck::write(directives), again, reason), reason.c_str());
         QVERIFY(again == directives);
+        for (const QByteArray& line : QByteArray::fromStdString(OpenVpnConfigCheck::write(directives)).split('\n'))
+            QVERIFY2(line.size() <= 254, line.constData());
     }
 
     // The configurations the application ships are accepted whole.
