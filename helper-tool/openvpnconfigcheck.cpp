@@ -461,6 +461,10 @@ void writeTo(const std::vector<Directive>& directives, std::string& text)
         // this form (double quotes, blanks between all words).
         if (line.size() > MaxLineLength)
             line = shortestLine(words);
+        // At the start of the text a word's first bytes could read as a
+        // byte order mark, which openvpn skips; a blank before it keeps them.
+        if (text.empty() && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.insert(0, " ");
         text += line + "\n";
     }
 }

@@ -532,6 +532,7 @@ private slots:
         QTest::newRow("name of two dashes") << QByteArray("---- x\n");
         QTest::newRow("dashes inside a connection") << QByteArray("<connection>\n----x y\n</connection>\n");
         QTest::newRow("quoted name with dashes") << QByteArray("\"----x y\" z\n");
+        QTest::newRow("a name of a byte order mark") << QByteArray("\xEF\xBB\xBF\"\xEF\xBB\xBF\" x\n");
         QTest::newRow("empty and quoted words") << QByteArray("\"\" '#x' \"a b\" ;\n");
         // Lines near openvpn's length whose words double quotes would make
         // longer than it reads.
