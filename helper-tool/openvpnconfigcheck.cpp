@@ -399,11 +399,28 @@ std::string written(const std::string& word)
     return text + "\"";
 }
 
+// A word unquoted, with a backslash before what needs one; empty when it
+// cannot stand unquoted at the start of a word.
+std::string unquotedForm(const std::string& word, bool atStart)
+{
+    if (word.empty() || (atStart && (word[0] == '\'' || word[0] == '#' || word[0] == ';')))
+        return std::string();
+    std::string text;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c == '\\' || isSpace(c) || (atStart && i == 0 && c == '"'))
+            text.push_back('\\');
+        text.push_back(c);
+    }
+    return text;
+}
+
 // The shortest line openvpn reads back as these words. Each word takes its
 // shortest form: in double or single quotes, or unquoted (bare, or with a
-// backslash before what needs one). A word in quotes needs no blank after
-// it, an unquoted one does, so neither the forms nor the blanks are ever
-// longer than those the line was read in.
+// backslash before what needs one); the name may also stand unquoted after
+// the "--" that openvpn drops. A word in quotes needs no blank after it, an
+// unquoted one does, so neither the forms nor the blanks are ever longer
+// than those the line was read in.
 std::string shortestLine(const std::vector<std::string>& words)
 {
     std::string line;
@@ -418,14 +435,11 @@ std::string shortestLine(const std::vector<std::string>& words)
         quoted.push_back('"');
         if (word.find('\'') == std::string::npos && word.size() + 2 < quoted.size())
             quoted = "'" + word + "'";
-        std::string unquoted;
-        if (!word.empty() && word[0] != '\'' && word[0] != '#' && word[0] != ';') {
-            for (size_t j = 0; j < word.size(); ++j) {
-                const char c = word[j];
-                if (c == '\\' || isSpace(c) || (j == 0 && c == '"'))
-                    unquoted.push_back('\\');
-                unquoted.push_back(c);
-            }
+        std::string unquoted = unquotedForm(word, true);
+        if (i == 0 && word.compare(0, 2, "--") != 0 && !word.empty()) {
+            const std::string dashed = "--" + unquotedForm(word, false);
+            if (unquoted.empty() || dashed.size() < unquoted.size())
+                unquoted = dashed;
         }
         const bool last = i + 1 == words.size();
         if (!unquoted.empty() && unquoted.size() + (last ? 0 : 1) < quoted.size())
