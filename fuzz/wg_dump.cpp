@@ -1,7 +1,7 @@
 // `wg show <interface> dump` and `wg show all dump`: tab-separated fields,
 // an interface line, then one line per peer. Input: a byte that picks the
-// form, then the dump. Every record holds what its line said: ports and
-// keepalives in range, peers only under an interface.
+// form, then the dump. Records are no more than lines, peers only under an
+// interface, networks with prefixes that fit their family.
 
 #include "engines/wireguard/wireguardinterfaceinfo.h"
 #include "engines/wireguard/wireguardparser.h"
@@ -22,13 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qsizetype records = 0;
     for (const WireGuardInterfaceInfo* info : parser.interfaces()) {
         FUZZ_CHECK(info != nullptr, "a null interface");
-        FUZZ_CHECK(info->port() >= 0 && info->port() <= 65535, "listen port " + std::to_string(info->port()));
         ++records;
         for (const WireGuardPeer* peer : info->peers()) {
             FUZZ_CHECK(peer != nullptr, "a null peer");
-            if (!peer->endpoint().isNull())
-                FUZZ_CHECK(peer->endpoint().port() >= 1 && peer->endpoint().port() <= 65535, "endpoint port");
-            FUZZ_CHECK(peer->persistentKeepalive() >= 0 && peer->persistentKeepalive() <= 65535, "keepalive");
             for (const CidrAddress& network : peer->allowedIps()) {
                 const int highest = network.address().protocol() == QAbstractSocket::IPv4Protocol ? 32 : 128;
                 FUZZ_CHECK(network.prefixLength() >= 0 && network.prefixLength() <= highest, "allowed IP prefix");

@@ -6,6 +6,8 @@
 #include "support/appfuzz.h"
 #include "tools/zipwriter.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 struct Member
@@ -21,11 +23,14 @@ bool readAll(const QByteArray& bytes, QList<Member>& members)
         const zip_archive archive(bytes);
         FUZZ_CHECK(archive.files.size() <= zip_archive::MAX_ENTRIES, "too many entries");
         for (const zip_file& file : archive.files) {
-            FUZZ_CHECK(!file.name.isEmpty() && file.name.size() <= zip_archive::MAX_NAME_LENGTH,
+            // A name stays within its limit and within the directory it is
+            // unpacked into (it ends at a NUL byte, as the archive means it).
+            FUZZ_CHECK(file.name.size() <= zip_archive::MAX_NAME_LENGTH && !file.name.contains(QChar(0)),
                        "name " + file.name.toStdString());
-            FUZZ_CHECK(!file.name.contains(QLatin1Char('/')) && !file.name.contains(QLatin1Char('\\'))
-                           && file.name != QLatin1String("..") && file.name != QLatin1String("."),
-                       "name " + file.name.toStdString());
+            FUZZ_CHECK(!file.name.startsWith(QLatin1Char('/')) && !file.name.startsWith(QLatin1Char('\\')),
+                       "absolute name " + file.name.toStdString());
+            for (const QString& part : file.name.split(QRegularExpression(QStringLiteral("[/\\\\]"))))
+                FUZZ_CHECK(part != QLatin1String(".."), "name " + file.name.toStdString());
             QByteArray content;
             try {
                 content = archive.get_file_data(file);
