@@ -214,7 +214,10 @@ struct Lines
     size_t next = 0;
 };
 
-bool splitLines(const std::string& text, size_t firstNumber, Lines& lines, std::string& reason)
+// `firstLineExtra` bytes before the text (a byte order mark) share the
+// line buffer with the first line.
+bool splitLines(const std::string& text, size_t firstNumber, Lines& lines, std::string& reason,
+                size_t firstLineExtra = 0)
 {
     size_t start = 0;
     size_t number = firstNumber;
@@ -222,7 +225,7 @@ bool splitLines(const std::string& text, size_t firstNumber, Lines& lines, std::
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        if (end - start > MaxLineLength) {
+        if (end - start + (number == firstNumber ? firstLineExtra : 0) > MaxLineLength) {
             reason = "line " + std::to_string(number) + ": longer than openvpn reads";
             return false;
         }
@@ -503,7 +506,7 @@ bool parse(const std::string& text, std::vector<Directive>& directives, std::str
     // Only the first line may begin with a byte order mark.
     const size_t offset = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     Lines lines;
-    if (!splitLines(text.substr(offset), 1, lines, reason))
+    if (!splitLines(text.substr(offset), 1, lines, reason, offset))
         return false;
     return parseLines(lines, false, directives, reason);
 }

@@ -456,6 +456,8 @@ private slots:
         QTest::newRow("credentials file") << QByteArray("auth-user-pass auth.txt\nauth-user-pass\n")
                                           << QByteArray("auth-user-pass /dev/fd/10\nauth-user-pass\n");
         QTest::newRow("line of 254") << QByteArray("#" + QByteArray(253, 'x') + "\nclient\n") << QByteArray("client\n");
+        QTest::newRow("line of 251 after a byte order mark")
+            << QByteArray("\xEF\xBB\xBF#" + QByteArray(250, 'x') + "\nclient\n") << QByteArray("client\n");
 
         // Lines that openvpn reads as something else than a block, with an
         // unknown directive forgiven before them and code inside.
@@ -487,6 +489,9 @@ private slots:
         // What openvpn would read otherwise, or not at all.
         QTest::newRow("block closed early") << QByteArray("<ca>\n</ca>x\nlog /etc/x\n<key>\n</ca>\n\v</key>\n") << QByteArray();
         QTest::newRow("unterminated block") << QByteArray("<ca>\nx\n") << QByteArray();
+        // openvpn's line buffer holds the byte order mark too.
+        QTest::newRow("line of 253 after a byte order mark")
+            << QByteArray("\xEF\xBB\xBFverify-x509-name '" + QByteArray(228, 'x') + "' name\n") << QByteArray();
         QTest::newRow("line of 255") << QByteArray("<ca>\n" + QByteArray(250, 'A') + "</ca>\n</ca>\n") << QByteArray();
         QTest::newRow("bad backslash") << QByteArray("ca read\\xable.crt\n") << QByteArray();
         QTest::newRow("open quote") << QByteArray("ca \"readable.crt\n") << QByteArray();
