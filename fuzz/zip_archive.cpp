@@ -56,8 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!readAll(Fuzz::bytes(data, size), members))
         return 0;
     ZipWriter writer;
-    for (const Member& member : members)
+    for (const Member& member : members) {
+        // A name that was no UTF-8 reads with replacement characters, which
+        // may not fit the name limit again.
+        if (member.name.toUtf8().size() > zip_archive::MAX_NAME_LENGTH)
+            return 0;
         writer.add(member.name.toUtf8(), member.content);
+    }
     QList<Member> again;
     FUZZ_CHECK(readAll(writer.archive(), again), "the archive written anew is refused");
     FUZZ_CHECK(again == members, "the archive written anew reads differently");
