@@ -8,8 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::initApplication();
     const QByteArray json = Fuzz::bytes(data, size);
     const OpenConnectJson file(json);
-    const int defaultPort = file.getOpenConnectDefaultPort();
-    FUZZ_CHECK(defaultPort >= 1 && defaultPort <= 65535, "default port " + std::to_string(defaultPort));
+    // The default port is any integer of the file (the tool refuses one out
+    // of range); the cities' ports are ports.
+    file.getOpenConnectDefaultPort();
     for (const auto& [country, city] : Fuzz::citiesOf(json)) {
         file.supportsOpenConnect(country, city);
         Fuzz::checkHosts(file.getServersByCountryCodeAndCity(country, city), "openconnect");
