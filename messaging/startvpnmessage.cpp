@@ -8,6 +8,7 @@ const QString StartVpnMessage::JSONKEY_PARAMETERS = QStringLiteral("parameters")
 const QString StartVpnMessage::JSONKEY_USERNAME = QStringLiteral("username");
 const QString StartVpnMessage::JSONKEY_PASSWORD = QStringLiteral("password");
 const QString StartVpnMessage::JSONKEY_SAVE_PASSWORD = QStringLiteral("save-password");
+const QString StartVpnMessage::JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK = QStringLiteral("manage-route-program-check");
 
 StartVpnMessage::StartVpnMessage(QSharedPointer<ConnectionPreferences> preferences, const QString& username,
                                  const QString& password, bool savePassword)
@@ -37,6 +38,9 @@ QJsonObject StartVpnMessage::toJsonMessage() const
     json.insert(JSONKEY_USERNAME, m_username);
     json.insert(JSONKEY_PASSWORD, m_password);
     json.insert(JSONKEY_SAVE_PASSWORD, m_savePassword);
+    if (!m_manageRouteProgramCheck) {
+        json.insert(JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK, false);
+    }
     return json;
 }
 
@@ -50,6 +54,10 @@ StartVpnMessage StartVpnMessage::fromJsonMessage(const BackendMessageFactory& fa
     const VpnBackendMessage base = VpnBackendMessage::fromJsonMessage(json);
     const QSharedPointer<ConnectionPreferences> preferences
         = factory.connectionPreferencesFromJsonMessage(json.value(JSONKEY_PARAMETERS).toObject());
-    return StartVpnMessage(base, preferences, json.value(JSONKEY_USERNAME).toString(),
-                           json.value(JSONKEY_PASSWORD).toString(), json.value(JSONKEY_SAVE_PASSWORD).toBool(false));
+    StartVpnMessage message(base, preferences, json.value(JSONKEY_USERNAME).toString(),
+                            json.value(JSONKEY_PASSWORD).toString(), json.value(JSONKEY_SAVE_PASSWORD).toBool(false));
+    // Only an explicit false turns the check off: skipping it is the
+    // riskier way.
+    message.setManageRouteProgramCheck(json.value(JSONKEY_MANAGE_ROUTE_PROGRAM_CHECK).toBool(true));
+    return message;
 }

@@ -1,7 +1,9 @@
 // openvpn as the bundle ships it: the engine beside this program
 // ("openvpn-engine"), with the options this openvpn no longer knows put into
 // its present words. "--ncp-disable --cipher C" fixed the data cipher; the
-// engine says that with "--data-ciphers C". Scrambling is not built into
+// engine says that with "--data-ciphers C", and with
+// "--data-ciphers-fallback C" for servers that do not negotiate the cipher
+// (without it the engine gives up on them). Scrambling is not built into
 // this engine and is refused rather than silently left out.
 
 #include <cerrno>
@@ -35,6 +37,8 @@ int main(int argc, char** argv)
         if (argument == "--ncp-disable") {
             if (i + 2 < argc && std::strcmp(argv[i + 1], "--cipher") == 0) {
                 arguments.push_back("--data-ciphers");
+                arguments.push_back(argv[i + 2]);
+                arguments.push_back("--data-ciphers-fallback");
                 arguments.push_back(argv[i + 2]);
                 i += 2;
                 continue;

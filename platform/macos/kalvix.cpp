@@ -349,10 +349,11 @@ bool Kalvix::isFirewallActive()
     return false;
 }
 
-void Kalvix::resetFirewallRules(const QString& anchorName)
+void Kalvix::resetFirewallRules(const QString& anchorName, bool disableFirewall)
 {
     run({QStringLiteral("ResetFireWallRules"), anchorName}, false, Mode::BestEffort);
-    run({QStringLiteral("DisableFireWall")}, false, Mode::BestEffort);
+    if (disableFirewall)
+        run({QStringLiteral("DisableFireWall")}, false, Mode::BestEffort);
 }
 
 void Kalvix::applyFireWallRules(const QString& anchorName, const QString& rulesFilePath)

@@ -74,7 +74,8 @@ public:
     QString getWireGuardTransferInfo(const QString& interfaceName);
     void removeWireGuardPeer(const QString& interfaceName, const QString& peerPublicKey);
     bool isFirewallActive();
-    void resetFirewallRules(const QString& anchorName);
+    // Flushes the anchor, then disables pf unless told to leave it as it is.
+    void resetFirewallRules(const QString& anchorName, bool disableFirewall = true);
     void applyFireWallRules(const QString& anchorName, const QString& rulesFilePath);
     void setInterfaceMtu(const QString& interfaceName, int mtu);
     // Milliseconds, or -1 when the tool's answer is not "<text>:<integer>".

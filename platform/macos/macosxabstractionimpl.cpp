@@ -1,16 +1,27 @@
 #include "platform/macos/macosxabstractionimpl.h"
 
 #include "engines/openvpn/handlerlist.h"
+#include "engines/wireguard/macosxwireguardimpl.h"
 #include "platform/macos/abstractsigtermhandler.h"
+#include "platform/macos/adapterlist.h"
+#include "platform/macos/dockiconmanager.h"
 #include "platform/macos/kalvix.h"
 #include "platform/macos/kalvixfailed.h"
+#include "platform/macos/loginitems.h"
+#include "platform/macos/macosxaccessibilityhelper.h"
+#include "platform/macos/macosxtuninterface.h"
+#include "platform/macos/networksetup.h"
+#include "platform/macos/nullvpninterface.h"
+#include "platform/macos/resolvconf.h"
 #include "platform/macos/routingtableipv4.h"
 #include "platform/macos/sigtermhandler.h"
+#include "platform/macos/systemprofiler.h"
 #include "platform/macos/systemprograms.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QProcess>
+#include <QTemporaryFile>
 
 #include <memory>
 
@@ -21,6 +32,22 @@ MacOSXAbstractionImpl::MacOSXAbstractionImpl()
 }
 
 MacOSXAbstractionImpl::~MacOSXAbstractionImpl() = default;
+
+namespace {
+
+// Runs a program of the system without root and returns its standard
+// output; a program that does not start gives nothing.
+QByteArray outputOf(SystemPrograms::Program program, const QStringList& arguments)
+{
+    const QString path = SystemPrograms::path(program);
+    qDebug().noquote() << "Invoking" << path << arguments;
+    const auto process = std::make_unique<QProcess>();
+    process->start(path, arguments, QIODevice::ReadWrite);
+    process->waitForFinished(30000);
+    return process->readAllStandardOutput();
+}
+
+} // namespace
 
 bool MacOSXAbstractionImpl::withKalvix(const std::function<void(Kalvix&)>& steps)
 {
@@ -35,61 +62,103 @@ bool MacOSXAbstractionImpl::withKalvix(const std::function<void(Kalvix&)>& steps
     }
 }
 
+bool MacOSXAbstractionImpl::withDnsSteps(const std::function<void()>& steps)
+{
+    try {
+        steps();
+        return true;
+    } catch (const NetworkSetupFailed& failure) {
+        qDebug() << "NetworkSetup failed";
+        emit errorMessage(failure.toString(), failure.getInfo());
+    } catch (const KalvixFailed& failure) {
+        qDebug() << "Kalvix failed";
+        emit errorMessage(failure.toString(), failure.getInfo());
+    }
+    return false;
+}
+
 void MacOSXAbstractionImpl::printSystemInfo()
 {
     qDebug() << "Printing System Info";
     printQtSystemInfo();
+    try {
+        SystemProfiler(SystemProfiler::Mini,
+                       {QStringLiteral("SPHardwareDataType"), QStringLiteral("SPSoftwareDataType"),
+                        QStringLiteral("SPNetworkDataType")})
+            .execute();
+    } catch (const SystemProfilerFailed& failure) {
+        qDebug().noquote() << QStringLiteral("SystemProfiler failed - Error: ") + failure.toString()
+                + QStringLiteral(" - Info: ") + failure.getInfo();
+    }
 }
 
 QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createOpenVpnTunInterface()
 {
-    return {};
+    return QSharedPointer<VpnInterface>(new MacOSXTunInterface(*this));
 }
 
 QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createOpenConnectTunInterface()
 {
-    return {};
+    return QSharedPointer<VpnInterface>(new MacOSXTunInterface(*this));
 }
 
 void MacOSXAbstractionImpl::cleanupTunInterface()
 {
 }
 
+// Until the WireGuard interfaces exist, every WireGuard factory gives what
+// it gives when one cannot be made.
+QSharedPointer<VpnInterface> MacOSXAbstractionImpl::noWireGuardInterface()
+{
+    qCritical() << "WireGuard interface could not be created";
+    return QSharedPointer<VpnInterface>(new NullVpnInterface);
+}
+
 QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createWireGuardInterface()
 {
-    return {};
+    return noWireGuardInterface();
 }
 
 QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createWireGuardInterfaceForceDynamicIp()
 {
-    return {};
+    return noWireGuardInterface();
 }
 
 QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createWireGuardInterfaceWithCustomKey(QByteArray)
 {
-    return {};
+    return noWireGuardInterface();
 }
 
 QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createWireGuardInterfaceWithCustomConfig(WireGuardConfig)
 {
-    return {};
+    return noWireGuardInterface();
 }
 
-void MacOSXAbstractionImpl::cleanupWireGuardInterface(QString)
+void MacOSXAbstractionImpl::cleanupWireGuardInterface(QString name)
 {
+    try {
+        // A failed removal is reported by the utility itself.
+        MacOSXWireGuardImpl().removeWireGuardInterface(name);
+    } catch (const MacOSXWireGuardNotFound&) {
+        qWarning() << "WireGuard: wireguard command not found - nothing to clean up";
+    }
 }
 
 QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createIpSecInterface()
 {
-    return {};
+    return QSharedPointer<VpnInterface>(new NullVpnInterface);
 }
 
 void MacOSXAbstractionImpl::cleanupIpSecInterface()
 {
 }
 
-void MacOSXAbstractionImpl::setInterfacesUp(QList<QString>)
+void MacOSXAbstractionImpl::setInterfacesUp(QList<QString> names)
 {
+    withKalvix([&](Kalvix& kalvix) {
+        for (const QString& name : names)
+            kalvix.setInterfaceState(name, QStringLiteral("up"));
+    });
 }
 
 bool MacOSXAbstractionImpl::detectWireGuardDeviceProblem()
@@ -101,20 +170,43 @@ void MacOSXAbstractionImpl::tearDownTun()
 {
 }
 
-void MacOSXAbstractionImpl::setSystemStaticNameServers(const QList<QString>&)
+void MacOSXAbstractionImpl::setSystemStaticNameServers(const QList<QString>& servers)
 {
+    if (servers.isEmpty())
+        return;
+    withDnsSteps([&] { AdapterList().setNameServers(servers); });
 }
 
 void MacOSXAbstractionImpl::restoreSystemDHCPNameServer()
 {
+    withDnsSteps([] { AdapterList().removeNameServers(); });
 }
 
-void MacOSXAbstractionImpl::setNameServersToUpInterfaces(const QString&, const QList<QString>&)
+void MacOSXAbstractionImpl::setNameServersToUpInterfaces(const QString& key, const QList<QString>& servers)
 {
+    qDebug() << "Setting name servers to up interfaces";
+    setNameServers(key, servers);
 }
 
-void MacOSXAbstractionImpl::restoreNameServers(const QString&)
+void MacOSXAbstractionImpl::setNameServersToVpn(const QString& key, const QList<QString>& servers)
 {
+    qDebug() << "Setting name servers to vpn interface";
+    setNameServers(key, servers);
+}
+
+void MacOSXAbstractionImpl::setNameServers(const QString& key, const QList<QString>& servers)
+{
+    withDnsSteps([&] {
+        const AdapterList adapters;
+        adapters.saveNameServers(key);
+        if (!servers.isEmpty())
+            adapters.setNameServers(servers);
+    });
+}
+
+void MacOSXAbstractionImpl::restoreNameServers(const QString& key)
+{
+    withDnsSteps([&] { AdapterList().restoreNameServers(key); });
 }
 
 void MacOSXAbstractionImpl::ensureHostRouteIsProtected(const QHostAddress& host)
@@ -163,12 +255,12 @@ void MacOSXAbstractionImpl::releaseProtectedHostRoute(const QHostAddress& host)
 
 QList<QHostAddress> MacOSXAbstractionImpl::getCurrentDNSAddresses()
 {
-    return {};
+    return ResolvConf().getCurrentDNSAddresses();
 }
 
-QList<QHostAddress> MacOSXAbstractionImpl::getCurrentDNSAddressesForInterfaceName(const QString&)
+QList<QHostAddress> MacOSXAbstractionImpl::getCurrentDNSAddressesForInterfaceName(const QString& name)
 {
-    return {};
+    return ResolvConf().getCurrentDNSAddressesForInterfaceName(name);
 }
 
 bool MacOSXAbstractionImpl::isIPv6Enabled()
@@ -186,14 +278,31 @@ bool MacOSXAbstractionImpl::enableIPv6onAllInterfaces()
     return true;
 }
 
-bool MacOSXAbstractionImpl::areSelectedInterfacesEnabled(QList<QString>)
+bool MacOSXAbstractionImpl::interfacesAllAre(const QList<QString>& names, bool enabled)
 {
-    return false;
+    try {
+        Kalvix kalvix;
+        for (const QString& name : names) {
+            if (kalvix.isInterfaceEnabled(name) != enabled)
+                return false;
+        }
+        return true;
+    } catch (const KalvixFailed& failure) {
+        qDebug() << "Kalvix failed";
+        emit errorMessage(failure.toString(), failure.getInfo());
+        emit errorMessage(QStringLiteral("Network Interfaces state can not be checked."), QString());
+        return true;
+    }
 }
 
-bool MacOSXAbstractionImpl::areSelectedInterfacesDisabled(QList<QString>)
+bool MacOSXAbstractionImpl::areSelectedInterfacesEnabled(QList<QString> names)
 {
-    return false;
+    return interfacesAllAre(names, true);
+}
+
+bool MacOSXAbstractionImpl::areSelectedInterfacesDisabled(QList<QString> names)
+{
+    return interfacesAllAre(names, false);
 }
 
 bool MacOSXAbstractionImpl::checkDefaultRouteExistence()
@@ -243,15 +352,62 @@ bool MacOSXAbstractionImpl::supportsAutostart()
 
 void MacOSXAbstractionImpl::enableAutostart()
 {
+    // The bundle: two levels above the executable's directory, unresolved.
+    LoginItems().add(QCoreApplication::applicationName(),
+                     QCoreApplication::applicationDirPath() + QStringLiteral("/../../"));
 }
 
 void MacOSXAbstractionImpl::disableAutostart()
 {
+    LoginItems().remove(QCoreApplication::applicationName());
 }
 
 bool MacOSXAbstractionImpl::isAutostartEnabled()
 {
-    return false;
+    return LoginItems().names().contains(QCoreApplication::applicationName());
+}
+
+bool MacOSXAbstractionImpl::macOSRequiresAdminPasswordEnabled()
+{
+    const QByteArray right = outputOf(SystemPrograms::Program::Security,
+                                      {QStringLiteral("authorizationdb"), QStringLiteral("read"),
+                                       QStringLiteral("system.preferences")});
+    QTemporaryFile file;
+    if (!file.open())
+        return false;
+    file.write(right);
+    file.close();
+    const QString shared = QString::fromUtf8(outputOf(
+        SystemPrograms::Program::PlistBuddy,
+        {QStringLiteral("-c"), QStringLiteral("Print :shared"), file.fileName().trimmed()}));
+    // Not shared: changing system settings asks for an administrator.
+    return shared.contains(QLatin1String("false"));
+}
+
+void MacOSXAbstractionImpl::showDockIcon()
+{
+    const int result = DockIconManager().showDockIcon();
+    if (result != 0)
+        qDebug().noquote() << QStringLiteral("Warning: DockIconManager.showDockIcon() result = ")
+                + QString::number(result);
+}
+
+void MacOSXAbstractionImpl::hideDockIcon()
+{
+    const int result = DockIconManager().hideDockIcon();
+    if (result != 0)
+        qDebug().noquote() << QStringLiteral("Warning: DockIconManager.hideDockIcon() result = ")
+                + QString::number(result);
+}
+
+bool MacOSXAbstractionImpl::checkAccessibility()
+{
+    return MacOSXAccessibilityHelper().checkAccessibility();
+}
+
+void MacOSXAbstractionImpl::openAccessibility()
+{
+    MacOSXAccessibilityHelper().openAccessibility();
 }
 
 void MacOSXAbstractionImpl::setSigTermHandler()
@@ -330,10 +486,6 @@ void MacOSXAbstractionImpl::add4SplittedRoutesToVPNInterfaceThroughInterface(QSt
 }
 
 void MacOSXAbstractionImpl::add4SplittedIPV6RoutesToVPNInterfaceThroughInterface(QString&)
-{
-}
-
-void MacOSXAbstractionImpl::setNameServersToVpn(const QString&, const QList<QString>&)
 {
 }
 

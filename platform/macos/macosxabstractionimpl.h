@@ -9,19 +9,15 @@ class Kalvix;
 
 // The macOS implementation of the operating-system layer. Every change runs
 // the helper tool once per step; every question about routes reads a fresh
-// snapshot of the kernel's table. A helper-tool failure is caught by the
-// operation that ran the step: it logs "Kalvix failed", emits errorMessage
-// and returns its neutral result, skipping the steps that would follow.
+// snapshot of the kernel's table, every question about DNS servers the
+// network services (networksetup) or the resolver file. A failure of the
+// helper tool or of networksetup is caught by the operation that ran the
+// step: it logs "Kalvix failed" or "NetworkSetup failed", emits
+// errorMessage and returns its neutral result, skipping the steps that
+// would follow.
 //
-// Still to come with the DNS, interface and system-integration layer, and
-// until then neutral (nothing done, empty or false answers): the VPN
-// interface factories and cleanupWireGuardInterface, setInterfacesUp, the
-// DNS operations (setSystemStaticNameServers, restoreSystemDHCPNameServer,
-// setNameServersToUpInterfaces, restoreNameServers, setNameServersToVpn,
-// getCurrentDNSAddresses, getCurrentDNSAddressesForInterfaceName),
-// areSelectedInterfacesEnabled and areSelectedInterfacesDisabled, the
-// log-in item, the system profile in printSystemInfo, the dock icon,
-// accessibility and the administrator-password question (defaults).
+// The WireGuard factories give the null interface until the WireGuard
+// interfaces exist.
 class MacOSXAbstractionImpl : public OsAbstraction
 {
     Q_OBJECT
@@ -89,6 +85,11 @@ public:
     void removeProtectiveSimpleSplittedIPV6DefaultRoute() override;
 
     bool checkIfFirewallIsActive() override;
+    bool macOSRequiresAdminPasswordEnabled() override;
+    void showDockIcon() override;
+    void hideDockIcon() override;
+    bool checkAccessibility() override;
+    void openAccessibility() override;
     bool supportWstunnel() override;
     QString getWstunnelProgramPath() override;
 
@@ -114,6 +115,13 @@ private:
     // Runs helper-tool steps under the failure convention; false when one
     // failed (it has then been logged and reported).
     bool withKalvix(const std::function<void(Kalvix&)>& steps);
+    // The same for DNS steps, which may also fail in networksetup.
+    bool withDnsSteps(const std::function<void()>& steps);
+    // Saves every service's servers under `key`, then sets `servers` unless
+    // there are none.
+    void setNameServers(const QString& key, const QList<QString>& servers);
+    bool interfacesAllAre(const QList<QString>& names, bool enabled);
+    QSharedPointer<VpnInterface> noWireGuardInterface();
 
     QSharedPointer<AbstractSigTermHandler> m_sigTermHandler;
 };

@@ -18,6 +18,27 @@ QString SystemPrograms::path(Program program)
     case Program::Pfctl:
         macOSPath = "/sbin/pfctl";
         break;
+    case Program::Ps:
+        macOSPath = "/bin/ps";
+        break;
+    case Program::KillAll:
+        macOSPath = "/usr/bin/killall";
+        break;
+    case Program::OsaScript:
+        macOSPath = "/usr/bin/osascript";
+        break;
+    case Program::Security:
+        macOSPath = "/usr/bin/security";
+        break;
+    case Program::PlistBuddy:
+        macOSPath = "/usr/libexec/PlistBuddy";
+        break;
+    case Program::SystemProfiler:
+        macOSPath = "/usr/sbin/system_profiler";
+        break;
+    case Program::LoginItems:
+        macOSPath = "/usr/libexec/loginitems";
+        break;
     }
     return QStringLiteral(HALVOREN_SYSTEM_ROOT) + QLatin1String(macOSPath);
 }

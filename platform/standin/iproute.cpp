@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-int runIp(const std::vector<std::string>& arguments, std::string& output)
+int runProgram(const char* program, const std::vector<std::string>& arguments, std::string& output)
 {
     output.clear();
     int pipeFds[2];
@@ -21,12 +21,12 @@ int runIp(const std::vector<std::string>& arguments, std::string& output)
         ::dup2(pipeFds[1], STDOUT_FILENO);
         ::dup2(pipeFds[1], STDERR_FILENO);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(STANDIN_IP_PROGRAM));
+        argv.push_back(const_cast<char*>(program));
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         char* const environment[] = {nullptr};
-        ::execve(STANDIN_IP_PROGRAM, argv.data(), environment);
+        ::execve(program, argv.data(), environment);
         ::_exit(127);
     }
     ::close(pipeFds[1]);

@@ -5,9 +5,12 @@
 // It understands the rules the application writes: include, anchor,
 // load anchor ... from, "block out on <interface>" and
 // "pass out from any to <address>[/<prefix>]". It never echoes what it read:
-// a file it refuses is named with its line number only.
+// a file it refuses is named with its line number only. Inside a namespace
+// marked by a test, the anchors' rules are also in force there while pf is
+// enabled (PfEnforcement).
 
 #include "platform/standin/netaddress.h"
+#include "platform/standin/pfenforcement.h"
 #include "platform/standin/standinmain.h"
 
 #include <cstdio>
@@ -173,6 +176,36 @@ bool enabled(const StandinState& state)
     return state.readFile("pf.status", status) && status == "Enabled\n";
 }
 
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> list;
+    for (const std::string& line : splitFields(text, '\n')) {
+        if (!line.empty())
+            list.push_back(line);
+    }
+    return list;
+}
+
+// What pf enforces now: the rules of every loaded anchor, in load order,
+// while pf is enabled.
+int enforce(const StandinState& state, int status)
+{
+    if (status != 0)
+        return status;
+    std::vector<std::string> rules;
+    std::string listing;
+    if (enabled(state) && state.readFile("pf.anchors", listing)) {
+        for (const std::string& name : lines(listing)) {
+            std::string content;
+            if (validName(name) && state.readFile("pf.anchor." + name, content)) {
+                for (const std::string& rule : lines(content))
+                    rules.push_back(rule);
+            }
+        }
+    }
+    return PfEnforcement::apply(state, rules) ? 0 : 1;
+}
+
 int loadFile(StandinState& state, const std::string& path)
 {
     std::string text;
@@ -223,7 +256,7 @@ int run(StandinState& state, const std::vector<std::string>& args)
         if (!state.writeFile("pf.status", enable ? "Enabled\n" : "Disabled\n"))
             return 1;
         std::fprintf(stderr, "pf %s\n", enable ? "enabled" : "disabled");
-        return 0;
+        return enforce(state, 0);
     }
     if (args.size() == 4 && args[0] == "-a" && validName(args[1]) && args[2] == "-F"
         && args[3] == "rules") {
@@ -232,10 +265,10 @@ int run(StandinState& state, const std::vector<std::string>& args)
             && !state.writeFile("pf.anchor." + args[1], ""))
             return 1;
         std::fprintf(stderr, "rules cleared\n");
-        return 0;
+        return enforce(state, 0);
     }
     if (args.size() == 2 && args[0] == "-f" && !args[1].empty() && args[1][0] == '/')
-        return loadFile(state, args[1]);
+        return enforce(state, loadFile(state, args[1]));
     return usage();
 }
 

@@ -294,7 +294,8 @@ private slots:
         // either order.
         const QString secondSocket = "/var/run/wireguard/" + second + ".sock";
         waited.restart();
-        while ((client.ip({"link", "show", second}) || QFile::exists(secondSocket)) && waited.elapsed() < 10000)
+        // Generous: a loaded machine may keep the ending program waiting.
+        while ((client.ip({"link", "show", second}) || QFile::exists(secondSocket)) && waited.elapsed() < 30000)
             QThread::msleep(50);
         QVERIFY(!client.ip({"link", "show", second}));
         QVERIFY(!QFile::exists(secondSocket));

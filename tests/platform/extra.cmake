@@ -28,3 +28,27 @@ foreach(test IN ITEMS kalvixcommands macosroutes routingtableipv4)
         set_tests_properties(platform_tst_${test} PROPERTIES LABELS "platform;e2e")
     endif()
 endforeach()
+
+# The layer's second half: DNS of the network services, the LAN blocker,
+# black-hole routes, system integration and processes. They run the real
+# tool, the stand-ins (pfctl puts rules in force with nftables inside a
+# test's namespace) and copies of ps and killall; the latency check borrows
+# the helper tool's late ICMP responder.
+foreach(test IN ITEMS networkservices lanblocker blackholeroutes systemintegration processes osabstraction
+                      kalvixrunner kalvixcommands macosroutes routingtableipv4 sigtermhandler)
+    if(TARGET platform_tst_${test})
+        add_dependencies(platform_tst_${test} Kalvix halvoren_engines standin_networksetup standin_route
+            standin_ifconfig standin_pfctl standin_rm standin_ps standin_killall standin_loginitems
+            standin_system_profiler standin_security standin_PlistBuddy)
+    endif()
+endforeach()
+if(TARGET platform_tst_systemintegration)
+    target_compile_definitions(platform_tst_systemintegration PRIVATE
+        PLATFORM_ICMP_RESPONDER="$<TARGET_FILE:kalvix_test_responder>")
+    add_dependencies(platform_tst_systemintegration kalvix_test_responder)
+endif()
+foreach(test IN ITEMS networkservices lanblocker blackholeroutes systemintegration)
+    if(TARGET platform_tst_${test})
+        set_tests_properties(platform_tst_${test} PROPERTIES LABELS "platform;e2e")
+    endif()
+endforeach()

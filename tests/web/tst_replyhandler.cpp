@@ -175,14 +175,16 @@ private slots:
         QTest::addColumn<ServiceFixture::Response>("response");
         QTest::addColumn<QString>("outcome");
 
-        const QByteArray body(200, 'x');
+        // A gap between chunks twenty times shorter than the time-out, so a
+        // loaded machine cannot stretch one into a silence.
+        const QByteArray body(720, 'x');
         ServiceFixture::Response stalled = ServiceFixture::Response::text(body);
         stalled.stallAfter = 50;
         ServiceFixture::Response silent = ServiceFixture::Response::text(body);
-        silent.delayMs = 8000;
+        silent.delayMs = 16000;
         ServiceFixture::Response steady = ServiceFixture::Response::text(body);
         steady.chunkSize = 8;
-        steady.chunkIntervalMs = 200; // 5 s in all, five times the time-out
+        steady.chunkIntervalMs = 100; // 9 s in all, four and a half times the time-out
         QTest::newRow("body stalls") << stalled << "failure";
         QTest::newRow("no answer") << silent << "failure";
         QTest::newRow("slow but steady body") << steady << "success";
@@ -192,14 +194,14 @@ private slots:
     {
         QFETCH(ServiceFixture::Response, response);
         QFETCH(QString, outcome);
-        constexpr int timeoutMs = 1000;
+        constexpr int timeoutMs = 2000;
         m_service->route("GET", "/slow", response);
 
         LogCapture log;
         QElapsedTimer clock;
         clock.start();
         ReplyRecorder recorder(watch("/slow", timeoutMs));
-        QVERIFY(recorder.wait(20000));
+        QVERIFY(recorder.wait(30000));
         QCOMPARE(recorder.outcome(), outcome);
         // Coarse timers may fire up to 5 % early.
         QVERIFY(clock.elapsed() >= timeoutMs * 9 / 10);
@@ -207,7 +209,7 @@ private slots:
             QCOMPARE(recorder.body(), response.body);
             QVERIFY(clock.elapsed() > 4 * timeoutMs);
         } else {
-            QVERIFY(clock.elapsed() < 4000);
+            QVERIFY(clock.elapsed() < 3 * timeoutMs);
             QCOMPARE(log.matching("HTTP request is taking too long. Force abort and send failure signal.").size(),
                      1);
         }

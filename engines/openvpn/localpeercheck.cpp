@@ -1,0 +1,249 @@
+#include "localpeercheck.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QFile>
+#include <QHostAddress>
+#include <QList>
+#include <QtEndian>
+
+#include <cstring>
+
+#ifdef Q_OS_MACOS
+#include <libproc.h>
+#include <netinet/in.h>
+#include <sys/proc_info.h>
+#include <vector>
+#else
+#include <cerrno>
+#include <dirent.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+void setReason(QString* reason, const QString& text)
+{
+    if (reason) {
+        *reason = text;
+    }
+}
+
+#ifdef Q_OS_MACOS
+
+bool sameEndpoint(const in_sockinfo& info, const QHostAddress& localAddress, quint16 localPort,
+                  const QHostAddress& foreignAddress, quint16 foreignPort)
+{
+    if (ntohs(static_cast<uint16_t>(info.insi_lport)) != localPort
+        || ntohs(static_cast<uint16_t>(info.insi_fport)) != foreignPort) {
+        return false;
+    }
+    if (info.insi_vflag & INI_IPV4) {
+        return ntohl(info.insi_laddr.ina_46.i46a_addr4.s_addr) == localAddress.toIPv4Address()
+            && ntohl(info.insi_faddr.ina_46.i46a_addr4.s_addr) == foreignAddress.toIPv4Address();
+    }
+    const Q_IPV6ADDR local = localAddress.toIPv6Address();
+    const Q_IPV6ADDR foreign = foreignAddress.toIPv6Address();
+    return std::memcmp(&info.insi_laddr.ina_6, &local, 16) == 0
+        && std::memcmp(&info.insi_faddr.ina_6, &foreign, 16) == 0;
+}
+
+// The peer's socket, seen from the peer, has our ends swapped.
+bool processHoldsEndpoint(qint64 pid, const QHostAddress& peerAddress, quint16 peerPort,
+                          const QHostAddress& ourAddress, quint16 ourPort, QString* reason)
+{
+    const int bytes = proc_pidinfo(int(pid), PROC_PIDLISTFDS, 0, nullptr, 0);
+    if (bytes <= 0) {
+        setReason(reason, QStringLiteral("cannot list the descriptors of process %1").arg(pid));
+        return false;
+    }
+    std::vector<proc_fdinfo> fds(size_t(bytes) / sizeof(proc_fdinfo) + 16);
+    const int filled = proc_pidinfo(int(pid), PROC_PIDLISTFDS, 0, fds.data(), int(fds.size() * sizeof(proc_fdinfo)));
+    if (filled <= 0) {
+        setReason(reason, QStringLiteral("cannot list the descriptors of process %1").arg(pid));
+        return false;
+    }
+    for (size_t i = 0; i < size_t(filled) / sizeof(proc_fdinfo); ++i) {
+        if (fds[i].proc_fdtype != PROX_FDTYPE_SOCKET) {
+            continue;
+        }
+        socket_fdinfo info = {};
+        if (proc_pidfdinfo(int(pid), fds[i].proc_fd, PROC_PIDFDSOCKETINFO, &info, sizeof info) != sizeof info) {
+            continue;
+        }
+        if (info.psi.soi_kind == SOCKINFO_TCP
+            && sameEndpoint(info.psi.soi_proto.pri_tcp.tcpsi_ini, peerAddress, peerPort, ourAddress, ourPort)) {
+            return true;
+        }
+    }
+    setReason(reason, QStringLiteral("the peer is not process %1").arg(pid));
+    return false;
+}
+
+#else
+
+// One address and port as /proc/net/tcp and tcp6 print them: the address
+// as 32-bit words in host byte order, each as 8 hexadecimal digits, then
+// ":" and the port as 4 hexadecimal digits.
+QByteArray procEndpoint(const QHostAddress& address, quint16 port)
+{
+    QByteArray text;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        const quint32 networkOrder = qToBigEndian(address.toIPv4Address());
+        text = QByteArray::number(networkOrder, 16).rightJustified(8, '0');
+    } else {
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        for (int word = 0; word < 4; ++word) {
+            quint32 value = 0;
+            std::memcpy(&value, &bytes.c[word * 4], 4);
+            text += QByteArray::number(value, 16).rightJustified(8, '0');
+        }
+    }
+    return text.toUpper() + ':' + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
+}
+
+struct SocketEntry
+{
+    quint64 inode = 0;
+    uint uid = 0;
+};
+
+// The socket whose own end is `local` and whose far end is `remote`, from
+// one of the kernel's TCP tables; inode 0 when there is none.
+SocketEntry findSocket(const char* table, const QByteArray& local, const QByteArray& remote)
+{
+    QFile file(QString::fromLatin1(table));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    // The header, then one line per socket; a line is far below this.
+    // The kernel's files have no size: read until a read gives nothing.
+    constexpr qint64 MAX_LINE = 512;
+    file.readLine(MAX_LINE);
+    for (QByteArray line = file.readLine(MAX_LINE); !line.isEmpty(); line = file.readLine(MAX_LINE)) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // sl local rem st queues tr:when retrnsmt uid timeout inode ...
+        if (fields.size() < 10 || fields.at(1) != local || fields.at(2) != remote) {
+            continue;
+        }
+        bool uidOk = false;
+        bool inodeOk = false;
+        SocketEntry entry;
+        entry.uid = fields.at(7).toUInt(&uidOk);
+        entry.inode = fields.at(9).toULongLong(&inodeOk);
+        return uidOk && inodeOk ? entry : SocketEntry();
+    }
+    return {};
+}
+
+// The user a process acts as towards the file system (its sockets belong
+// to that user); false when the process cannot be read.
+bool fileSystemUser(qint64 pid, uint* uid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    constexpr qint64 MAX_LINE = 512;
+    for (QByteArray line = status.readLine(MAX_LINE); !line.isEmpty(); line = status.readLine(MAX_LINE)) {
+        if (line.startsWith("Uid:")) {
+            // Real, effective, saved and file-system user.
+            const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+            bool ok = false;
+            *uid = ids.value(3).toUInt(&ok);
+            return ok && ids.size() == 4;
+        }
+    }
+    return false;
+}
+
+enum class Holding { Held, NotHeld, Unreadable };
+
+Holding processHoldsInode(qint64 pid, quint64 inode, QString* reason)
+{
+    const QByteArray directory = "/proc/" + QByteArray::number(pid) + "/fd";
+    DIR* fds = ::opendir(directory.constData());
+    if (!fds) {
+        setReason(reason, QStringLiteral("cannot read the descriptors of process %1: %2")
+                              .arg(pid)
+                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return Holding::Unreadable;
+    }
+    const QByteArray wanted = "socket:[" + QByteArray::number(inode) + "]";
+    bool found = false;
+    while (const dirent* entry = ::readdir(fds)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        char target[64];
+        const QByteArray link = directory + '/' + entry->d_name;
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+        if (length > 0 && QByteArray(target, int(length)) == wanted) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    if (!found) {
+        setReason(reason, QStringLiteral("the peer is not process %1").arg(pid));
+    }
+    return found ? Holding::Held : Holding::NotHeld;
+}
+
+bool processHoldsEndpoint(qint64 pid, const QHostAddress& peerAddress, quint16 peerPort,
+                          const QHostAddress& ourAddress, quint16 ourPort, QString* reason)
+{
+    // The peer's socket, seen from the peer, has our two ends swapped.
+    const QByteArray local = procEndpoint(peerAddress, peerPort);
+    const QByteArray remote = procEndpoint(ourAddress, ourPort);
+    const bool isIpv4 = peerAddress.protocol() == QAbstractSocket::IPv4Protocol;
+    const SocketEntry peer = findSocket(isIpv4 ? "/proc/self/net/tcp" : "/proc/self/net/tcp6", local, remote);
+    if (peer.inode == 0) {
+        setReason(reason, QStringLiteral("no local socket is the peer"));
+        return false;
+    }
+    const Holding holding = processHoldsInode(pid, peer.inode, reason);
+    if (holding != Holding::Unreadable) {
+        return holding == Holding::Held;
+    }
+    // A program started through the set-uid helper acts as root, and
+    // nobody but root may read its descriptors. Its sockets belong to the
+    // user it acts as, which no other user can make a socket of: the
+    // peer's socket must belong to that user.
+    uint processUser = 0;
+    if (!fileSystemUser(pid, &processUser)) {
+        setReason(reason, QStringLiteral("cannot read process %1").arg(pid));
+        return false;
+    }
+    if (peer.uid != processUser) {
+        setReason(reason, QStringLiteral("the peer belongs to user %1, process %2 acts as user %3")
+                              .arg(peer.uid)
+                              .arg(pid)
+                              .arg(processUser));
+        return false;
+    }
+    return true;
+}
+
+#endif
+
+} // namespace
+
+bool LocalPeerCheck::isHeldBy(const QAbstractSocket& connection, qint64 pid, QString* reason)
+{
+    if (pid <= 0) {
+        setReason(reason, QStringLiteral("no process to expect"));
+        return false;
+    }
+    const QHostAddress peerAddress = connection.peerAddress();
+    if (connection.state() != QAbstractSocket::ConnectedState || peerAddress.isNull()) {
+        setReason(reason, QStringLiteral("the connection is already closed"));
+        return false;
+    }
+    if (!peerAddress.isLoopback()) {
+        setReason(reason, QStringLiteral("the peer %1 is not on this machine").arg(peerAddress.toString()));
+        return false;
+    }
+    return processHoldsEndpoint(pid, peerAddress, connection.peerPort(), connection.localAddress(),
+                                connection.localPort(), reason);
+}

@@ -1,0 +1,8 @@
+#include "platform/macos/blackholeroute.h"
+
+BlackHoleRoute::~BlackHoleRoute() = default;
+
+bool NullBlackHoleRoute::isNetworkProtected()
+{
+    return false;
+}

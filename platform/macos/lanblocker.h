@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/macos/routes4.h"
+#include "platform/macos/vpninterface.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+// pf rules that let traffic leave outside the tunnel only to the VPN
+// server, the loopback network and, when allowed, the local networks. They
+// live in the anchor "halvoren" exactly as long as the object: the
+// constructor loads them (and enables pf), the destructor flushes them and
+// puts pf's enabled state back as it found it. The rules come from one
+// snapshot of the routing table and are not recomputed.
+class LanBlocker : public LanBlokerAbstract
+{
+public:
+    static const QString AnchorName;
+
+    // Null when `address` is no IP address (a host name runs nothing) or
+    // the rules could not be loaded. The caller owns the result.
+    static LanBlocker* getLanBlocker(const QString& address, bool allowLan);
+
+    // Throws KalvixFailed when the table cannot be read, the rule files
+    // cannot be written or a helper-tool run fails.
+    LanBlocker(const QHostAddress& server, bool allowLan);
+    ~LanBlocker() override;
+
+    // The rule lines of each mode for a snapshot of the table, in file
+    // order, without line ends.
+    static QStringList rulesExceptVpnAndLan(const Routes4& table, const QHostAddress& server);
+    static QStringList rulesExceptVpn(const Routes4& table, const QHostAddress& server);
+    // The main ruleset that keeps the system's rules and loads the anchor
+    // from the rules file. A path pf could not read back inside its quotes
+    // (a quote, a backslash, a line end or another control character) is
+    // refused with KalvixFailed.
+    static QByteArray loaderText(const QString& anchorName, const QString& rulesPath);
+
+private:
+    void firewallBlockExceptTrafficToVpnAndLan(const QHostAddress& server);
+    void firewallBlockExceptTrafficToVpn(const QHostAddress& server);
+    void writeAndApply(const QStringList& rules);
+    void applyFirewallRules(QFile& rulesFile);
+
+    QString m_anchorName;
+    bool m_firewallWasActive = false;
+};

@@ -1,0 +1,5 @@
+#include "platform/macos/latencycheck.h"
+
+LatencyCheck::LatencyCheck() = default;
+
+LatencyCheck::~LatencyCheck() = default;
