@@ -1,5 +1,8 @@
 #pragma once
 
+#include "messaging/connectedstate.h"
+
+#include <QHostAddress>
 #include <QString>
 
 class VpnStartupProgress;
@@ -13,6 +16,8 @@ public:
                              const QString& remoteIp) = 0;
     virtual void tlsCipherChanged(bool perfectForwardSecrecy, const QString& tlsVersion, const QString& cipher) = 0;
     virtual void clearDetectedPublicIp() = 0;
+    virtual void updatedDetectedPublicIp(ConnectedState::PublicIpDetectionState state, QHostAddress address,
+                                         int detectionCycle) = 0;
     virtual void sendStartupProgress(const VpnStartupProgress& progress) = 0;
     virtual void dtlsCipherChanged(const QString& dtlsVersion, const QString& cipher) = 0;
     virtual void onVpnProcessTerminated() = 0;

@@ -13,6 +13,7 @@ public:
     void updateState(const QString&, const QString&, const QString&, const QString&) override { ++reports; }
     void tlsCipherChanged(bool, const QString&, const QString&) override { ++reports; }
     void clearDetectedPublicIp() override { ++reports; }
+    void updatedDetectedPublicIp(ConnectedState::PublicIpDetectionState, QHostAddress, int) override { ++reports; }
     void sendStartupProgress(const VpnStartupProgress&) override { ++reports; }
     void dtlsCipherChanged(const QString&, const QString&) override { ++reports; }
     void onVpnProcessTerminated() override { ++reports; }

@@ -48,6 +48,7 @@ public:
     void updateState(const QString&, const QString&, const QString&, const QString&) override {}
     void tlsCipherChanged(bool, const QString&, const QString&) override {}
     void clearDetectedPublicIp() override {}
+    void updatedDetectedPublicIp(ConnectedState::PublicIpDetectionState, QHostAddress, int) override {}
     void sendStartupProgress(const VpnStartupProgress&) override {}
     void dtlsCipherChanged(const QString&, const QString&) override {}
     void onVpnProcessTerminated() override {}
