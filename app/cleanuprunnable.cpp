@@ -1,6 +1,7 @@
 #include "cleanuprunnable.h"
 
-#include "backend/vpnstatetracker.h"
+#include "backend/dnsstack.h"
+#include "backend/nullvpnstatetracker.h"
 #include "config/backendsettings.h"
 #include "platform/macos/blackholeroutemanager.h"
 #include "platform/macos/osabstraction.h"
@@ -9,20 +10,6 @@
 #include <QDebug>
 
 #include <memory>
-
-namespace {
-// Placeholder until the back-end core lands with its own.
-class PlaceholderStateTracker : public VpnStateTracker
-{
-public:
-    void updateState(const QString&, const QString&, const QString&, const QString&) override {}
-    void tlsCipherChanged(bool, const QString&, const QString&) override {}
-    void clearDetectedPublicIp() override {}
-    void sendStartupProgress(const VpnStartupProgress&) override {}
-    void dtlsCipherChanged(const QString&, const QString&) override {}
-    void onVpnProcessTerminated() override {}
-};
-} // namespace
 
 CleanUpRunnable::CleanUpRunnable()
     : m_server(m_factory)
@@ -37,9 +24,19 @@ int CleanUpRunnable::run()
     os->cleanupIpSecInterface();
     os->cleanupWireGuardInterface(settings.getWireGuardInterfaceName());
 
-    PlaceholderStateTracker stateTracker;
+    DnsStack dnsStack(*os);
+    NullVpnStateTracker stateTracker;
     BlackHoleRouteManager blackHoleRouteManager(*os, stateTracker);
     qDebug() << "VpnBackend Command Line: execute option --cleanup";
+
+    // Each stage saved the name servers it replaced: popping them all puts
+    // back what the system had before the killed run changed anything.
+    const QStringList stages = settings.getDnsStackNames();
+    if (!stages.isEmpty()) {
+        qDebug() << "Recover DNS state.";
+        dnsStack.setStack(stages);
+        dnsStack.popAll();
+    }
 
     m_server.cleanUpPreviousInstance();
     os->removeRouteToDNS();

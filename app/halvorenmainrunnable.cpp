@@ -4,6 +4,7 @@
 #include "app/quitapplicationexception.h"
 #include "app/runnableexception.h"
 #include "app/vpnbackendrunnable.h"
+#include "backend/dnsstack.h"
 #include "buildconfig.h"
 #include "buildkeys.h"
 #include "config/webconfigsource.h"
@@ -75,6 +76,7 @@ QString HalvorenMainRunnable::accountUrl()
 
 HalvorenMainRunnable::HalvorenMainRunnable(bool testEnvironment)
     : m_os(OsAbstractionFactory::create())
+    , m_dnsStack(new DnsStack(*m_os))
     , m_networkAccessManager(new SecureNetworkAccessManager)
     , m_lifeCycleClient(new LifeCycleClient(m_networkAccessManager.get(), APPLICATION_NAME, programVersion(),
                                             versionCheckUrl(), QStringLiteral(HALVOREN_VERSION_CHECKSUM_SALT),
@@ -178,7 +180,7 @@ int HalvorenMainRunnable::run()
     }
 
     VpnBackendRunnable backendRunnable(
-        *server, *m_os, m_networkAccessManager.get(), *m_lifeCycleClient, m_testEnvironment, *m_webConfigSource,
+        *server, *m_dnsStack, *m_os, m_networkAccessManager.get(), *m_lifeCycleClient, m_testEnvironment, *m_webConfigSource,
         *m_whatIsMyIp, [this]() { checkIfPreferenceFileIsWritable(); }, []() {}, m_handlers, *m_apiClient);
     QObject::connect(&m_negotiator, &ClientServerNegotiator::exitApplication, &backendRunnable,
                      &VpnBackendRunnable::onExitApplication);

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class DnsStack;
 class HalvorenAPIClient;
 class HandlerList;
 class LifeCycleClient;
@@ -61,6 +62,7 @@ public:
 private:
     ClientServerNegotiator m_negotiator;
     std::unique_ptr<OsAbstraction> m_os;
+    std::unique_ptr<DnsStack> m_dnsStack;
     std::unique_ptr<SecureNetworkAccessManager> m_networkAccessManager;
     std::unique_ptr<LifeCycleClient> m_lifeCycleClient;
     bool m_testEnvironment;

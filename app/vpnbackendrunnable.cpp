@@ -1,19 +1,19 @@
 #include "vpnbackendrunnable.h"
 
 #include "messaging/messagepassingserver.h"
-#include "messaging/nullvpnbackend.h"
-#include "platform/macos/osabstraction.h"
+#include "backend/vpnbackendimpl.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 
-VpnBackendRunnable::VpnBackendRunnable(MessagePassingServer& server, OsAbstraction& os,
+VpnBackendRunnable::VpnBackendRunnable(MessagePassingServer& server, DnsStack& dnsStack, OsAbstraction& os,
                                        QNetworkAccessManager* networkAccessManager, LifeCycleClient& lifeCycleClient,
                                        bool testEnvironment, WebConfigSource& webConfigSource,
                                        WhatIsMyIp& whatIsMyIp, std::function<void()> preferenceFileCheck,
                                        std::function<void()> afterInitialization,
                                        QSharedPointer<HandlerList> handlers, HalvorenAPIClient& apiClient)
     : m_server(server)
+    , m_dnsStack(dnsStack)
     , m_os(os)
     , m_networkAccessManager(networkAccessManager)
     , m_lifeCycleClient(lifeCycleClient)
@@ -29,13 +29,11 @@ VpnBackendRunnable::VpnBackendRunnable(MessagePassingServer& server, OsAbstracti
 
 void VpnBackendRunnable::runWithoutExec()
 {
-    // Placeholder until the back-end core lands: what the back end does
-    // while it is built (the preference check, the fatal-signal handler),
-    // and a back end that drops every request.
-    m_preferenceFileCheck();
-    m_os.setSigTermHandler();
-    m_afterInitialization();
-    m_server.addBackend(new NullVpnBackend);
+    // The server end owns the back end from here on and destroys it with
+    // itself; the back end reports through the server end's front end.
+    m_server.addBackend(new VpnBackendImpl(m_os, m_dnsStack, m_server.getFrontend(), m_networkAccessManager,
+                                           m_lifeCycleClient, m_testEnvironment, m_webConfigSource, m_whatIsMyIp,
+                                           m_handlers, m_preferenceFileCheck, m_afterInitialization, m_apiClient));
 }
 
 int VpnBackendRunnable::run()

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class DnsStack;
 class HalvorenAPIClient;
 class HandlerList;
 class LifeCycleClient;
@@ -23,7 +24,8 @@ class VpnBackendRunnable : public QObject, public AbstractRunnable
     Q_OBJECT
 
 public:
-    VpnBackendRunnable(MessagePassingServer& server, OsAbstraction& os, QNetworkAccessManager* networkAccessManager,
+    VpnBackendRunnable(MessagePassingServer& server, DnsStack& dnsStack, OsAbstraction& os,
+                       QNetworkAccessManager* networkAccessManager,
                        LifeCycleClient& lifeCycleClient, bool testEnvironment, WebConfigSource& webConfigSource,
                        WhatIsMyIp& whatIsMyIp, std::function<void()> preferenceFileCheck,
                        std::function<void()> afterInitialization, QSharedPointer<HandlerList> handlers,
@@ -39,6 +41,7 @@ public slots:
 
 private:
     MessagePassingServer& m_server;
+    DnsStack& m_dnsStack;
     OsAbstraction& m_os;
     QNetworkAccessManager* m_networkAccessManager;
     LifeCycleClient& m_lifeCycleClient;

@@ -8,8 +8,11 @@
 #include "support/testsupport.h"
 
 #include "app/filemessagehandler.h"
+#include "config/backendsettings.h"
 #include "fixtures/standinnamespace.h"
 #include "messaging/vpnbackendabstractserver.h"
+#include "model/dnslistentry.h"
+#include "model/dnspreferenceaction.h"
 #include "model/guisettings.h"
 #include "model/loghandleroption.h"
 
@@ -19,16 +22,22 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -111,6 +120,13 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
+    // SIGKILL: nothing of the program's own clean-up runs.
+    bool killHard()
+    {
+        m_process.kill();
+        return m_process.waitForFinished(RUN_LIMIT) && m_process.exitStatus() == QProcess::CrashExit;
+    }
+
     QString err() const { return m_err; }
 
 private:
@@ -181,6 +197,59 @@ bool makeStaleSocket(const QString& path)
     ::close(fd);
     return bound;
 }
+
+// The calling thread's own mount namespace with an empty /run/wireguard,
+// while the object lives: wireguard-go keeps its control socket there, and
+// the programs the test starts (the program, its helper tool, wireguard-go)
+// then never meet another test's "utun705".
+class PrivateWireGuardRun
+{
+public:
+    PrivateWireGuardRun()
+    {
+        m_directory = QDir::currentPath();
+        m_previous = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (m_previous < 0 || ::unshare(CLONE_NEWNS) != 0) {
+            m_error = QStringLiteral("unshare: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            m_error = QStringLiteral("cannot make the mounts private");
+            return;
+        }
+        ::mkdir("/run/wireguard", 0700);
+        if (::mount("halvoren-wg-test", "/run/wireguard", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0700") != 0) {
+            m_error = QStringLiteral("cannot mount a private /run/wireguard");
+        }
+    }
+    ~PrivateWireGuardRun()
+    {
+        if (m_previous < 0) {
+            return;
+        }
+        ::umount2("/run/wireguard", MNT_DETACH);
+        ::setns(m_previous, CLONE_NEWNS);
+        ::close(m_previous);
+        QDir::setCurrent(m_directory);
+    }
+    PrivateWireGuardRun(const PrivateWireGuardRun&) = delete;
+    PrivateWireGuardRun& operator=(const PrivateWireGuardRun&) = delete;
+
+    QString error() const { return m_error; }
+
+private:
+    int m_previous = -1;
+    QString m_directory;
+    QString m_error;
+};
+
+// The machine's network services before any run: one with static servers,
+// one taking them from DHCP, one switched off.
+const QByteArray ORIGINAL_SERVICES
+    = "Ethernet\tEnabled\t192.0.2.53\nWi-Fi\tEnabled\t\nThunderbolt Bridge\tDisabled\t\n";
+const QByteArray ORIGINAL_ROUTES = "inet\t0.0.0.0/0\t192.168.1.1\ten0\tunicast\n"
+                                   "inet\t192.168.1.0/24\t\ten0\tunicast\n";
+const QString WIREGUARD_INTERFACE = QStringLiteral("utun705");
 
 quint16 freePort()
 {
@@ -368,6 +437,88 @@ private slots:
                      qPrintable(result.err));
             QVERIFY(!result.out.contains(QStringLiteral("Ping time:")));
         }
+    }
+
+    // What a connection the program no longer cleans up leaves behind (a
+    // run killed with SIGKILL, its kill switch on, a start DNS chosen, and
+    // the WireGuard interface of its tunnel): the clean-up run removes the
+    // interface, pops the stored DNS stages and removes the black-hole
+    // routes, in this order, and the namespace is as it was before.
+    void cleanUpAfterKilledRun()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: the clean-up runs the helper tool in a namespace of the test's own");
+        }
+        PrivateWireGuardRun wireGuardRun;
+        QVERIFY2(wireGuardRun.error().isEmpty(), qPrintable(wireGuardRun.error()));
+        QVERIFY(m_space->writeStateFile(QStringLiteral("services"), ORIGINAL_SERVICES));
+        QVERIFY(m_space->writeStateFile(QStringLiteral("routes"), ORIGINAL_ROUTES));
+        const auto links = [this]() {
+            QByteArray output;
+            m_space->ip({QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show")}, &output);
+            QStringList names;
+            for (const QByteArray& line : output.split('\n')) {
+                const QList<QByteArray> fields = line.split(':');
+                if (fields.size() > 1) {
+                    names << QString::fromUtf8(fields[1].trimmed());
+                }
+            }
+            return names;
+        };
+        const auto snapshot = [&]() {
+            QSettings().sync();
+            return QStringList{QString::fromUtf8(m_space->stateFile(QStringLiteral("services"))),
+                               QString::fromUtf8(m_space->stateFile(QStringLiteral("routes")).trimmed()),
+                               links().join(QLatin1Char(',')),
+                               BackendSettings().getDnsStackNames().join(QLatin1Char(','))};
+        };
+        const QStringList before = snapshot();
+
+        {
+            BackendSettings settings;
+            settings.setBlockInternetWhenNotConnected(true);
+            // As the WireGuard interface records it when it makes it.
+            settings.setWireGuardInterfaceName(WIREGUARD_INTERFACE);
+            settings.setDnsPreferenceActionOnStart(DnsPreferenceAction::getDnsPreferenceActionCustom(
+                DnsListEntry(QStringLiteral("Start"), QHostAddress(QStringLiteral("192.0.2.11")), QHostAddress(),
+                             true)));
+        }
+        QSettings().sync();
+
+        QProcess wireGuard;
+        wireGuard.start(TestSupport::bundleDir() + QStringLiteral("/Contents/Helpers/wireguard-go"),
+                        {QStringLiteral("-f"), WIREGUARD_INTERFACE});
+        QVERIFY(wireGuard.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(links().contains(WIREGUARD_INTERFACE), 20000);
+
+        {
+            Instance instance;
+            QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
+            QVERIFY(m_space->stateFile(QStringLiteral("services")).contains("192.0.2.11"));
+            QVERIFY(m_space->stateFile(QStringLiteral("routes")).contains("blackhole"));
+            QVERIFY(instance.killHard());
+        }
+        QSettings().sync();
+        QCOMPARE(BackendSettings().getDnsStackNames(), QStringList{QStringLiteral("start")});
+        QVERIFY(QFileInfo::exists(VpnBackendAbstractServer::instanceServerName()));
+
+        m_space->clearCalls();
+        const Result result = run({QStringLiteral("--cleanup")});
+        QCOMPARE(result.code, 0);
+        QVERIFY2(result.err.contains(QStringLiteral("Recover DNS state.")), qPrintable(result.err));
+        QVERIFY(wireGuard.waitForFinished(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!links().contains(WIREGUARD_INTERFACE), 20000);
+        QVERIFY(!QFileInfo::exists(VpnBackendAbstractServer::instanceServerName()));
+        const QStringList after = snapshot();
+        for (int i = 0; i < before.size(); ++i) {
+            QCOMPARE(after[i], before[i]);
+        }
+
+        // The helper tool's commands, in the order the run gave them.
+        const qsizetype interface = result.err.indexOf(QStringLiteral("Kalvix RemoveWireGuardInterface utun705"));
+        const qsizetype dns = result.err.indexOf(QStringLiteral("Kalvix SetNameServers Ethernet 192.0.2.53"));
+        const qsizetype routes = result.err.indexOf(QStringLiteral("Kalvix RemoveSimpleSplittedRouteToBlackhole"));
+        QVERIFY2(interface >= 0 && interface < dns && dns < routes, qPrintable(result.err));
     }
 
     // The whole application, in each of the ways to start it; it runs until
