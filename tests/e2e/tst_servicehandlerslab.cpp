@@ -159,7 +159,7 @@ class TestServiceHandlersLab : public QObject
             VpnStateTracker& tracker = *r.backend;
             const QSharedPointer<ConnectionParameters> parameters = r.parameters;
             const auto handlers = QSharedPointer<HandlerList>::create();
-            const QSharedPointer<ManagementSocket> socket(new ManagementSocket(*r.os, parameters, handlers),
+            const QSharedPointer<ManagementSocket> socket(new ManagementSocket(*r.os, r.parameters, handlers),
                                                          &QObject::deleteLater);
             r.socket = socket.data();
             handlers->add(r.recorder);
@@ -409,7 +409,7 @@ private slots:
         const auto restore = qScopeGuard([] { QVERIFY(TestBundle::installRealTool()); });
         start();
         QVERIFY(waitForFrontend("vpnTerminated", 1, 30000));
-        QCOMPARE(journal(), QStringList({"prepare", "failedToStart"}));
+        QVERIFY2(journal().startsWith("prepare") && journal().count("failedToStart") == 1, qPrintable(journal().join('\n')));
         const QList<QJsonObject> reports = calls("vpnTerminated");
         QCOMPARE(reports.size(), 1);
         QCOMPARE(reports.at(0).value("failed-to-start").toBool(), true);

@@ -411,7 +411,7 @@ private slots:
                                        << "IllegalArgumentException: cipher=--plugin";
         QTest::newRow("remote option") << openVpnHead + QStringList{"AES-256-GCM", "", "", "", "", "", "direct", "", "1", "false", "1", "--up", "1.2", "0"}
                                        << "IllegalArgumentException: remote=--up";
-        QTest::newRow("proxy protocol") << openVpnHead + QStringList{"AES-256-GCM", "", "", "", "", "", "HTTP", "", "1", "false", "0", "1.2", "0"}
+        QTest::newRow("proxy protocol") << openVpnHead + QStringList{"AES-256-GCM", "", "", "", "", "", "HTTP", "proxy.example", "1", "false", "0", "1.2", "0"}
                                         << "IllegalArgumentException: ProxyProtocol=HTTP";
         // A proxy address is an IP address or a host name; only the direct
         // form goes without one.

@@ -118,8 +118,9 @@ private slots:
         m_service = std::make_unique<ServiceFixture>();
         QVERIFY(m_service->listen());
         m_service->route("GET", ServiceFixture::VERSION_PATH,
-                         ServiceFixture::Response::json(R"({"current-version": "1.0.0", "download-url": "https://get.example/d",
-                                                            "changelog-url": "https://get.example/c"})"));
+                         ServiceFixture::Response::json("{\"current-version\": \"1.0.0\", \"download-url\": "
+                                                        "\"https://get.example/d\", "
+                                                        "\"changelog-url\": \"https://get.example/c\"}"));
         m_service->serveVersionLine(QByteArray("0*00000000000000000000000000000000*https://127.0.0.1:1/none.zip"));
         m_lifeCycle = std::make_unique<LifeCycleClient>(m_manager.get(), "HalvorenDesktop", SemVer("1.0.0"),
                                                         m_service->url("/lifecycle/").toString(), "salt", QString());
@@ -224,6 +225,8 @@ private slots:
         QCOMPARE(readFile(marker), "0|" + path.toUtf8());
         QFile(gate).open(QIODevice::WriteOnly);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(finished), 20000);
+        // Gone before the next test counts its own runs.
+        QTRY_COMPARE_WITH_TIMEOUT(log.matching("After Connect Script was destructed").size(), 1, 20000);
         QVERIFY(!QFile::exists(injected));
         QVERIFY(!QFile::exists(QDir::current().filePath("injected")));
         QVERIFY(m_errors.isEmpty());

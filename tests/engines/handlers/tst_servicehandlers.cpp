@@ -51,7 +51,7 @@ OpenVpnStateConnected connected()
 // The events that end the connected state, by name.
 using Event = std::function<void(OpenVpnLifeCycleHandler&)>;
 
-Event event(const QString& name)
+Event tunnelEvent(const QString& name)
 {
     if (name == "started")
         return [](OpenVpnLifeCycleHandler& h) { h.onOpenVpnStarted(nullptr); };
@@ -181,7 +181,7 @@ private slots:
         const auto ip = detector();
         WhatIsMyIpHandler handler(m_tracker, *ip);
         handler.onState(connected());
-        event(name)(handler);
+        tunnelEvent(name)(handler);
         QCOMPARE(m_tracker.journal, QStringList({"ip DETECTING  1", "clearIp"}));
         QVERIFY(detectionAnswered());
         QCOMPARE(m_tracker.journal.last(), "ip DETECTED 203.0.113.9 1");
@@ -268,7 +268,7 @@ private slots:
         if (name == "released")
             handler.reset();
         else
-            event(name)(*handler);
+            tunnelEvent(name)(*handler);
         QCOMPARE(m_backendClock->activeTimerCount(), 0);
         QVERIFY(CredentialsStore::getUsername().isNull());
         QVERIFY(CredentialsStore::getPassword().isNull());
@@ -337,7 +337,7 @@ private slots:
         if (name == "released")
             handler.reset();
         else
-            event(name)(*handler);
+            tunnelEvent(name)(*handler);
         QCOMPARE(m_webClock->activeTimerCount(), 0);
         m_webClock->advance(1800000);
         QCoreApplication::processEvents();
