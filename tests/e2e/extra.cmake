@@ -21,3 +21,8 @@ endif()
 if(TARGET e2e_tst_tunnelhandlers)
     add_dependencies(e2e_tst_tunnelhandlers standin_route standin_ifconfig standin_pfctl standin_killall)
 endif()
+
+# The service handlers' lab test runs openvpn through the tool.
+if(TARGET e2e_tst_servicehandlerslab)
+    add_dependencies(e2e_tst_servicehandlerslab Kalvix openvpn_adapter halvoren_engines)
+endif()
