@@ -80,6 +80,10 @@ void QmlAdvertisementPopUpBase::placeWindow(QSize size)
                          size.width(), size.height());
     m_window.setMinimumSize(size);
     m_window.setMaximumSize(size);
+    // A hidden window may get its resize only when shown: the root item
+    // follows at once.
+    if (QQuickItem* root = m_window.rootObject())
+        root->setSize(size);
 }
 
 void QmlAdvertisementPopUpBase::writePicture(const QString& base64)

@@ -144,6 +144,7 @@ private slots:
         QCOMPARE(fullImage.window()->geometry(), QRect(area.right() - 320, area.bottom() - 240, 320, 240));
         QCOMPARE(fullImage.window()->minimumSize(), QSize(320, 240));
         QCOMPARE(fullImage.window()->maximumSize(), QSize(320, 240));
+        QCOMPARE(fullImage.window()->rootObject()->size(), QSizeF(320, 240));
         const QString file = fullImage.getImageSource().toLocalFile();
         QVERIFY(QFile::exists(file));
         QCOMPARE(QImage(file).size(), QSize(320, 240));
