@@ -881,6 +881,24 @@ private slots:
         QVERIFY(GuiSettings().wasBannerClosed(5));
     }
 
+    // With accessibility on (always the classic theme), a shown screen
+    // takes the keyboard focus to its first control.
+    void classicAccessibilityFocus()
+    {
+        failOnScreenWarnings();
+        GuiSettings().setTheme(GuiSettings::MODERN_THEME);
+        GuiSettings().setAccessibility(true);
+        ServerSiteRecords::publish(someSites());
+        Rig rig;
+        QCOMPARE(rig.main().getConnectScreenSrcUrl(), QmlMainModel::CLASSIC_CONNECT_SCREEN);
+        rig.window->vpnDisconnectedState(disconnected(someSites()));
+        QVERIFY(rig.show());
+        rig.controller().showServerListPage(dallas());
+        QTRY_VERIFY(rig.item(QStringLiteral("sortComboBox"))->hasActiveFocus());
+        rig.controller().showConnectPage();
+        QTRY_VERIFY(rig.item(QStringLiteral("status"))->hasActiveFocus());
+    }
+
     // Over the real back end in-process, joined as the runnable joins them:
     // its first messages ask for the account login with the shipped
     // configuration's servers, and the user's answer reaches it.
