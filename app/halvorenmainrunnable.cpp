@@ -8,6 +8,7 @@
 #include "buildconfig.h"
 #include "buildkeys.h"
 #include "config/webconfigsource.h"
+#include "engines/handlers/halvorenapiclienthandler.h"
 #include "engines/openvpn/handlerlist.h"
 #include "frontend/widgets/messageboxfactory.h"
 #include "frontend/widgets/nulleventmessagecloser.h"
@@ -92,6 +93,9 @@ HalvorenMainRunnable::HalvorenMainRunnable(bool testEnvironment)
                                         QStringLiteral(HALVOREN_VERSION)))
     , m_handlers(new HandlerList)
 {
+    // Every connection of the process keeps the account data fresh while it
+    // is up.
+    m_handlers->add(QSharedPointer<HalvorenAPIClientHandler>::create(*m_apiClient));
 }
 
 HalvorenMainRunnable::~HalvorenMainRunnable() = default;
