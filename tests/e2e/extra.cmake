@@ -4,3 +4,14 @@ foreach(test IN ITEMS dnshandlers openvpntunnel tunnellab)
         add_dependencies(e2e_tst_${test} Kalvix openvpn_adapter halvoren_engines)
     endif()
 endforeach()
+
+# The OpenConnect tunnel test runs the bundle's openconnect through the tool,
+# which runs the route and ifconfig stand-ins for the in-process script.
+if(TARGET e2e_tst_openconnecttunnel)
+    add_dependencies(e2e_tst_openconnecttunnel Kalvix openconnect_engine standin_route standin_ifconfig)
+endif()
+
+# The stealth tunnels also need the forwarders.
+if(TARGET e2e_tst_stealthtunnels)
+    add_dependencies(e2e_tst_stealthtunnels Kalvix openvpn_adapter halvoren_engines halvoren_stealth_engines)
+endif()

@@ -22,3 +22,30 @@ if(TARGET engines_tst_localpeercheck)
     target_compile_definitions(engines_tst_localpeercheck PRIVATE
         PEER_CHECK_PROBE="$<TARGET_FILE:peer_check_probe>")
 endif()
+
+# A scripted openconnect for the OpenConnect controller's tests.
+add_executable(openconnect_test_peer ${CMAKE_CURRENT_LIST_DIR}/openconnectpeer.cpp)
+halvoren_warnings(openconnect_test_peer)
+if(TARGET engines_tst_openconnectmanagementsocket)
+    add_dependencies(engines_tst_openconnectmanagementsocket openconnect_test_peer)
+    target_compile_definitions(engines_tst_openconnectmanagementsocket PRIVATE
+        OPENCONNECT_TEST_PEER="$<TARGET_FILE:openconnect_test_peer>")
+endif()
+
+# The start command's and the engine's tests run the engine laid out in the
+# bundle; the engine's test starts it as root for an ordinary caller, as
+# the set-uid tool does, so it carries the e2e label too.
+foreach(test IN ITEMS openconnectcommand openconnectengine)
+    if(TARGET engines_tst_${test})
+        add_dependencies(engines_tst_${test} openconnect_engine Kalvix)
+    endif()
+endforeach()
+if(TARGET engines_tst_openconnectengine)
+    set_tests_properties(engines_tst_openconnectengine PROPERTIES LABELS "engines;e2e")
+endif()
+
+# The stealth-tunnel handlers' test runs the bundle's stunnel, ss-local and
+# websocket tunnel client.
+if(TARGET engines_tst_stealthtunnels)
+    add_dependencies(engines_tst_stealthtunnels halvoren_stealth_engines)
+endif()

@@ -36,7 +36,7 @@ target_compile_definitions(kalvix_test_fixture PUBLIC
 add_dependencies(kalvix_test_fixture
     kalvix_test_driver kalvix_test_recorder kalvix_test_responder kalvix_test_plugin
     Kalvix halvoren_engines openvpn_adapter
-    standin_networksetup standin_route standin_ifconfig standin_pfctl standin_openconnect
+    standin_networksetup standin_route standin_ifconfig standin_pfctl openconnect_engine
     standin_rm)
 halvoren_warnings(kalvix_test_fixture)
 

@@ -543,22 +543,17 @@ private slots:
         QVERIFY(m_bundle->recordedArguments("wg").contains("preshared-key"));
     }
 
-    // The stand-in that holds openconnect's place in the bundle records its
-    // command line with the other stand-ins' calls.
-    void openConnectStandin()
+    // The bundle's openconnect, started through the tool, first connects to
+    // the application's command port; with nobody there it ends at once.
+    void openConnectEngine()
     {
         QVERIFY(m_bundle->installHelper(builtBundle() + "/Contents/Helpers/openconnect", "openconnect"));
-        m_namespace->clearState();
         const ToolRun run = this->run({"OpenConnect", "%H/openconnect", "https://vpn.example:443/", "true", "7001", "7002", "%S",
                                        "true", "30"});
         QVERIFY(m_bundle->installHelper(KALVIX_TEST_RECORDER, "openconnect"));
         QCOMPARE(run.exitCode, 1);
-        QVERIFY(run.err.startsWith("openconnect: "));
-        const QList<QStringList> calls = m_namespace->calls();
-        QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls[0].mid(1), (QStringList{"0", m_bundle->helpers() + "openconnect", "https://vpn.example:443/", "--verbose",
-                                               "--vek-port-cmd-fd", "7001", "--vek-port-cmd-fd-write", "7002", "--script",
-                                               m_bundle->script(), "--no-dtls", "--reconnect-timeout", "30"}));
+        QVERIFY2(run.err.startsWith("openconnect: cannot connect to the application at 127.0.0.1:7001"),
+                 run.err.constData());
     }
 };
 

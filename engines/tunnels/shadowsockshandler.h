@@ -1,0 +1,103 @@
+#pragma once
+
+#include "config/stealthproxy.h"
+#include "engines/openvpn/nullhandler.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSharedPointer>
+#include <QTemporaryFile>
+
+#include <memory>
+#include <optional>
+
+class ConnectionParameters;
+class HoldLock;
+class IpPoolList;
+class OsAbstraction;
+class VpnFrontend;
+class VpnInterface;
+class VpnStateTracker;
+
+// Hides OpenVPN inside a shadowsocks connection: OpenVPN is given ss-local
+// on 127.0.0.1 as its SOCKS5 proxy, and the first hold is kept until
+// ss-local listens. In normal mode the shadowsocks server is the VPN server
+// itself (address from the pools, port, method and password from the
+// site's entry); in legacy mode it is the stealth proxy chosen in the
+// settings, which may be given by host name.
+//
+// The password goes nowhere but into ss-local's configuration, an
+// owner-only temporary file removed as soon as ss-local listens or fails
+// and when the tunnel ends.
+class ShadowSocksHandler : public QObject, public NullHandler
+{
+    Q_OBJECT
+
+public:
+    static QSharedPointer<OpenVpnLifeCycleHandler>
+    getShadowSocksHandler(OsAbstraction& os, QSharedPointer<VpnInterface> vpnInterface,
+                          QSharedPointer<ConnectionParameters> parameters, VpnFrontend& frontend,
+                          IpPoolList& ipPoolList, VpnStateTracker& tracker);
+    static QSharedPointer<OpenVpnLifeCycleHandler>
+    getLegacyShadowSocksHandler(OsAbstraction& os, QSharedPointer<VpnInterface> vpnInterface,
+                                QSharedPointer<ConnectionParameters> parameters, VpnFrontend& frontend,
+                                IpPoolList& ipPoolList, VpnStateTracker& tracker);
+
+    ShadowSocksHandler(OsAbstraction& os, QSharedPointer<VpnInterface> vpnInterface,
+                       QSharedPointer<ConnectionParameters> parameters, VpnFrontend& frontend,
+                       IpPoolList& ipPoolList, VpnStateTracker& tracker, bool legacy);
+    ~ShadowSocksHandler() override;
+
+    static int randomPortBetween10000and20000();
+
+    void onOpenVpnPrepareArguments(AbstractVpnCommand& command) override;
+    void onOpenVpnFailedToStart() override;
+    void onOpenVpnTerminated() override;
+    void onHold(Hold& hold) override;
+    void onState(const OpenVpnGenericState& state) override;
+
+    int localPort() const { return m_localPort; }
+    QHostAddress serverAddress() const { return m_serverAddress; }
+    bool isLegacy() const { return m_legacy; }
+
+public slots:
+    void processStandardOutput();
+    void processStandardError();
+    void processBuffer(const QByteArray& buffer);
+    void hostnameLookedUp(const QHostInfo& info);
+    void onShadowSockProgramFinished();
+
+private:
+    void run(Hold& hold);
+    void runInLegacyMode(Hold& hold);
+    void startShadowSocks();
+    static std::optional<StealthProxy> getCurrentStealthProxy();
+    void fail(const QString& message, const QString& informativeText);
+    void abortLock();
+    void releaseLock();
+    // Deletes the configuration file (and so removes it) for a fresh,
+    // unopened one.
+    void replaceConfigFile();
+
+    OsAbstraction& m_os;
+    QSharedPointer<VpnInterface> m_vpnInterface;
+    QSharedPointer<ConnectionParameters> m_parameters;
+    QString m_password;
+    QString m_method;
+    int m_timeout;
+    QHostAddress m_serverAddress;
+    quint16 m_serverPort = 0;
+    QProcess m_process;
+    int m_localPort;
+    QRegularExpression m_readyPattern;
+    QPointer<HoldLock> m_holdLock;
+    VpnFrontend& m_frontend;
+    std::unique_ptr<QTemporaryFile> m_configFile;
+    IpPoolList& m_ipPoolList;
+    VpnStateTracker& m_tracker;
+    bool m_legacy;
+};

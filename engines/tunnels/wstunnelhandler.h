@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engines/openvpn/nullhandler.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSharedPointer>
+#include <QStringList>
+
+class ConnectionParameters;
+class IpPoolList;
+class OsAbstraction;
+class RemoteLock;
+class VpnFrontend;
+class VpnInterface;
+class VpnStateTracker;
+
+// Carries OpenVPN inside a TLS websocket connection: on the first server
+// question it starts the bundle's websocket tunnel client, which listens on
+// 127.0.0.1 and forwards to the OpenVPN port on the server's own loopback
+// through "wss" to the server's websocket-tunnel port, and answers OpenVPN
+// with 127.0.0.1 and that local port once the client says it listens.
+// States are reported with the real server address; the client goes with
+// the tunnel.
+class WsTunnelHandler : public QObject, public NullHandler
+{
+    Q_OBJECT
+
+public:
+    WsTunnelHandler(OsAbstraction& os, QSharedPointer<VpnInterface> vpnInterface,
+                    QSharedPointer<ConnectionParameters> parameters, IpPoolList& ipPoolList, VpnFrontend& frontend,
+                    VpnStateTracker& tracker);
+    ~WsTunnelHandler() override;
+
+    static int randomPortBetween10000and20000();
+    // The client's arguments for one connection: "client", "-L", the local
+    // listener and its target, the server's "wss" address (an IPv6 address
+    // in brackets).
+    static QStringList clientArguments(const QString& protocol, int localPort, int openVpnPort,
+                                       const QHostAddress& server, int wsTunnelPort);
+
+    void onOpenVpnTerminated() override;
+    void onState(const OpenVpnGenericState& state) override;
+    void onRemote(Remote& remote) override;
+
+    int localPort() const { return m_localPort; }
+    QHostAddress serverAddress() const { return m_serverAddress; }
+
+public slots:
+    void processStandardOutput();
+    void processStandardError();
+    void processBuffer(const QByteArray& buffer);
+    void onWsTunnelProgramFinished();
+
+private:
+    void startWsTunnel();
+    void fail(const QString& message, const QString& informativeText);
+    void abortLock();
+    void releaseLock();
+
+    OsAbstraction& m_os;
+    QSharedPointer<VpnInterface> m_vpnInterface;
+    QSharedPointer<ConnectionParameters> m_parameters;
+    IpPoolList& m_ipPoolList;
+    QProcess m_process;
+    QHostAddress m_serverAddress;
+    int m_localPort;
+    QRegularExpression m_readyPattern;
+    QPointer<RemoteLock> m_remoteLock;
+    VpnFrontend& m_frontend;
+    VpnStateTracker& m_tracker;
+};
