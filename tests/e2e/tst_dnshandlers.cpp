@@ -57,15 +57,19 @@ const int RUN_TIMEOUT_MS = 30000;
 const QByteArray ORIGINAL = "Ethernet\tEnabled\t192.0.2.53\nWi-Fi\tEnabled\t\nThunderbolt Bridge\tDisabled\t\n";
 const QString START_DNS = QStringLiteral("192.0.2.11");
 const QString BEFORE_CONNECT_DNS = QStringLiteral("192.0.2.12");
-// A name of the zone that stands for the lab's own server.
-const QString LAB_SERVER_NAME = QStringLiteral("lab-server.") + DnsServerFixture::ZONE;
-
-// What the stand-ins show of the services: each service's servers, by the
-// order of the table.
-QByteArray servicesWith(const QString& enabledServers)
+// A name of the zone that stands for the lab's own server. A function: the
+// zone's name is another file's static, not yet there while ours are made.
+QString labServerName()
 {
-    return "Ethernet\tEnabled\t" + enabledServers.toUtf8() + "\nWi-Fi\tEnabled\t" + enabledServers.toUtf8()
-        + "\nThunderbolt Bridge\tDisabled\t\n";
+    return QStringLiteral("lab-server.") + DnsServerFixture::ZONE;
+}
+
+// What the stand-ins show of the services once a stage set `servers`: the
+// platform layer sets them on every service, switched off or not.
+QByteArray servicesWith(const QString& servers)
+{
+    const QByteArray s = servers.toUtf8();
+    return "Ethernet\tEnabled\t" + s + "\nWi-Fi\tEnabled\t" + s + "\nThunderbolt Bridge\tDisabled\t" + s + "\n";
 }
 
 QList<QHostAddress> sorted(QList<QHostAddress> list)
@@ -118,59 +122,6 @@ public:
 
 private:
     QString m_directory;
-};
-
-// Stands right after the DNS handler and notes, at each event that moves
-// the DNS, the stack and the services as they are then.
-class DnsProbe : public NullHandler
-{
-public:
-    DnsProbe(DnsStack& dns, const StandinStateOfNamespace& state)
-        : m_dns(dns)
-        , m_state(state)
-    {
-    }
-
-    struct Note
-    {
-        QString event;
-        QStringList stack;
-        QByteArray services;
-    };
-    QList<Note> notes;
-    QList<QString> preparedArguments;
-
-    void onOpenVpnPrepareArguments(AbstractVpnCommand& command) override
-    {
-        preparedArguments = dynamic_cast<OpenVpnCommand&>(command).getArguments();
-        note("prepare");
-    }
-    void onOpenVpnFailedToStart() override { note("failedToStart"); }
-    void onOpenVpnTerminated() override { note("terminated"); }
-    void onUp(const PushedOptions&) override { note("up"); }
-    void onDown(const PushedOptions&) override { note("down"); }
-
-    QStringList events() const
-    {
-        QStringList list;
-        for (const Note& n : notes)
-            list << n.event;
-        return list;
-    }
-    const Note* last(const QString& event) const
-    {
-        for (auto it = notes.crbegin(); it != notes.crend(); ++it) {
-            if (it->event == event)
-                return &*it;
-        }
-        return nullptr;
-    }
-
-private:
-    void note(const QString& event) { notes.append({event, m_dns.getStack(), m_state.read("services")}); }
-
-    DnsStack& m_dns;
-    const StandinStateOfNamespace& m_state;
 };
 
 // Starts the tool's openvpn command as prepared, but from a program that
@@ -228,6 +179,61 @@ protected:
 private:
     OsAbstraction& m_os;
     QSharedPointer<OpenVpnConnectionParameters> m_parameters;
+};
+
+// Stands right after the DNS handler and notes, at each event that moves
+// the DNS, the stack and the services as they are then.
+class DnsProbe : public NullHandler
+{
+public:
+    DnsProbe(DnsStack& dns, const StandinStateOfNamespace& state)
+        : m_dns(dns)
+        , m_state(state)
+    {
+    }
+
+    struct Note
+    {
+        QString event;
+        QStringList stack;
+        QByteArray services;
+    };
+    QList<Note> notes;
+    QList<QString> preparedArguments;
+
+    void onOpenVpnPrepareArguments(AbstractVpnCommand& command) override
+    {
+        auto* unstartable = dynamic_cast<UnstartableCommand*>(&command);
+        preparedArguments = unstartable ? unstartable->real().getArguments()
+                                        : dynamic_cast<OpenVpnCommand&>(command).getArguments();
+        note("prepare");
+    }
+    void onOpenVpnFailedToStart() override { note("failedToStart"); }
+    void onOpenVpnTerminated() override { note("terminated"); }
+    void onUp(const PushedOptions&) override { note("up"); }
+    void onDown(const PushedOptions&) override { note("down"); }
+
+    QStringList events() const
+    {
+        QStringList list;
+        for (const Note& n : notes)
+            list << n.event;
+        return list;
+    }
+    const Note* last(const QString& event) const
+    {
+        for (auto it = notes.crbegin(); it != notes.crend(); ++it) {
+            if (it->event == event)
+                return &*it;
+        }
+        return nullptr;
+    }
+
+private:
+    void note(const QString& event) { notes.append({event, m_dns.getStack(), m_state.read("services")}); }
+
+    DnsStack& m_dns;
+    const StandinStateOfNamespace& m_state;
 };
 
 int indexOf(const QStringList& journal, const QString& prefix)
@@ -296,7 +302,7 @@ private:
 
         // The lab's DNS server, on the server's end of the tunnel.
         QList<DnsServerFixture::Record> zone = DnsServerFixture::defaultZone();
-        zone.append({LAB_SERVER_NAME, QHostAddress(TunnelLab::SERVER_ADDRESS)});
+        zone.append({labServerName(), QHostAddress(TunnelLab::SERVER_ADDRESS)});
         const DnsServerFixture dnsZone(zone);
         QString error;
         QVERIFY(t.dnsDirectory.isValid());
@@ -317,7 +323,7 @@ private:
         TestSupport::ConfigBuilder builder = TestSupport::ConfigBuilder::fromDirectory(t.configuration.path());
         builder.set("configs2.csv", builder.member("configs2.csv") + "USA;Names;lab-names.ovpn;;no;no;40.0;-75.0;no\n");
         builder.set("lab-names.ovpn", "client\nremote " + DnsServerFixture::TWO_ADDRESSES.toUtf8() + " 1194\nremote "
-                                          + LAB_SERVER_NAME.toUtf8() + " 1194\n");
+                                          + labServerName().toUtf8() + " 1194\n");
         QVERIFY(builder.writeDirectory(t.configuration.path()));
         QVERIFY(DnsJson::cleanLocalDNSCache());
         t.parameters = LabConfiguration::openVpnConnection(*t.server);
@@ -424,6 +430,8 @@ private slots:
     void wholeRun()
     {
         makeTunnel();
+        if (QTest::currentTestFailed())
+            return;
         Tunnel& t = *m_tunnel;
         const QString pushed = t.server->tunnelAddress();
 
@@ -448,16 +456,16 @@ private slots:
         t.clock->advance(FIRST_DELAY_MS - 1);
         QVERIFY(labQueries().isEmpty());
         t.clock->advance(1);
-        QVERIFY(QTest::qWaitFor([] { return !cached(LAB_SERVER_NAME).isEmpty(); }, RUN_TIMEOUT_MS));
+        QVERIFY(QTest::qWaitFor([] { return !cached(labServerName()).isEmpty(); }, RUN_TIMEOUT_MS));
         const DnsServerFixture zone;
         QCOMPARE(cached(DnsServerFixture::TWO_ADDRESSES), zone.addresses(DnsServerFixture::TWO_ADDRESSES));
-        QCOMPARE(cached(LAB_SERVER_NAME), QList<QHostAddress>{QHostAddress(TunnelLab::SERVER_ADDRESS)});
-        QCOMPARE(labQueries(), (QStringList{LAB_SERVER_NAME + " A", DnsServerFixture::TWO_ADDRESSES + " A"}));
+        QCOMPARE(cached(labServerName()), QList<QHostAddress>{QHostAddress(TunnelLab::SERVER_ADDRESS)});
+        QCOMPARE(labQueries(), (QStringList{labServerName() + " A", DnsServerFixture::TWO_ADDRESSES + " A"}));
         QVERIFY(t.cacheHandler->scheduler().isRefreshingHourly());
 
         // The pools of the next attempt take the cached addresses; the
         // configuration's DNS file knows none of them.
-        for (const QString& name : {LAB_SERVER_NAME, DnsServerFixture::TWO_ADDRESSES}) {
+        for (const QString& name : {labServerName(), DnsServerFixture::TWO_ADDRESSES}) {
             const QSharedPointer<ShuffleIpPoolList> fromCache = IpPoolUtilities::getShuffleIpPoolListFromCache({name});
             fromCache->shuffleIps();
             QVERIFY(fromCache->hasAddress());
@@ -487,6 +495,8 @@ private slots:
     void reconnect()
     {
         makeTunnel();
+        if (QTest::currentTestFailed())
+            return;
         Tunnel& t = *m_tunnel;
         const QString pushed = t.server->tunnelAddress();
         int timersAtReconnecting = -1;
@@ -527,7 +537,7 @@ private slots:
         QVERIFY(t.cacheHandler->scheduler().isWaitingForFirstRun());
         QCOMPARE(t.clock->nextTimer()->deadline(), t.clock->now().addMSecs(FIRST_DELAY_MS));
         t.clock->advance(FIRST_DELAY_MS);
-        QVERIFY(QTest::qWaitFor([] { return !cached(LAB_SERVER_NAME).isEmpty(); }, RUN_TIMEOUT_MS));
+        QVERIFY(QTest::qWaitFor([] { return !cached(labServerName()).isEmpty(); }, RUN_TIMEOUT_MS));
         QCOMPARE(labQueries().size(), 2);
         QCOMPARE(t.recorder->entries("state RECONNECTING").size(), 1);
         QCOMPARE(indexOf(journal(), "terminated"), -1);
@@ -538,6 +548,8 @@ private slots:
     void failedStart()
     {
         makeTunnel(false);
+        if (QTest::currentTestFailed())
+            return;
         Tunnel& t = *m_tunnel;
         t.socket->startVPN();
         QVERIFY(QTest::qWaitFor([&] { return t.probe->last("failedToStart") != nullptr; }, 30000));
