@@ -114,10 +114,15 @@ private slots:
         QCOMPARE(progressOf(progress),
                  Progress({ { DnsServerFixture::TWO_ADDRESSES, 1, 3 }, { DnsServerFixture::ONE_ADDRESS, 2, 3 } }));
 
-        QStringList asked = m_dns.queries().mid(askedBefore);
-        asked.removeDuplicates();
-        QCOMPARE(asked,
-                 QStringList({ DnsServerFixture::TWO_ADDRESSES + " A", DnsServerFixture::ONE_ADDRESS + " A" }));
+        const auto asked = [&] {
+            QStringList names = m_dns.queries().mid(askedBefore);
+            names.removeDuplicates();
+            return names;
+        };
+        // The server may write its line of a query after the answer is out.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            asked(), QStringList({ DnsServerFixture::TWO_ADDRESSES + " A", DnsServerFixture::ONE_ADDRESS + " A" }),
+            RUN_TIMEOUT_MS);
 
         const DnsJson cache = storedCache();
         QCOMPARE(sorted(cache.resolve(DnsServerFixture::TWO_ADDRESSES)), m_dns.addresses(DnsServerFixture::TWO_ADDRESSES));

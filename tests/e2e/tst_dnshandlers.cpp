@@ -399,7 +399,14 @@ private:
         return seen() >= count;
     }
 
-    QStringList labQueries() const { return DnsServerFixture::queriesIn(m_tunnel->dnsServer->output()); }
+    // Each once (a resolver may ask again). The server may write its line of
+    // a query after the answer is out: compare with a wait.
+    QStringList labQueries() const
+    {
+        QStringList names = DnsServerFixture::queriesIn(m_tunnel->dnsServer->output());
+        names.removeDuplicates();
+        return names;
+    }
 
 private slots:
     void initTestCase()
@@ -460,7 +467,9 @@ private slots:
         const DnsServerFixture zone;
         QCOMPARE(cached(DnsServerFixture::TWO_ADDRESSES), zone.addresses(DnsServerFixture::TWO_ADDRESSES));
         QCOMPARE(cached(labServerName()), QList<QHostAddress>{QHostAddress(TunnelLab::SERVER_ADDRESS)});
-        QCOMPARE(labQueries(), (QStringList{labServerName() + " A", DnsServerFixture::TWO_ADDRESSES + " A"}));
+        QTRY_COMPARE_WITH_TIMEOUT(labQueries(),
+                                  (QStringList{labServerName() + " A", DnsServerFixture::TWO_ADDRESSES + " A"}),
+                                  RUN_TIMEOUT_MS);
         QVERIFY(t.cacheHandler->scheduler().isRefreshingHourly());
 
         // The pools of the next attempt take the cached addresses; the
@@ -538,7 +547,7 @@ private slots:
         QCOMPARE(t.clock->nextTimer()->deadline(), t.clock->now().addMSecs(FIRST_DELAY_MS));
         t.clock->advance(FIRST_DELAY_MS);
         QVERIFY(QTest::qWaitFor([] { return !cached(labServerName()).isEmpty(); }, RUN_TIMEOUT_MS));
-        QCOMPARE(labQueries().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(labQueries().size(), 2, RUN_TIMEOUT_MS);
         QCOMPARE(t.recorder->entries("state RECONNECTING").size(), 1);
         QCOMPARE(indexOf(journal(), "terminated"), -1);
     }

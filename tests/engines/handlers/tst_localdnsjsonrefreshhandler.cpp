@@ -74,8 +74,14 @@ private:
         return true;
     }
 
-    // The names asked of the server since `from`.
-    QStringList queriesSince(int from) const { return m_dns.queries().mid(from); }
+    // The names asked of the server since `from`, each once (a resolver may
+    // ask again).
+    QStringList queriesSince(int from) const
+    {
+        QStringList names = m_dns.queries().mid(from);
+        names.removeDuplicates();
+        return names;
+    }
 
 private slots:
     void initTestCase()
@@ -127,10 +133,13 @@ private slots:
         QCOMPARE(cached(DnsServerFixture::TWO_ADDRESSES), m_dns.addresses(DnsServerFixture::TWO_ADDRESSES));
         QCOMPARE(cached(DnsServerFixture::ONE_ADDRESS), m_dns.addresses(DnsServerFixture::ONE_ADDRESS));
         QCOMPARE(cached(DnsServerFixture::SECOND_ONE_ADDRESS), m_dns.addresses(DnsServerFixture::SECOND_ONE_ADDRESS));
-        // Sorted; the address and the TCP file's name are not asked.
-        QCOMPARE(queriesSince(before), (QStringList{DnsServerFixture::TWO_ADDRESSES + " A",
-                                                    DnsServerFixture::ONE_ADDRESS + " A",
-                                                    DnsServerFixture::SECOND_ONE_ADDRESS + " A"}));
+        // Sorted; the address and the TCP file's name are not asked. The
+        // server may write its line of a query after the answer is out.
+        QTRY_COMPARE_WITH_TIMEOUT(queriesSince(before),
+                                  (QStringList{DnsServerFixture::TWO_ADDRESSES + " A",
+                                               DnsServerFixture::ONE_ADDRESS + " A",
+                                               DnsServerFixture::SECOND_ONE_ADDRESS + " A"}),
+                                  RUN_TIMEOUT_MS);
         QVERIFY(handler->scheduler().isRefreshingHourly());
         QCOMPARE(m_clock->nextTimer()->interval(), int(HOUR_MS));
     }
