@@ -114,12 +114,13 @@ private slots:
         QCOMPARE(progressOf(progress),
                  Progress({ { DnsServerFixture::TWO_ADDRESSES, 1, 3 }, { DnsServerFixture::ONE_ADDRESS, 2, 3 } }));
 
+        // The server logs a query after it answers, so its last line may
+        // still be on its way.
         const auto asked = [&] {
-            QStringList names = m_dns.queries().mid(askedBefore);
-            names.removeDuplicates();
-            return names;
+            QStringList list = m_dns.queries().mid(askedBefore);
+            list.removeDuplicates();
+            return list;
         };
-        // The server may write its line of a query after the answer is out.
         QTRY_COMPARE_WITH_TIMEOUT(
             asked(), QStringList({ DnsServerFixture::TWO_ADDRESSES + " A", DnsServerFixture::ONE_ADDRESS + " A" }),
             RUN_TIMEOUT_MS);
