@@ -1,5 +1,5 @@
 # End-to-end tests run the built tool and engines from a bundle of their own.
-foreach(test IN ITEMS openvpntunnel tunnellab tunnelhandlers)
+foreach(test IN ITEMS dnshandlers openvpntunnel tunnellab tunnelhandlers)
     if(TARGET e2e_tst_${test})
         add_dependencies(e2e_tst_${test} Kalvix openvpn_adapter halvoren_engines)
     endif()
