@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 
 BUNDLE = $(BUILD_DIR)/Halvoren.app
 
-.PHONY: all deps configure build run check shots bench clean
+.PHONY: all deps configure build run check shots fuzz bench clean
 
 all: build
 
@@ -33,9 +33,29 @@ shots: build
 	cd $(BUILD_DIR) && HALVOREN_SHOTS_DIR=$(abspath $(BUILD_DIR))/shots ctest -L frontend -j $(JOBS)
 	@echo "Pictures in $(BUILD_DIR)/shots"
 
+# The fuzz targets, built with clang and the sanitizers in a tree of their
+# own, each run for FUZZ_TIME seconds, FUZZ_JOBS at a time (FUZZ_TARGETS
+# picks some by name). Not part of check, which only replays their corpora.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_TIME      ?= 180
+FUZZ_JOBS      ?= 2
+FUZZ_TARGETS   ?=
+FUZZ_FLAGS      = -fsanitize=address,undefined -fno-sanitize-recover=undefined \
+                  -fsanitize=fuzzer-no-link -fno-omit-frame-pointer -gline-tables-only
+
+fuzz:
+	@./scripts/install-deps fuzz
+	@test -f $(FUZZ_BUILD_DIR)/build.ninja || \
+	    CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja \
+	        -DCMAKE_BUILD_TYPE=Release -DHALVOREN_FUZZ=ON \
+	        -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" $(CMAKE_ARGS)
+	ASAN_OPTIONS=detect_leaks=0 cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) \
+	    --target $(if $(FUZZ_TARGETS),$(addprefix fuzz_,$(FUZZ_TARGETS)),fuzz_all)
+	./fuzz/run-fuzzers $(FUZZ_BUILD_DIR) $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ_TARGETS)
+
 # Benchmarks against the bare engines; never part of check.
 bench: build
 	cmake --build $(BUILD_DIR) --target bench
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -11,6 +11,11 @@ set(HALVOREN_ORGANIZATION_DOMAIN "halvoren.example" CACHE STRING
 set(HALVOREN_WEBSITE_HOST "www.halvoren.example" CACHE STRING
     "Host name of the service's web site")
 
+# Host of the service's update server: version check, configuration,
+# public address and location look-ups.
+set(HALVOREN_UPDATE_HOST "update.halvoren.example" CACHE STRING
+    "Host name of the service's update server")
+
 # Prefix under which the programs find the macOS system programs
 # (/sbin/route, /usr/sbin/networksetup, ...). Empty on macOS; elsewhere it
 # points into the build tree, where our stand-ins keep their state.

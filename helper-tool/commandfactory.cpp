@@ -97,7 +97,10 @@ std::unique_ptr<Command> buildOpenVpn(CommandFactory& f)
     const std::string obfuscate = AC::plainText("obfuscate", f.requireArg("obfuscate"));
     const std::string scrambleMask = AC::plainText("scrambleMask", f.requireArg("scrambleMask"));
     const std::string proxyProtocol = f.requireArg("ProxyProtocol");
-    const std::string proxyAddress = AC::hostOrEmpty("ProxyAddress", f.requireArg("ProxyAddress"));
+    // Only a direct connection goes without a proxy address.
+    const std::string proxyAddress = proxyProtocol == "direct"
+        ? AC::hostOrEmpty("ProxyAddress", f.requireArg("ProxyAddress"))
+        : AC::host("ProxyAddress", f.requireArg("ProxyAddress"));
     const int proxyPort = f.requireIntArg("ProxyPort");
     const bool persistTun = f.requireBoolArg("persistTun");
     const std::vector<std::string> remotes = f.requireSizeListArg("remote");

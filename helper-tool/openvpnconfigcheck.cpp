@@ -214,7 +214,10 @@ struct Lines
     size_t next = 0;
 };
 
-bool splitLines(const std::string& text, size_t firstNumber, Lines& lines, std::string& reason)
+// `firstLineExtra` bytes before the text (a byte order mark) share the
+// line buffer with the first line.
+bool splitLines(const std::string& text, size_t firstNumber, Lines& lines, std::string& reason,
+                size_t firstLineExtra = 0)
 {
     size_t start = 0;
     size_t number = firstNumber;
@@ -222,7 +225,7 @@ bool splitLines(const std::string& text, size_t firstNumber, Lines& lines, std::
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        if (end - start > MaxLineLength) {
+        if (end - start + (number == firstNumber ? firstLineExtra : 0) > MaxLineLength) {
             reason = "line " + std::to_string(number) + ": longer than openvpn reads";
             return false;
         }
@@ -399,6 +402,57 @@ std::string written(const std::string& word)
     return text + "\"";
 }
 
+// A word unquoted, with a backslash before what needs one; empty when it
+// cannot stand unquoted at the start of a word.
+std::string unquotedForm(const std::string& word, bool atStart)
+{
+    if (word.empty() || (atStart && (word[0] == '\'' || word[0] == '#' || word[0] == ';')))
+        return std::string();
+    std::string text;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c == '\\' || isSpace(c) || (atStart && i == 0 && c == '"'))
+            text.push_back('\\');
+        text.push_back(c);
+    }
+    return text;
+}
+
+// The shortest line openvpn reads back as these words. Each word takes its
+// shortest form: in double or single quotes, or unquoted (bare, or with a
+// backslash before what needs one); the name may also stand unquoted after
+// the "--" that openvpn drops. A word in quotes needs no blank after it, an
+// unquoted one does, so neither the forms nor the blanks are ever longer
+// than those the line was read in.
+std::string shortestLine(const std::vector<std::string>& words)
+{
+    std::string line;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        std::string quoted = "\"";
+        for (char c : word) {
+            if (c == '\\' || c == '"')
+                quoted.push_back('\\');
+            quoted.push_back(c);
+        }
+        quoted.push_back('"');
+        if (word.find('\'') == std::string::npos && word.size() + 2 < quoted.size())
+            quoted = "'" + word + "'";
+        std::string unquoted = unquotedForm(word, true);
+        if (i == 0 && word.compare(0, 2, "--") != 0 && !word.empty()) {
+            const std::string dashed = "--" + unquotedForm(word, false);
+            if (unquoted.empty() || dashed.size() < unquoted.size())
+                unquoted = dashed;
+        }
+        const bool last = i + 1 == words.size();
+        if (!unquoted.empty() && unquoted.size() + (last ? 0 : 1) < quoted.size())
+            line += unquoted + (last ? "" : " ");
+        else
+            line += quoted;
+    }
+    return line;
+}
+
 void writeTo(const std::vector<Directive>& directives, std::string& text)
 {
     for (const Directive& directive : directives) {
@@ -412,9 +466,22 @@ void writeTo(const std::vector<Directive>& directives, std::string& text)
             text += "</" + name + ">\n";
             continue;
         }
+        // openvpn drops one leading "--" of the name, so a name that still
+        // begins with one was read with another in front of it.
+        std::vector<std::string> words = directive.words;
+        if (words[0].compare(0, 2, "--") == 0)
+            words[0].insert(0, "--");
         std::string line;
-        for (const std::string& word : directive.words)
-            line += (line.empty() ? "" : " ") + written(word);
+        for (size_t i = 0; i < words.size(); ++i)
+            line += (i == 0 ? "" : " ") + written(words[i]);
+        // A line that read within openvpn's line length may grow past it in
+        // this form (double quotes, blanks between all words).
+        if (line.size() > MaxLineLength)
+            line = shortestLine(words);
+        // At the start of the text a word's first bytes could read as a
+        // byte order mark, which openvpn skips; a blank before it keeps them.
+        if (text.empty() && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.insert(0, " ");
         text += line + "\n";
     }
 }
@@ -439,7 +506,7 @@ bool parse(const std::string& text, std::vector<Directive>& directives, std::str
     // Only the first line may begin with a byte order mark.
     const size_t offset = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     Lines lines;
-    if (!splitLines(text.substr(offset), 1, lines, reason))
+    if (!splitLines(text.substr(offset), 1, lines, reason, offset))
         return false;
     return parseLines(lines, false, directives, reason);
 }

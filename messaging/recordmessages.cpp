@@ -5,6 +5,7 @@
 #include "messaging/serializingserverimpl.h"
 
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -43,6 +44,46 @@ RecordMessages::~RecordMessages()
     m_file.close();
 }
 
+namespace {
+// Blanks every "password" member at any depth: connection preferences and
+// other nested records may carry one of their own. True when one was found.
+bool blankPasswords(QJsonValue& value)
+{
+    bool found = false;
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto member = object.begin(); member != object.end(); ++member) {
+            if (member.key() == PASSWORD_KEY) {
+                member.value() = QString();
+                found = true;
+            } else {
+                QJsonValue inner = member.value();
+                if (blankPasswords(inner)) {
+                    member.value() = inner;
+                    found = true;
+                }
+            }
+        }
+        if (found) {
+            value = object;
+        }
+    } else if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            QJsonValue inner = array.at(i);
+            if (blankPasswords(inner)) {
+                array.replace(i, inner);
+                found = true;
+            }
+        }
+        if (found) {
+            value = array;
+        }
+    }
+    return found;
+}
+} // namespace
+
 QByteArray RecordMessages::withoutPassword(const QByteArray& frame)
 {
     if (frame.isEmpty() || frame.back() != JsonProtoMessageSender::FINAL_CHAR) {
@@ -53,11 +94,10 @@ QByteArray RecordMessages::withoutPassword(const QByteArray& frame)
         return frame;
     }
     QJsonObject envelope = document.object();
-    QJsonObject data = envelope.value(DATA_KEY).toObject();
-    if (!data.contains(PASSWORD_KEY)) {
+    QJsonValue data = envelope.value(DATA_KEY);
+    if (!blankPasswords(data)) {
         return frame;
     }
-    data.insert(PASSWORD_KEY, QString());
     envelope.insert(DATA_KEY, data);
     QByteArray cleaned = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
     cleaned.append(JsonProtoMessageSender::FINAL_CHAR);

@@ -27,9 +27,9 @@ public:
 
     void recordMessage(const QString& direction, const QByteArray& frame);
 
-    // A complete frame whose "data" holds "password" comes back with that
-    // value empty, written again in the compact form with its end byte;
-    // any other frame comes back unchanged.
+    // A complete frame whose "data" holds a "password" member, at any
+    // depth, comes back with every such value empty, written again in the
+    // compact form with its end byte; any other frame comes back unchanged.
     static QByteArray withoutPassword(const QByteArray& frame);
 
 private:

@@ -5,7 +5,9 @@
 namespace {
 QString flagPath(const QString& isoAlpha2Code, const char* extension)
 {
-    return QStringLiteral(":/images/flag_%1.%2").arg(isoAlpha2Code.toLower(), QLatin1String(extension));
+    // The unknown country has no flag of its own: it shows the placeholder.
+    const QString code = isoAlpha2Code == QLatin1String("??") ? QStringLiteral("_a") : isoAlpha2Code.toLower();
+    return QStringLiteral(":/images/flag_%1.%2").arg(code, QLatin1String(extension));
 }
 } // namespace
 

@@ -123,12 +123,62 @@ void OpenVpnCommand::setDirectConnection()
 
 void OpenVpnCommand::setHttpProxy(const QString& address, const QString& port)
 {
-    m_proxyItems = {QStringLiteral("http"), address, port};
+    setProxy(QStringLiteral("http"), address, port);
 }
 
 void OpenVpnCommand::setSocks5Proxy(const QString& address, const QString& port)
 {
-    m_proxyItems = {QStringLiteral("socks5"), address, port};
+    setProxy(QStringLiteral("socks5"), address, port);
+}
+
+void OpenVpnCommand::setProxy(const QString& protocol, const QString& address, const QString& port)
+{
+    if (!isAcceptableProxyAddress(address)) {
+        // Without proxy items the list is short and the tool refuses to
+        // start openvpn: the user asked for a proxy, so no direct
+        // connection in its place.
+        qWarning() << "OpenVPN" << "Proxy address refused, not an IP address or host name:" << address;
+        m_proxyItems.clear();
+        return;
+    }
+    // The tool reads the port as a number; it takes nothing else from it.
+    m_proxyItems = {protocol, address, port};
+}
+
+bool OpenVpnCommand::isAcceptableProxyAddress(const QString& address)
+{
+    if (address.contains(QLatin1Char(':'))) {
+        // Scoped addresses ("fe80::1%en0") are for links, not for proxies.
+        QHostAddress parsed;
+        return !address.contains(QLatin1Char('%')) && parsed.setAddress(address)
+            && parsed.protocol() == QAbstractSocket::IPv6Protocol;
+    }
+    // Dotted IPv4 addresses pass as names of digits.
+    if (address.isEmpty() || address.size() > 253) {
+        return false;
+    }
+    int labelLength = 0;
+    for (const QChar c : address) {
+        if (c == QLatin1Char('.')) {
+            if (labelLength == 0) {
+                return false;
+            }
+            labelLength = 0;
+            continue;
+        }
+        const bool letterOrDigit = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        if (!letterOrDigit && c != QLatin1Char('-') && c != QLatin1Char('_')) {
+            return false;
+        }
+        if (labelLength == 0 && c == QLatin1Char('-')) {
+            return false;
+        }
+        if (++labelLength > 63) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QList<QString> OpenVpnCommand::getArguments() const

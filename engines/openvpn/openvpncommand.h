@@ -35,8 +35,14 @@ public:
     // The same for the log: the tls-crypt and tls-auth items masked.
     QList<QString> getLoggableArguments() const;
 
+    // An IP address or a host name: what a proxy address may be before it
+    // goes to the privileged tool. Blanks, control characters and a
+    // leading "-" never pass.
+    static bool isAcceptableProxyAddress(const QString& address);
+
 private:
     QList<QString> arguments(bool masked) const;
+    void setProxy(const QString& protocol, const QString& address, const QString& port);
 
     OsAbstraction& m_os;
     QFileInfo m_configFile;

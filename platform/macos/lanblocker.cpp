@@ -45,6 +45,13 @@ Routes4 filtered(const Routes4& table, const std::function<void(Routes4&)>& filt
     return routes;
 }
 
+// The blockers alive, oldest first.
+QList<LanBlocker*>& liveBlockers()
+{
+    static QList<LanBlocker*> blockers;
+    return blockers;
+}
+
 bool pfCanQuote(const QString& path)
 {
     return std::none_of(path.cbegin(), path.cend(), [](QChar c) {
@@ -77,13 +84,38 @@ LanBlocker::LanBlocker(const QHostAddress& server, bool allowLan)
         firewallBlockExceptTrafficToVpnAndLan(server);
     else
         firewallBlockExceptTrafficToVpn(server);
+    // An older blocker enabled pf; what it found is what goes back at the end.
+    for (const LanBlocker* older : liveBlockers()) {
+        if (older->m_anchorName == m_anchorName) {
+            m_firewallWasActive = older->m_firewallWasActive;
+            break;
+        }
+    }
+    liveBlockers().append(this);
 }
 
 LanBlocker::~LanBlocker()
 {
+    QList<LanBlocker*>& live = liveBlockers();
+    const qsizetype position = live.indexOf(this);
+    live.removeAt(position);
+    LanBlocker* newest = nullptr;
+    for (qsizetype i = 0; i < live.size(); ++i) {
+        if (live.at(i)->m_anchorName != m_anchorName)
+            continue;
+        // A newer blocker's rules are in force: they stay.
+        if (i >= position)
+            return;
+        newest = live.at(i);
+    }
     try {
-        // pf stays on when it was on before the rules came.
-        Kalvix().resetFirewallRules(m_anchorName, !m_firewallWasActive);
+        if (newest) {
+            qDebug() << "FireWall: the rules of the previous blocker are loaded again";
+            newest->writeAndApply(newest->m_rules);
+        } else {
+            // pf stays on when it was on before the rules came.
+            Kalvix().resetFirewallRules(m_anchorName, !m_firewallWasActive);
+        }
     } catch (const KalvixFailed& failure) {
         qWarning().noquote() << QStringLiteral("FireWall could not be disabled! Kalvix failed: ") + failure.toString()
                 + QStringLiteral(" - ") + failure.getInfo();
@@ -207,6 +239,7 @@ void LanBlocker::firewallBlockExceptTrafficToVpn(const QHostAddress& server)
 
 void LanBlocker::writeAndApply(const QStringList& rules)
 {
+    m_rules = rules;
     QTemporaryFile rulesFile;
     QByteArray text;
     for (const QString& rule : rules)
@@ -230,6 +263,9 @@ void LanBlocker::applyFirewallRules(QFile& rulesFile)
     }
     loaderFile.close();
     Kalvix kalvix;
-    m_firewallWasActive = kalvix.isFirewallActive();
+    // Loading again must not take our own enabling for the state found.
+    if (!m_applied)
+        m_firewallWasActive = kalvix.isFirewallActive();
     kalvix.applyFireWallRules(m_anchorName, QFileInfo(loaderFile.fileName()).canonicalFilePath());
+    m_applied = true;
 }

@@ -15,6 +15,13 @@
 // constructor loads them (and enables pf), the destructor flushes them and
 // puts pf's enabled state back as it found it. The rules come from one
 // snapshot of the routing table and are not recomputed.
+//
+// Every blocker shares the one anchor, so while several live, the rules in
+// force are those of the newest: a blocker that replaces another (the
+// tunnel moved to a new server) loads its rules first, and the older one's
+// end then leaves them alone. Should the newest go first, the rules of the
+// newest that remains are loaded again. pf's enabled state is put back
+// when the last one goes, as the first one found it.
 class LanBlocker : public LanBlokerAbstract
 {
 public:
@@ -47,4 +54,7 @@ private:
 
     QString m_anchorName;
     bool m_firewallWasActive = false;
+    // Kept to load them again when a newer blocker on the anchor goes first.
+    QStringList m_rules;
+    bool m_applied = false;
 };

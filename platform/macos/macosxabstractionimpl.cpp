@@ -2,6 +2,9 @@
 
 #include "engines/openvpn/handlerlist.h"
 #include "engines/wireguard/macosxwireguardimpl.h"
+#include "engines/wireguard/macosxwireguardinterface.h"
+#include "engines/wireguard/macosxwireguardinterfacewithcustomconfig.h"
+#include "engines/wireguard/wireguardexception.h"
 #include "platform/macos/abstractsigtermhandler.h"
 #include "platform/macos/adapterlist.h"
 #include "platform/macos/dockiconmanager.h"
@@ -106,8 +109,7 @@ void MacOSXAbstractionImpl::cleanupTunInterface()
 {
 }
 
-// Until the WireGuard interfaces exist, every WireGuard factory gives what
-// it gives when one cannot be made.
+// What a WireGuard factory gives when the interface cannot be made.
 QSharedPointer<VpnInterface> MacOSXAbstractionImpl::noWireGuardInterface()
 {
     qCritical() << "WireGuard interface could not be created";
@@ -116,22 +118,38 @@ QSharedPointer<VpnInterface> MacOSXAbstractionImpl::noWireGuardInterface()
 
 QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createWireGuardInterface()
 {
-    return noWireGuardInterface();
+    try {
+        return MacOSXWireGuardInterface::createInterface(*this);
+    } catch (const WireGuardException&) {
+        return noWireGuardInterface();
+    }
 }
 
 QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createWireGuardInterfaceForceDynamicIp()
 {
-    return noWireGuardInterface();
+    try {
+        return MacOSXWireGuardInterface::createInterfaceForceDynamicIp(*this);
+    } catch (const WireGuardException&) {
+        return noWireGuardInterface();
+    }
 }
 
-QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createWireGuardInterfaceWithCustomKey(QByteArray)
+QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createWireGuardInterfaceWithCustomKey(QByteArray key)
 {
-    return noWireGuardInterface();
+    try {
+        return MacOSXWireGuardInterface::createInterfaceWithCustomKey(*this, key);
+    } catch (const WireGuardException&) {
+        return noWireGuardInterface();
+    }
 }
 
-QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createWireGuardInterfaceWithCustomConfig(WireGuardConfig)
+QSharedPointer<VpnInterface> MacOSXAbstractionImpl::createWireGuardInterfaceWithCustomConfig(WireGuardConfig config)
 {
-    return noWireGuardInterface();
+    try {
+        return QSharedPointer<VpnInterface>(new MacOSXWireGuardInterfaceWithCustomConfig(*this, config));
+    } catch (const WireGuardException&) {
+        return noWireGuardInterface();
+    }
 }
 
 void MacOSXAbstractionImpl::cleanupWireGuardInterface(QString name)

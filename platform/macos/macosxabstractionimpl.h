@@ -16,8 +16,8 @@ class Kalvix;
 // errorMessage and returns its neutral result, skipping the steps that
 // would follow.
 //
-// The WireGuard factories give the null interface until the WireGuard
-// interfaces exist.
+// A WireGuard factory that cannot make its interface (no wireguard-go or
+// wg, no key, the helper tool failing) logs it and gives the null interface.
 class MacOSXAbstractionImpl : public OsAbstraction
 {
     Q_OBJECT

@@ -1,39 +1,797 @@
+// The built program, run as a user runs it: every mode of the command line
+// with its exit code and output, one instance per user, the log files, the
+// fatal-error box and the helper tool's check before the command line.
+// Each run happens in this test's private home, and (as root) inside a
+// network namespace of its own, so the clean-up's system programs keep
+// their state apart from every other test.
+
 #include "support/testsupport.h"
 
-#include "buildconfig.h"
+#include "app/filemessagehandler.h"
+#include "config/backendsettings.h"
+#include "fixtures/standinnamespace.h"
+#include "messaging/vpnbackendabstractserver.h"
+#include "model/dnslistentry.h"
+#include "model/dnspreferenceaction.h"
+#include "model/guisettings.h"
+#include "model/loghandleroption.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+const int RUN_LIMIT = 60000;
+
+QString brellwick()
+{
+    return TestSupport::bundleDir() + QStringLiteral("/Contents/MacOS/Brellwick");
+}
+
+struct Result {
+    int code = -1;
+    bool normalExit = false;
+    QString out;
+    QString err;
+};
+
+// One run of the program, to its end.
+Result run(const QStringList& arguments, const QString& program = brellwick(),
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Result result;
+    if (!process.waitForFinished(RUN_LIMIT)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.normalExit = process.exitStatus() == QProcess::NormalExit;
+    result.code = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// A whole-application run in the background: it runs until told to stop.
+class Instance
+{
+public:
+    explicit Instance(const QStringList& arguments = {})
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this]() { m_err += QString::fromUtf8(m_process.readAllStandardError()); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+                         [this]() { m_out += QString::fromUtf8(m_process.readAllStandardOutput()); });
+        m_process.start(brellwick(), arguments);
+    }
+    ~Instance()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // Until the error output holds `text`, or the program ends.
+    bool waitFor(const QString& text, int limitMs = RUN_LIMIT)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!m_err.contains(text)) {
+            if (m_process.state() == QProcess::NotRunning || elapsed.elapsed() > limitMs) {
+                return false;
+            }
+            m_process.waitForReadyRead(200);
+        }
+        return true;
+    }
+    bool waitUntilRunning() { return waitFor(QStringLiteral("Message from server: >FIRST_INSTANCE")); }
+
+    // SIGTERM: the signal handler replaces the process by its clean-up run.
+    int terminate()
+    {
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        if (!m_process.waitForFinished(RUN_LIMIT)) {
+            return -1;
+        }
+        m_err += QString::fromUtf8(m_process.readAllStandardError());
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    // SIGKILL: nothing of the program's own clean-up runs.
+    bool killHard()
+    {
+        m_process.kill();
+        return m_process.waitForFinished(RUN_LIMIT) && m_process.exitStatus() == QProcess::CrashExit;
+    }
+
+    QString err() const { return m_err; }
+
+private:
+    QProcess m_process;
+    QString m_err;
+    QString m_out;
+};
+
+QString logDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/logs");
+}
+
+QString logFile(const QString& name)
+{
+    return logDirectory() + QLatin1Char('/') + name;
+}
+
+bool writeSized(const QString& path, qint64 size, char fill)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    const QByteArray block(1024 * 1024, fill);
+    for (qint64 left = size; left > 0; left -= block.size()) {
+        if (file.write(block.constData(), qMin<qint64>(left, block.size())) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+char firstByte(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    char c = 0;
+    file.getChar(&c);
+    return c;
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A socket file that nobody listens on any more, as a killed instance leaves
+// it.
+bool makeStaleSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= qsizetype(sizeof address.sun_path)) {
+        ::close(fd);
+        return false;
+    }
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// The calling thread's own mount namespace with an empty /run/wireguard,
+// while the object lives: wireguard-go keeps its control socket there, and
+// the programs the test starts (the program, its helper tool, wireguard-go)
+// then never meet another test's "utun705".
+class PrivateWireGuardRun
+{
+public:
+    PrivateWireGuardRun()
+    {
+        m_directory = QDir::currentPath();
+        m_previous = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (m_previous < 0 || ::unshare(CLONE_NEWNS) != 0) {
+            m_error = QStringLiteral("unshare: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            m_error = QStringLiteral("cannot make the mounts private");
+            return;
+        }
+        ::mkdir("/run/wireguard", 0700);
+        if (::mount("halvoren-wg-test", "/run/wireguard", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0700") != 0) {
+            m_error = QStringLiteral("cannot mount a private /run/wireguard");
+        }
+    }
+    ~PrivateWireGuardRun()
+    {
+        if (m_previous < 0) {
+            return;
+        }
+        ::umount2("/run/wireguard", MNT_DETACH);
+        ::setns(m_previous, CLONE_NEWNS);
+        ::close(m_previous);
+        QDir::setCurrent(m_directory);
+    }
+    PrivateWireGuardRun(const PrivateWireGuardRun&) = delete;
+    PrivateWireGuardRun& operator=(const PrivateWireGuardRun&) = delete;
+
+    QString error() const { return m_error; }
+
+private:
+    int m_previous = -1;
+    QString m_directory;
+    QString m_error;
+};
+
+// The machine's network services before any run: one with static servers,
+// one taking them from DHCP, one switched off.
+const QByteArray ORIGINAL_SERVICES
+    = "Ethernet\tEnabled\t192.0.2.53\nWi-Fi\tEnabled\t\nThunderbolt Bridge\tDisabled\t\n";
+const QByteArray ORIGINAL_ROUTES = "inet\t0.0.0.0/0\t192.168.1.1\ten0\tunicast\n"
+                                   "inet\t192.168.1.0/24\t\ten0\tunicast\n";
+const QString WIREGUARD_INTERFACE = QStringLiteral("utun705");
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+} // namespace
 
 class TestBrellwick : public QObject
 {
     Q_OBJECT
 
+private:
+    std::unique_ptr<StandinNamespace> m_space;
+    // The far end of the latency check; made before m_space, so the test
+    // (and the programs it starts) stays in m_space.
+    std::unique_ptr<StandinNamespace> m_peer;
+
+    bool inNamespace() const { return m_space && m_space->isValid(); }
+    void setLogOption(const LogHandlerOption& option) { GuiSettings().setLogHandlerOption(option); }
+
 private slots:
-    // The program from the bundle, in this test's private home: it installs
-    // the shipped configuration, migrates the settings and lists the sites.
-    void firstStart()
+    void initTestCase()
     {
-        QProcess brellwick;
-        brellwick.start(TestSupport::bundleDir() + QStringLiteral("/Contents/MacOS/Brellwick"), {});
-        QVERIFY(brellwick.waitForFinished(60000));
-        QCOMPARE(brellwick.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(brellwick.exitCode(), 0);
+        QVERIFY2(QFileInfo(brellwick()).isExecutable(), qPrintable(brellwick()));
+        if (::geteuid() == 0) {
+            m_space = std::make_unique<StandinNamespace>(QStringLiteral("bwk"), false);
+        }
+    }
 
-        const QStringList lines = QString::fromUtf8(brellwick.readAllStandardOutput()).split(QLatin1Char('\n'));
-        QCOMPARE(lines.value(0), QStringLiteral("Halvoren " HALVOREN_VERSION));
-        QVERIFY2(lines.value(1).contains(QStringLiteral(" server sites in ")), qPrintable(lines.value(1)));
-        QVERIFY(lines.value(1).endsWith(QStringLiteral("default USA-Dallas")));
-        QVERIFY(!lines.value(1).startsWith(QStringLiteral("0 ")));
+    void init()
+    {
+        TestSupport::clearSettings();
+        QDir(logDirectory()).removeRecursively();
+        // A first start logs nothing at all ("None"): the tests choose the
+        // error output to see what the program says.
+        setLogOption(*LogHandlerOption::StdErrHandler());
+    }
 
-        QSettings settings;
-        settings.sync();
-        QCOMPARE(settings.value(QStringLiteral("settingVersion")).toInt(), 14);
-        QVERIFY(QFileInfo::exists(settings.value(QStringLiteral("config/configDir")).toString()
-                                  + QStringLiteral("/checksums.sha256")));
-        QCOMPARE(QFileInfo(settings.fileName()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+    void cleanupTestCase()
+    {
+        m_space.reset();
+        m_peer.reset();
+    }
+
+    void firstStartLogsNothing()
+    {
+        TestSupport::clearSettings();
+        const Result result = run({QStringLiteral("--library-test")});
+        QCOMPARE(result.code, 0);
+        QVERIFY2(!result.err.contains(QStringLiteral("Try to run")), qPrintable(result.err));
+        QVERIFY(!result.err.contains(QStringLiteral("Working directory set to")));
+    }
+
+    // Every mode that ends by itself, with the status and what it says.
+    void modes_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Halvoren command line." << "";
+        QTest::newRow("help lists every option")
+            << QStringList{"--help"} << 0
+            << "--settings <rewrite|reset>" << "";
+        QTest::newRow("unknown option") << QStringList{"--no-such-thing"} << 1 << ""
+                                        << "Unknown option 'no-such-thing'.";
+        QTest::newRow("missing value") << QStringList{"--ping"} << 1 << "" << "Missing value after '--ping'.";
+        QTest::newRow("library test") << QStringList{"--library-test"} << 0 << "" << "Try to run Halvoren";
+        QTest::newRow("settings rewrite") << QStringList{"--settings=rewrite"} << 0 << ""
+                                          << "Settings file recovered.";
+        QTest::newRow("settings reset") << QStringList{"--settings=reset"} << 0 << "" << "Settings resetted.";
+        QTest::newRow("settings other word")
+            << QStringList{"--settings=Rewrite"} << 0 << ""
+            << "Settings utility unknown option. Valid options are: rewrite|reset";
+        QTest::newRow("gui settings help")
+            << QStringList{"--guiSettingsUtility=help"} << 0
+            << "Options are: \n\tdisableOpenGL: disable OpenGL\n\tenableOpenGL: enable OpenGL\n" << "";
+        QTest::newRow("gui settings unknown word")
+            << QStringList{"--guiSettingsUtility=EnableOpenGL"} << 0 << "\tdisableHighDpi: Disable high DPI\n\t\n"
+            << "Settings utility unknown option EnableOpenGL";
+        QTest::newRow("gui settings word") << QStringList{"--guiSettingsUtility", "enableHighDpi"} << 0 << ""
+                                           << "Enabling HighDpi";
+        const QString both = QStringLiteral("Invalid argument. Both options, --service-address and --service-port, "
+                                            "are required for connecting to the backend.");
+        QTest::newRow("service address alone") << QStringList{"--service-address=127.0.0.1"} << 1 << "" << both;
+        QTest::newRow("service port alone") << QStringList{"--service-port=5000"} << 1 << "" << both;
+        for (const char* port : {"-1", "65536", "http"}) {
+            QTest::addRow("service port %s", port)
+                << QStringList{"--service-address=127.0.0.1", QStringLiteral("--service-port=%1").arg(port)} << 1
+                << "" << QStringLiteral("Invalid argument. The specified port is invalid: %1").arg(port);
+            QTest::addRow("websocket port %s", port)
+                << QStringList{QStringLiteral("--enable-websocket=%1").arg(port)} << 1 << ""
+                << QStringLiteral("Invalid argument. The specified port is invalid: %1").arg(port);
+        }
+    }
+    void modes()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Result result = run(arguments);
+        QVERIFY(result.normalExit);
+        QCOMPARE(result.code, code);
+        QVERIFY2(result.out.contains(out), qPrintable(result.out));
+        QVERIFY2(result.err.contains(err), qPrintable(result.err));
+    }
+
+    void guiSettingsUtilityWritesOneSetting()
+    {
+        QCOMPARE(run({QStringLiteral("--guiSettingsUtility=disableAccessibility")}).code, 0);
+        QVERIFY(!GuiSettings().isAccessibility());
+        QCOMPARE(run({QStringLiteral("--guiSettingsUtility=enableAccessibility")}).code, 0);
+        QVERIFY(GuiSettings().isAccessibility());
+        QVERIFY(!GuiSettings().getPixelRatioToggle());
+    }
+
+    // A settings file its user may not write (left by root, say): the
+    // reset refuses and changes nothing; the repair gives the file back to
+    // its user, and the reset then works.
+    void settingsOnAFileOfAnotherUser()
+    {
+        if (::geteuid() != 0) {
+            QSKIP("needs root to leave a settings file the running user cannot write");
+        }
+        const uid_t nobody = 65534;
+        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/bwk-home-XXXXXX"));
+        QVERIFY(home.isValid());
+        for (const char* sub : {"home", "data", "cache", "runtime", "config/OstrevaleInc"}) {
+            QVERIFY(QDir().mkpath(home.filePath(QString::fromLatin1(sub))));
+        }
+        QProcess chown;
+        chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), home.path()});
+        QVERIFY(chown.waitForFinished() && chown.exitCode() == 0);
+        QVERIFY(QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        const QString store = home.filePath(QStringLiteral("config/OstrevaleInc/Halvoren.conf"));
+        QVERIFY(TestSupport::writeFile(store, "[preferences]\nlogHandlerOption=StdErr\nmarker=kept\n"));
+        QVERIFY(QFile::setPermissions(store, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                 | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+        const auto asNobody = [&](const QString& option) {
+            return run({QStringLiteral("--reuid=%1").arg(nobody), QStringLiteral("--regid=%1").arg(nobody),
+                        QStringLiteral("--clear-groups"), brellwick(), option},
+                       QStringLiteral("setpriv"), environment);
+        };
+
+        const Result refused = asNobody(QStringLiteral("--settings=reset"));
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("Settings file is not writable. Please try the following "
+                                                     "option: rewrite")),
+                 qPrintable(refused.err));
+        QVERIFY(readText(store).contains(QStringLiteral("marker=kept")));
+
+        const Result repaired = asNobody(QStringLiteral("--settings=rewrite"));
+        QCOMPARE(repaired.code, 0);
+        QVERIFY2(repaired.err.contains(QStringLiteral("Settings file recovered.")), qPrintable(repaired.err));
+        QCOMPARE(QFileInfo(store).ownerId(), nobody);
+        QVERIFY(readText(store).contains(QStringLiteral("marker=kept")));
+
+        const Result reset = asNobody(QStringLiteral("--settings=reset"));
+        QCOMPARE(reset.code, 0);
+        QVERIFY(!readText(store).contains(QStringLiteral("marker=kept")));
+    }
+
+    void cleanUp()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: the clean-up runs the helper tool in a namespace of the test's own");
+        }
+        // Twice in a row, both times to the end.
+        for (int pass = 0; pass < 2; ++pass) {
+            const Result result = run({QStringLiteral("--cleanup"), QStringLiteral("--ping=192.0.2.1")});
+            QCOMPARE(result.code, 0);
+            QVERIFY2(result.err.contains(QStringLiteral("VpnBackend Command Line: execute option --cleanup")),
+                     qPrintable(result.err));
+            QVERIFY(!result.out.contains(QStringLiteral("Ping time:")));
+        }
+    }
+
+    // What a connection the program no longer cleans up leaves behind (a
+    // run killed with SIGKILL, its kill switch on, a start DNS chosen, and
+    // the WireGuard interface of its tunnel): the clean-up run removes the
+    // interface, pops the stored DNS stages and removes the black-hole
+    // routes, in this order, and the namespace is as it was before.
+    void cleanUpAfterKilledRun()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: the clean-up runs the helper tool in a namespace of the test's own");
+        }
+        PrivateWireGuardRun wireGuardRun;
+        QVERIFY2(wireGuardRun.error().isEmpty(), qPrintable(wireGuardRun.error()));
+        QVERIFY(m_space->writeStateFile(QStringLiteral("services"), ORIGINAL_SERVICES));
+        QVERIFY(m_space->writeStateFile(QStringLiteral("routes"), ORIGINAL_ROUTES));
+        const auto links = [this]() {
+            QByteArray output;
+            m_space->ip({QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show")}, &output);
+            QStringList names;
+            for (const QByteArray& line : output.split('\n')) {
+                const QList<QByteArray> fields = line.split(':');
+                if (fields.size() > 1) {
+                    names << QString::fromUtf8(fields[1].trimmed());
+                }
+            }
+            return names;
+        };
+        const auto snapshot = [&]() {
+            QSettings().sync();
+            return QStringList{QString::fromUtf8(m_space->stateFile(QStringLiteral("services"))),
+                               QString::fromUtf8(m_space->stateFile(QStringLiteral("routes")).trimmed()),
+                               links().join(QLatin1Char(',')),
+                               BackendSettings().getDnsStackNames().join(QLatin1Char(','))};
+        };
+        const QStringList before = snapshot();
+
+        {
+            BackendSettings settings;
+            settings.setBlockInternetWhenNotConnected(true);
+            // As the WireGuard interface records it when it makes it.
+            settings.setWireGuardInterfaceName(WIREGUARD_INTERFACE);
+            settings.setDnsPreferenceActionOnStart(DnsPreferenceAction::getDnsPreferenceActionCustom(
+                DnsListEntry(QStringLiteral("Start"), QHostAddress(QStringLiteral("192.0.2.11")), QHostAddress(),
+                             true)));
+        }
+        QSettings().sync();
+
+        QProcess wireGuard;
+        wireGuard.start(TestSupport::bundleDir() + QStringLiteral("/Contents/Helpers/wireguard-go"),
+                        {QStringLiteral("-f"), WIREGUARD_INTERFACE});
+        QVERIFY(wireGuard.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(links().contains(WIREGUARD_INTERFACE), 20000);
+
+        {
+            Instance instance;
+            QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
+            QVERIFY(m_space->stateFile(QStringLiteral("services")).contains("192.0.2.11"));
+            QVERIFY(m_space->stateFile(QStringLiteral("routes")).contains("blackhole"));
+            QVERIFY(instance.killHard());
+        }
+        QSettings().sync();
+        QCOMPARE(BackendSettings().getDnsStackNames(), QStringList{QStringLiteral("start")});
+        QVERIFY(QFileInfo::exists(VpnBackendAbstractServer::instanceServerName()));
+
+        m_space->clearCalls();
+        const Result result = run({QStringLiteral("--cleanup")});
+        QCOMPARE(result.code, 0);
+        QVERIFY2(result.err.contains(QStringLiteral("Recover DNS state.")), qPrintable(result.err));
+        QVERIFY(wireGuard.waitForFinished(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!links().contains(WIREGUARD_INTERFACE), 20000);
+        QVERIFY(!QFileInfo::exists(VpnBackendAbstractServer::instanceServerName()));
+        const QStringList after = snapshot();
+        for (int i = 0; i < before.size(); ++i) {
+            QCOMPARE(after[i], before[i]);
+        }
+
+        // The helper tool's commands, in the order the run gave them.
+        const qsizetype interface = result.err.indexOf(QStringLiteral("Kalvix RemoveWireGuardInterface utun705"));
+        const qsizetype dns = result.err.indexOf(QStringLiteral("Kalvix SetNameServers Ethernet 192.0.2.53"));
+        const qsizetype routes = result.err.indexOf(QStringLiteral("Kalvix RemoveSimpleSplittedRouteToBlackhole"));
+        QVERIFY2(interface >= 0 && interface < dns && dns < routes, qPrintable(result.err));
+    }
+
+    // The whole application, in each of the ways to start it; it runs until
+    // a fatal signal replaces it by its clean-up run.
+    void wholeApplication_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no option") << QStringList{};
+        QTest::newRow("test environment") << QStringList{"--environment=test"};
+        QTest::newRow("multi windows") << QStringList{"--beta-multi-windows"};
+        QTest::newRow("websocket on a given port")
+            << QStringList{QStringLiteral("--enable-websocket=%1").arg(freePort())};
+    }
+    void wholeApplication()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: the clean-up runs the helper tool in a namespace of the test's own");
+        }
+        QFETCH(QStringList, arguments);
+        Instance instance(arguments);
+        QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
+        QCOMPARE(instance.terminate(), 0);
+        QVERIFY2(instance.err().contains(QStringLiteral(" --cleanup")), qPrintable(instance.err()));
+        QVERIFY(instance.err().contains(QStringLiteral("VpnBackend Command Line: execute option --cleanup")));
+        // The clean-up removed the name the killed instance left.
+        QVERIFY(!QFileInfo::exists(VpnBackendAbstractServer::instanceServerName()));
+    }
+
+    // Port 0 lets the server take a free port; the front end goes to that
+    // port, not to 0.
+    void webSocketOnAnyPort()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: the clean-up runs the helper tool in a namespace of the test's own");
+        }
+        Instance instance({QStringLiteral("--enable-websocket=0")});
+        QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
+        const QRegularExpressionMatch listening
+            = QRegularExpression(QStringLiteral("MessagePassingServer Listening - Address: 127\\.0\\.0\\.1 ,  Port: (\\d+)"))
+                  .match(instance.err());
+        QVERIFY2(listening.hasMatch(), qPrintable(instance.err()));
+        QVERIFY(listening.captured(1).toInt() > 0);
+        QVERIFY2(instance.err().contains(QStringLiteral("Try connecting to ws:// 127.0.0.1 : ") + listening.captured(1)),
+                 qPrintable(instance.err()));
+        QCOMPARE(instance.terminate(), 0);
+        QVERIFY(!instance.err().contains(QStringLiteral("WebSocket error received")));
+    }
+
+    // A port another program holds: the transport cannot be made, and the
+    // run ends in the critical box, then status 1.
+    void webSocketPortInUse()
+    {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HALVOREN_TEST_ANSWER_FATAL_BOX"), QStringLiteral("1"));
+        const Result result = run({QStringLiteral("--enable-websocket=%1").arg(holder.serverPort())}, brellwick(),
+                                  environment);
+        QVERIFY(result.normalExit);
+        QCOMPARE(result.code, 1);
+        QVERIFY2(result.err.contains(QStringLiteral("Caught unexpected exception of type ServerException with "
+                                                    "message: Error: server cannot be started.")),
+                 qPrintable(result.err));
+        QVERIFY(result.err.contains(QStringLiteral("Fatal error box: Error: server cannot be started.")));
+    }
+
+    // Two starts of one user: the second finds the first, ends with 0 and
+    // no box; the first hears of it.
+    void singleInstance()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: the clean-up runs the helper tool in a namespace of the test's own");
+        }
+        Instance first;
+        QVERIFY2(first.waitUntilRunning(), qPrintable(first.err()));
+        const QString socketPath = VpnBackendAbstractServer::instanceServerName();
+        QVERIFY(socketPath.startsWith(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/"));
+        struct stat status = {};
+        QCOMPARE(::lstat(QFile::encodeName(socketPath).constData(), &status), 0);
+        QVERIFY(S_ISSOCK(status.st_mode));
+        QCOMPARE(status.st_mode & 0077, 0u);
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const Result second = run({});
+        QCOMPARE(second.code, 0);
+        QVERIFY(elapsed.elapsed() < 30000);
+        QVERIFY2(second.err.contains(QStringLiteral("Another instance was found.")), qPrintable(second.err));
+        QVERIFY(second.err.contains(QStringLiteral("Quitting application with exit code: 0")));
+        QVERIFY(!second.err.contains(QStringLiteral("Caught unexpected exception")));
+        QVERIFY(first.waitFor(QStringLiteral("ConnectionAccepted: multiple instances detected")));
+        QVERIFY(first.waitFor(QStringLiteral("Message from server: >GET_VISIBILITY")));
+
+        // What a later connection reads, byte for byte.
+        QProcess socat;
+        socat.start(QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("UNIX-CONNECT:") + socketPath,
+                                              QStringLiteral("STDOUT")});
+        QVERIFY(socat.waitForFinished(RUN_LIMIT));
+        QCOMPARE(socat.readAllStandardOutput(), QByteArray(">HELLO FROM SERVER\n>SHUTDOWN_MULTIPLE_INSTANCES\n>BYE\n"));
+
+        QCOMPARE(first.terminate(), 0);
+    }
+
+    // A socket file a killed instance left: removed, and the start goes on.
+    void staleSocketIsCleanedUp()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: the clean-up runs the helper tool in a namespace of the test's own");
+        }
+        const QString socketPath = VpnBackendAbstractServer::instanceServerName();
+        QFile::remove(socketPath);
+        QVERIFY(makeStaleSocket(socketPath));
+        Instance instance;
+        QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
+        QVERIFY(instance.err().contains(QStringLiteral("Clean up previous server is needed")));
+        QCOMPARE(instance.terminate(), 0);
+    }
+
+    void latencyCheck()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: the latency check runs the set-uid tool");
+        }
+        m_space.reset();
+        m_peer = std::make_unique<StandinNamespace>(QStringLiteral("bwkp"), false);
+        QVERIFY2(m_peer->isValid(), qPrintable(m_peer->error()));
+        m_space = std::make_unique<StandinNamespace>(QStringLiteral("bwk"), false);
+        QVERIFY2(m_space->isValid(), qPrintable(m_space->error()));
+        StandinNamespace& peer = *m_peer;
+        QVERIFY(m_space->ip({"link", "add", "name", "bwk0", "type", "veth", "peer", "name", "bwkp0", "netns",
+                             peer.name()}));
+        QVERIFY(m_space->ip({"addr", "add", "10.78.0.1/24", "dev", "bwk0"}));
+        QVERIFY(m_space->ip({"link", "set", "bwk0", "up"}));
+        QVERIFY(peer.ip({"addr", "add", "10.78.0.2/24", "dev", "bwkp0"}));
+        QVERIFY(peer.ip({"link", "set", "bwkp0", "up"}));
+
+        // Answers later than 254 ms read 254: still told apart from a
+        // failure.
+        for (int delay : {25, 300}) {
+            QProcess responder;
+            responder.start(QStringLiteral(APP_ICMP_RESPONDER),
+                            {"--netns", peer.name(), "--delay", QString::number(delay)});
+            QVERIFY(responder.waitForReadyRead(10000));
+            QCOMPARE(responder.readLine(), QByteArray("ready\n"));
+            const Result result = run({QStringLiteral("--ping=10.78.0.2")});
+            responder.kill();
+            responder.waitForFinished();
+            const QRegularExpressionMatch time
+                = QRegularExpression(QStringLiteral("^Ping time:(\\d+)\n$")).match(result.out);
+            QVERIFY2(time.hasMatch(), qPrintable(result.out + result.err));
+            const int milliseconds = time.captured(1).toInt();
+            QVERIFY2(milliseconds >= delay && milliseconds < 5000, qPrintable(result.out));
+            QCOMPARE(result.code, qMin(milliseconds, 254));
+        }
+        // Nobody answers.
+        const Result silent = run({QStringLiteral("--ping=10.78.0.2")});
+        QCOMPARE(silent.code, 255);
+        QVERIFY(!silent.out.contains(QStringLiteral("Ping time:")));
+        m_space->ip({"link", "del", "bwk0"});
+    }
+
+    // The helper tool is checked on every start, before the command line:
+    // also for the help text. A tool that is not set up is reported, never
+    // fixed behind the user's back.
+    void helperToolCheckedBeforeTheCommandLine()
+    {
+        QTemporaryDir bundle;
+        QVERIFY(bundle.isValid());
+        const QString macos = bundle.path() + QStringLiteral("/Test.app/Contents/MacOS");
+        const QString helpers = bundle.path() + QStringLiteral("/Test.app/Contents/Helpers");
+        QVERIFY(QDir().mkpath(macos));
+        QVERIFY(QDir().mkpath(helpers));
+        QVERIFY(QFile::copy(brellwick(), macos + QStringLiteral("/Brellwick")));
+        const QString tool = helpers + QStringLiteral("/Kalvix");
+        QVERIFY(TestSupport::writeFile(tool, "#!/bin/sh\n"));
+        QVERIFY(QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadOther | QFileDevice::ExeOther));
+
+        const Result help = run({QStringLiteral("--help")}, macos + QStringLiteral("/Brellwick"));
+        QCOMPARE(help.code, 0);
+        QVERIFY(help.out.contains(QStringLiteral("Halvoren command line.")));
+        QVERIFY2(help.err.contains(QStringLiteral("Kalvix is not set up:")), qPrintable(help.err));
+        QCOMPARE(QFileInfo(tool).permissions() & QFileDevice::ExeGroup, QFileDevice::Permissions());
+        QVERIFY(!help.err.contains(QStringLiteral("osascript")));
+
+        if (::geteuid() == 0) {
+            QCOMPARE(::chown(QFile::encodeName(tool).constData(), 0, 0), 0);
+            QCOMPARE(::chmod(QFile::encodeName(tool).constData(), 04755), 0);
+            const Result setUp = run({QStringLiteral("--help")}, macos + QStringLiteral("/Brellwick"));
+            QCOMPARE(setUp.code, 0);
+            QVERIFY2(!setUp.err.contains(QStringLiteral("Kalvix is not set up:")), qPrintable(setUp.err));
+        }
+    }
+
+    // The log files, as --library-test leaves them after each starting
+    // point.
+    void logRotation_data()
+    {
+        QTest::addColumn<QStringList>("before");     // name=size:fill, in the logs folder
+        QTest::addColumn<QStringList>("after");      // name=first byte, or name=- for gone
+        QTest::newRow("empty folder") << QStringList{} << QStringList{"log_0.txt=[", "log_1.txt=-"};
+        QTest::newRow("full log_0") << QStringList{"log_0.txt=20971520:a"}
+                                    << QStringList{"log_0.txt=[", "log_1.txt=a", "log_2.txt=-"};
+        QTest::newRow("not yet full") << QStringList{"log_0.txt=1000:a"} << QStringList{"log_0.txt=a", "log_1.txt=-"};
+        QTest::newRow("five files")
+            << QStringList{"log_0.txt=20971520:a", "log_1.txt=10:b", "log_2.txt=10:c", "log_3.txt=10:d",
+                           "log_4.txt=10:e"}
+            << QStringList{"log_0.txt=[", "log_1.txt=a", "log_2.txt=b", "log_3.txt=c", "log_4.txt=d", "log_5.txt=-"};
+        QTest::newRow("six files")
+            << QStringList{"log_0.txt=20971520:a", "log_1.txt=10:b", "log_2.txt=10:c", "log_3.txt=10:d",
+                           "log_4.txt=10:e", "log_5.txt=10:f"}
+            << QStringList{"log_0.txt=[", "log_1.txt=a", "log_2.txt=b", "log_3.txt=c", "log_4.txt=d", "log_5.txt=-"};
+        QTest::newRow("no log_0") << QStringList{"log_1.txt=10:b", "log_2.txt=10:c"}
+                                  << QStringList{"log_0.txt=[", "log_1.txt=b", "log_2.txt=c", "log_3.txt=-"};
+        QTest::newRow("other names stay")
+            << QStringList{"log_0.txt=20971520:a", "blog_1.txt=10:x", "old_log_3.txt=10:y", "log_3Xtxt=10:z",
+                           "log_2019-01-02.txt=10:w", "notes.txt=10:v"}
+            << QStringList{"log_0.txt=[", "log_1.txt=a", "blog_1.txt=x", "old_log_3.txt=y", "log_3Xtxt=z",
+                           "log_2019-01-02.txt=w", "notes.txt=v", "blog_2.txt=-", "old_log_4.txt=-"};
+        QTest::newRow("legacy names go")
+            << QStringList{"log_.txt=10:x", "log_20190102-030405.txt=10:y"}
+            << QStringList{"log_.txt=-", "log_20190102-030405.txt=-", "log_0.txt=["};
+        QTest::newRow("full during the run")
+            << QStringList{"log_0.txt=20971500:a"} << QStringList{"log_1.txt=a", "log_0.txt=[", "log_2.txt=-"};
+    }
+    void logRotation()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        setLogOption(*LogHandlerOption::FileHandler());
+        QVERIFY(QDir().mkpath(logDirectory()));
+        for (const QString& entry : before) {
+            const QString name = entry.section(QLatin1Char('='), 0, 0);
+            const QString spec = entry.section(QLatin1Char('='), 1);
+            QVERIFY(writeSized(logFile(name), spec.section(QLatin1Char(':'), 0, 0).toLongLong(),
+                               spec.section(QLatin1Char(':'), 1).at(0).toLatin1()));
+        }
+        const Result result = run({QStringLiteral("--library-test")});
+        QCOMPARE(result.code, 0);
+        // Nothing reaches the error output but what the handler says of itself.
+        QVERIFY2(!result.err.contains(QStringLiteral("Try to run")), qPrintable(result.err));
+        for (const QString& entry : after) {
+            const QString name = entry.section(QLatin1Char('='), 0, 0);
+            const QString expected = entry.section(QLatin1Char('='), 1);
+            if (expected == QStringLiteral("-")) {
+                QVERIFY2(!QFileInfo::exists(logFile(name)), qPrintable(name));
+            } else {
+                QVERIFY2(QFileInfo::exists(logFile(name)), qPrintable(name));
+                QCOMPARE(QString(QLatin1Char(firstByte(logFile(name)))), expected);
+            }
+        }
+        const QString current = readText(logFile(QStringLiteral("log_0.txt")));
+        QVERIFY2(current.contains(QStringLiteral("Try to run Halvoren")), qPrintable(current.left(2000)));
+        QVERIFY(!current.contains(QStringLiteral("FileMessageHandler: installing...")));
+        QCOMPARE(QFileInfo(logFile(QStringLiteral("log_0.txt"))).permissions()
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                        | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
+    }
+
+    // The first line of each log line is the time and the level letter.
+    void logLineFormat()
+    {
+        setLogOption(*LogHandlerOption::FileHandler());
+        QCOMPARE(run({QStringLiteral("--library-test")}).code, 0);
+        const QStringList lines = readText(logFile(QStringLiteral("log_0.txt"))).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const QRegularExpression form(
+            QStringLiteral("^\\[\\d{4}-\\d{2}-\\d{2} \\d{1,2}:\\d{2}:\\d{2}\\.\\d{3} \\S+ [DIWCF]\\] "));
+        for (const QString& line : lines) {
+            QVERIFY2(form.match(line).hasMatch(), qPrintable(line));
+        }
+        QCOMPARE(lines.filter(QStringLiteral("D] Working directory set to: /")).size(), 1);
     }
 };
 

@@ -114,10 +114,16 @@ private slots:
         QCOMPARE(progressOf(progress),
                  Progress({ { DnsServerFixture::TWO_ADDRESSES, 1, 3 }, { DnsServerFixture::ONE_ADDRESS, 2, 3 } }));
 
-        QStringList asked = m_dns.queries().mid(askedBefore);
-        asked.removeDuplicates();
-        QCOMPARE(asked,
-                 QStringList({ DnsServerFixture::TWO_ADDRESSES + " A", DnsServerFixture::ONE_ADDRESS + " A" }));
+        // The server logs a query after it answers, so its last line may
+        // still be on its way.
+        const auto asked = [&] {
+            QStringList list = m_dns.queries().mid(askedBefore);
+            list.removeDuplicates();
+            return list;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(
+            asked(), QStringList({ DnsServerFixture::TWO_ADDRESSES + " A", DnsServerFixture::ONE_ADDRESS + " A" }),
+            RUN_TIMEOUT_MS);
 
         const DnsJson cache = storedCache();
         QCOMPARE(sorted(cache.resolve(DnsServerFixture::TWO_ADDRESSES)), m_dns.addresses(DnsServerFixture::TWO_ADDRESSES));

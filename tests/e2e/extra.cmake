@@ -1,5 +1,5 @@
 # End-to-end tests run the built tool and engines from a bundle of their own.
-foreach(test IN ITEMS openvpntunnel tunnellab)
+foreach(test IN ITEMS dnshandlers openvpntunnel tunnellab tunnelhandlers)
     if(TARGET e2e_tst_${test})
         add_dependencies(e2e_tst_${test} Kalvix openvpn_adapter halvoren_engines)
     endif()
@@ -16,6 +16,17 @@ if(TARGET e2e_tst_stealthtunnels)
     add_dependencies(e2e_tst_stealthtunnels Kalvix openvpn_adapter halvoren_engines halvoren_stealth_engines)
 endif()
 
+# The tunnel handlers change routes and pf rules through the stand-ins,
+# and kill programs through killall.
+if(TARGET e2e_tst_tunnelhandlers)
+    add_dependencies(e2e_tst_tunnelhandlers standin_route standin_ifconfig standin_pfctl standin_killall)
+endif()
+
+# The service handlers' lab test runs openvpn through the tool.
+if(TARGET e2e_tst_servicehandlerslab)
+    add_dependencies(e2e_tst_servicehandlerslab Kalvix openvpn_adapter halvoren_engines)
+endif()
+
 # The connect sequence end to end: the back end here, and a front end in a
 # second process over the WebSocket transport.
 if(TARGET e2e_tst_connectsequence)
@@ -24,7 +35,8 @@ if(TARGET e2e_tst_connectsequence)
     halvoren_warnings(e2e_frontendprobe)
     target_compile_definitions(e2e_tst_connectsequence PRIVATE
         HALVOREN_FRONTEND_PROBE="$<TARGET_FILE:e2e_frontendprobe>")
-    add_dependencies(e2e_tst_connectsequence e2e_frontendprobe Kalvix openvpn_adapter halvoren_engines)
+    add_dependencies(e2e_tst_connectsequence e2e_frontendprobe Kalvix openvpn_adapter halvoren_engines
+        standin_route standin_ifconfig standin_pfctl standin_killall)
 endif()
 
 # The connect sequence's benchmark: built and run by `make bench` only.

@@ -8,6 +8,16 @@ if(TARGET engines_tst_macosxwireguardimpl)
     set_tests_properties(engines_tst_macosxwireguardimpl PROPERTIES LABELS "engines;e2e")
 endif()
 
+# The WireGuard interfaces and the tunnel controller against the real
+# wireguard-go and wg in the same way; the tunnel's test adds a peer and a
+# setup API in a second namespace.
+foreach(wireguard_test engines_tst_macosxwireguardinterface engines_tst_wireguardtunnel)
+    if(TARGET ${wireguard_test})
+        add_dependencies(${wireguard_test} Kalvix halvoren_engines standin_ifconfig standin_rm)
+        set_tests_properties(${wireguard_test} PROPERTIES LABELS "engines;e2e")
+    endif()
+endforeach()
+
 # The adapter's test runs the adapter laid out in the bundle.
 if(TARGET engines_tst_openvpnadapter)
     add_dependencies(engines_tst_openvpnadapter openvpn_adapter)

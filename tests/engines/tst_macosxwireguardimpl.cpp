@@ -2,15 +2,10 @@
 // set-uid tool, from a bundle of the test's own (TestBundle), in a network
 // namespace of its own (StandinNamespace).
 //
-// The interface has the fixed name "utun705", and wireguard-go keeps its
-// control socket in /var/run/wireguard/<name>.sock, which every process on
-// the machine shares. Rather than a lock that every other test making
-// "utun705" would have to know about, the test's thread also gets a mount
-// namespace of its own with a private tmpfs on /run/wireguard: the tool,
-// wireguard-go and wg that it starts see only that directory, so tests run
-// side by side never meet, and the host's sockets are never touched. A
-// wireguard-go left running after a failure dies with the network
-// namespace.
+// The interface has the fixed name "utun705"; the test's thread also gets a
+// private /run/wireguard (PrivateWireGuardRun), so tests run side by side
+// never meet. A wireguard-go left running after a failure dies with the
+// network namespace.
 
 #include "support/testsupport.h"
 
@@ -22,6 +17,7 @@
 #include "engines/wireguard/wireguardpeer.h"
 #include "engines/wireguard/wireguardutilityfactory.h"
 #include "fixtures/logcapture.h"
+#include "fixtures/privatewireguardrun.h"
 #include "fixtures/standinnamespace.h"
 #include "fixtures/testbundle.h"
 
@@ -31,14 +27,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -55,54 +43,9 @@ QString helper(const QString& name)
     return TestBundle::helpers() + name;
 }
 
-// The calling thread's own mount namespace with an empty /run/wireguard,
-// while the object lives; the programs it starts inherit it.
-class PrivateWireGuardRun
-{
-public:
-    PrivateWireGuardRun()
-    {
-        m_directory = QDir::currentPath();
-        m_previous = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
-        if (m_previous < 0 || ::unshare(CLONE_NEWNS) != 0) {
-            m_error = QStringLiteral("unshare: ") + QString::fromLocal8Bit(std::strerror(errno));
-            return;
-        }
-        // Mounts made here must not reach the host.
-        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            m_error = QStringLiteral("cannot make the mounts private");
-            return;
-        }
-        ::mkdir("/run/wireguard", 0700);
-        if (::mount("halvoren-wg-test", "/run/wireguard", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0700") != 0) {
-            m_error = QStringLiteral("cannot mount a private /run/wireguard");
-        }
-    }
-    ~PrivateWireGuardRun()
-    {
-        if (m_previous < 0) {
-            return;
-        }
-        ::umount2("/run/wireguard", MNT_DETACH);
-        ::setns(m_previous, CLONE_NEWNS);
-        ::close(m_previous);
-        // Joining a mount namespace moves to its root.
-        QDir::setCurrent(m_directory);
-    }
-    PrivateWireGuardRun(const PrivateWireGuardRun&) = delete;
-    PrivateWireGuardRun& operator=(const PrivateWireGuardRun&) = delete;
-
-    QString error() const { return m_error; }
-
-private:
-    int m_previous = -1;
-    QString m_directory;
-    QString m_error;
-};
-
 QString socketPath()
 {
-    return QStringLiteral("/var/run/wireguard/") + INTERFACE + QStringLiteral(".sock");
+    return PrivateWireGuardRun::socketPath(INTERFACE);
 }
 
 // A helper program swapped for the length of a test.

@@ -82,6 +82,12 @@ QList<Row> rows(const QString& t)
          "@openvpn",
          openVpnFixed() + QStringList{"--ncp-disable", "--cipher", "AES-256-GCM", "--socks-proxy", "127.0.0.1",
                                        "1080", "--tls-version-min", "1.2"}},
+        {"OpenVPN HTTP proxy by IPv6 address",
+         {"OpenVPN", "%H/openvpn", t, "client.ovpn", "7505", "false", "false", "AES-256-GCM", "", "", "", "", "",
+          "http", "2001:db8::31", "3128", "false", "0", "1.2", "0"},
+         "@openvpn",
+         openVpnFixed() + QStringList{"--ncp-disable", "--cipher", "AES-256-GCM", "--http-proxy", "2001:db8::31",
+                                       "3128", "--tls-version-min", "1.2"}},
         {"OpenConnect verbose",
          {"OpenConnect", "%H/openconnect", "https://vpn.example:443/", "true", "7001", "7002", "%S", "false", "30"},
          "@openconnect",
@@ -405,8 +411,22 @@ private slots:
                                        << "IllegalArgumentException: cipher=--plugin";
         QTest::newRow("remote option") << openVpnHead + QStringList{"AES-256-GCM", "", "", "", "", "", "direct", "", "1", "false", "1", "--up", "1.2", "0"}
                                        << "IllegalArgumentException: remote=--up";
-        QTest::newRow("proxy protocol") << openVpnHead + QStringList{"AES-256-GCM", "", "", "", "", "", "HTTP", "", "1", "false", "0", "1.2", "0"}
+        QTest::newRow("proxy protocol") << openVpnHead + QStringList{"AES-256-GCM", "", "", "", "", "", "HTTP", "proxy.example", "1", "false", "0", "1.2", "0"}
                                         << "IllegalArgumentException: ProxyProtocol=HTTP";
+        // A proxy address is an IP address or a host name; only the direct
+        // form goes without one.
+        QTest::newRow("proxy address option") << openVpnHead + QStringList{"AES-256-GCM", "", "", "", "", "", "http", "-oProxyCommand", "8080", "false", "0", "1.2", "0"}
+                                              << "IllegalArgumentException: ProxyAddress=-oProxyCommand";
+        QTest::newRow("proxy address label option") << openVpnHead + QStringList{"AES-256-GCM", "", "", "", "", "", "socks5", "proxy.-x", "1080", "false", "0", "1.2", "0"}
+                                                    << "IllegalArgumentException: ProxyAddress=proxy.-x";
+        QTest::newRow("proxy address blank") << openVpnHead + QStringList{"AES-256-GCM", "", "", "", "", "", "socks5", "proxy --up", "1080", "false", "0", "1.2", "0"}
+                                             << "IllegalArgumentException: ProxyAddress=proxy --up";
+        QTest::newRow("proxy address control") << openVpnHead + QStringList{"AES-256-GCM", "", "", "", "", "", "http", "proxy\tx", "8080", "false", "0", "1.2", "0"}
+                                               << "IllegalArgumentException: ProxyAddress=proxy\tx";
+        QTest::newRow("proxy address empty") << openVpnHead + QStringList{"AES-256-GCM", "", "", "", "", "", "http", "", "8080", "false", "0", "1.2", "0"}
+                                             << "IllegalArgumentException: ProxyAddress=";
+        QTest::newRow("proxy address with direct") << openVpnHead + QStringList{"AES-256-GCM", "", "", "", "", "", "direct", "-x", "1", "false", "0", "1.2", "0"}
+                                                   << "IllegalArgumentException: ProxyAddress=-x";
         QTest::newRow("proxy port with direct") << openVpnHead + QStringList{"AES-256-GCM", "", "", "", "", "", "direct", "", "0", "false", "0", "1.2", "0"}
                                                 << "IllegalArgumentException: ProxyPort=0";
         QTest::newRow("management port first") << QStringList{"OpenVPN", "%H/openvpn", t, "client.ovpn", "abc"}

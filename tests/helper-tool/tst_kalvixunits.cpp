@@ -456,6 +456,8 @@ private slots:
         QTest::newRow("credentials file") << QByteArray("auth-user-pass auth.txt\nauth-user-pass\n")
                                           << QByteArray("auth-user-pass /dev/fd/10\nauth-user-pass\n");
         QTest::newRow("line of 254") << QByteArray("#" + QByteArray(253, 'x') + "\nclient\n") << QByteArray("client\n");
+        QTest::newRow("line of 251 after a byte order mark")
+            << QByteArray("\xEF\xBB\xBF#" + QByteArray(250, 'x') + "\nclient\n") << QByteArray("client\n");
 
         // Lines that openvpn reads as something else than a block, with an
         // unknown directive forgiven before them and code inside.
@@ -487,6 +489,9 @@ private slots:
         // What openvpn would read otherwise, or not at all.
         QTest::newRow("block closed early") << QByteArray("<ca>\n</ca>x\nlog /etc/x\n<key>\n</ca>\n\v</key>\n") << QByteArray();
         QTest::newRow("unterminated block") << QByteArray("<ca>\nx\n") << QByteArray();
+        // openvpn's line buffer holds the byte order mark too.
+        QTest::newRow("line of 253 after a byte order mark")
+            << QByteArray("\xEF\xBB\xBFverify-x509-name '" + QByteArray(228, 'x') + "' name\n") << QByteArray();
         QTest::newRow("line of 255") << QByteArray("<ca>\n" + QByteArray(250, 'A') + "</ca>\n</ca>\n") << QByteArray();
         QTest::newRow("bad backslash") << QByteArray("ca read\\xable.crt\n") << QByteArray();
         QTest::newRow("open quote") << QByteArray("ca \"readable.crt\n") << QByteArray();
@@ -521,6 +526,39 @@ private slots:
             QCOMPARE(QByteArray::fromStdString(written), copy);
         else
             QVERIFY(!reason.empty());
+    }
+
+    // Whatever parses, accepted or not, is written in a form that parses
+    // back to the same directives.
+    void openVpnWriterRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("name with four dashes") << QByteArray("----BEGIN CERTIFICATE-----\n");
+        QTest::newRow("name of two dashes") << QByteArray("---- x\n");
+        QTest::newRow("dashes inside a connection") << QByteArray("<connection>\n----x y\n</connection>\n");
+        QTest::newRow("quoted name with dashes") << QByteArray("\"----x y\" z\n");
+        QTest::newRow("a name of a byte order mark") << QByteArray("\xEF\xBB\xBF\"\xEF\xBB\xBF\" x\n");
+        QTest::newRow("empty and quoted words") << QByteArray("\"\" '#x' \"a b\" ;\n");
+        // Lines near openvpn's length whose words double quotes would make
+        // longer than it reads.
+        QTest::newRow("backslashes in single quotes")
+            << QByteArray("verify-x509-name '" + QByteArray("a\\").repeated(110) + "' name\n");
+        QTest::newRow("quoted words without blanks") << QByteArray("x " + QByteArray(215, 'a') + " " + QByteArray("\"\"").repeated(13) + "\n");
+        QTest::newRow("a name after dashes") << QByteArray("--#x\\ " + QByteArray("a\"").repeated(120) + "\n");
+        QTest::newRow("escaped blank, quotes") << QByteArray("pull-filter ignore x'\\ " + QByteArray("a\"").repeated(110) + "\n");
+    }
+
+    void openVpnWriterRoundTrip()
+    {
+        QFETCH(QByteArray, text);
+        std::vector<OpenVpnConfigCheck::Directive> directives;
+        std::string reason;
+        QVERIFY2(OpenVpnConfigCheck::parse(text.toStdString(), directives, reason), reason.c_str());
+        std::vector<OpenVpnConfigCheck::Directive> again;
+        QVERIFY2(OpenVpnConfigCheck::parse(OpenVpnConfigCheck::write(directives), again, reason), reason.c_str());
+        QVERIFY(again == directives);
+        for (const QByteArray& line : QByteArray::fromStdString(OpenVpnConfigCheck::write(directives)).split('\n'))
+            QVERIFY2(line.size() <= 254, line.constData());
     }
 
     // The configurations the application ships are accepted whole.

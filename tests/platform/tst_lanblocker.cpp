@@ -257,6 +257,60 @@ private slots:
         QVERIFY(reaches(Elsewhere));
     }
 
+    // Two blockers share the one anchor: the newer one's rules are in force
+    // from its start, the older one's end leaves them alone, and pf goes
+    // back off, as the first one found it, only when the last one goes.
+    void olderBlockerGoesFirst()
+    {
+        needsNetwork();
+        std::unique_ptr<LanBlokerAbstract> older(LanBlocker::getLanBlocker(Server, false));
+        QVERIFY(older);
+        std::unique_ptr<LanBlokerAbstract> newer(LanBlocker::getLanBlocker(Elsewhere, false));
+        QVERIFY(newer);
+        QCOMPARE(m_space->stateFile("pf.anchor.halvoren"),
+                 QByteArray("block out on kxlan0\npass out from any to 198.51.100.20\n"
+                            "pass out from any to 127.0.0.1/8\n"));
+        QVERIFY(reaches(Elsewhere));
+        QVERIFY(!reaches(Server, 1));
+
+        m_space->clearCalls();
+        older.reset();
+        QVERIFY(pfCalls().isEmpty());
+        QVERIFY(tableInForce());
+        QVERIFY(reaches(Elsewhere));
+        QVERIFY(!reaches(Server, 1));
+
+        newer.reset();
+        QCOMPARE(pfCalls(), (QStringList{"-a halvoren -F rules", "-d"}));
+        QCOMPARE(m_space->stateFile("pf.status"), QByteArray("Disabled\n"));
+        QVERIFY(!tableInForce());
+        QVERIFY(reaches(Server));
+    }
+
+    // Should the newer one go first, the older one's rules are in force
+    // again for the rest of its life.
+    void newerBlockerGoesFirst()
+    {
+        needsNetwork();
+        std::unique_ptr<LanBlokerAbstract> older(LanBlocker::getLanBlocker(Server, true));
+        QVERIFY(older);
+        std::unique_ptr<LanBlokerAbstract> newer(LanBlocker::getLanBlocker(Elsewhere, false));
+        QVERIFY(newer);
+        QVERIFY(!reaches(Lan, 1));
+        newer.reset();
+        QCOMPARE(m_space->stateFile("pf.anchor.halvoren"),
+                 QByteArray("block out on kxlan0\npass out from any to 192.0.2.0/24\n"
+                            "pass out from any to 203.0.113.10\npass out from any to 127.0.0.1/8\n"));
+        QCOMPARE(m_space->stateFile("pf.status"), QByteArray("Enabled\n"));
+        QVERIFY(reaches(Lan));
+        QVERIFY(reaches(Server));
+        QVERIFY(!reaches(Elsewhere, 1));
+        older.reset();
+        QCOMPARE(m_space->stateFile("pf.status"), QByteArray("Disabled\n"));
+        QVERIFY(!tableInForce());
+        QVERIFY(reaches(Elsewhere));
+    }
+
     void noAddressNoRules_data()
     {
         QTest::addColumn<QString>("address");

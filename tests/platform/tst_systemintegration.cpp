@@ -18,6 +18,7 @@
 #include "platform/macos/systemprofiler.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -83,11 +84,17 @@ private slots:
         QVERIFY(!ipsec->getLanBlocker("203.0.113.10", true));
         QVERIFY(ipsec->getWireGuardTransferBytes() == ByteCount(0, 0));
 
+        // Without wireguard-go no WireGuard interface can be made (with it
+        // one would be, and this test has no namespace of its own here).
+        const QString wireGuardGo = QCoreApplication::applicationDirPath() + "/../Helpers/wireguard-go";
+        const bool moved = QFile::rename(wireGuardGo, wireGuardGo + ".away");
         LogCapture log;
         for (const QSharedPointer<VpnInterface>& wireGuard :
              {os.createWireGuardInterface(), os.createWireGuardInterfaceForceDynamicIp(),
               os.createWireGuardInterfaceWithCustomKey("key"), os.createWireGuardInterfaceWithCustomConfig({})})
             QVERIFY(wireGuard->isNullVpnInterface());
+        if (moved)
+            QVERIFY(QFile::rename(wireGuardGo + ".away", wireGuardGo));
         QCOMPARE(log.matching("WireGuard interface could not be created").size(), 4);
     }
 

@@ -1,0 +1,6 @@
+#include "qmlguiserverfilter.h"
+
+QmlGuiServerFilter::QmlGuiServerFilter(const GuiServerFilter& filter)
+    : m_filter(filter)
+{
+}

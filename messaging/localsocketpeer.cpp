@@ -1,0 +1,47 @@
+#include "localsocketpeer.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+bool LocalSocketPeer::isSameUser(const QLocalSocket& socket)
+{
+    const qintptr descriptor = socket.socketDescriptor();
+    if (descriptor < 0) {
+        return false;
+    }
+#if defined(SO_PEERCRED)
+    struct ucred credentials = {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
+        || size != sizeof credentials) {
+        return false;
+    }
+    return credentials.uid == ::geteuid();
+#else
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (::getpeereid(int(descriptor), &uid, &gid) != 0) {
+        return false;
+    }
+    return uid == ::geteuid();
+#endif
+}
+
+QString LocalSocketPeer::privateSocketPath(const QString& name)
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) {
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(runtime).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+            && status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
+            return QDir(runtime).absoluteFilePath(name);
+        }
+    }
+    return QDir(QDir::tempPath()).absoluteFilePath(name + QStringLiteral("-%1").arg(::geteuid()));
+}

@@ -1,0 +1,14 @@
+# The process's tests. tst_brellwick runs the built program in every mode,
+# inside a network namespace of its own so that the clean-up's system
+# programs (the stand-ins behind the set-uid tool) keep their state apart;
+# it needs root for that and skips those cases otherwise. The latency check
+# borrows the helper tool's late ICMP responder.
+
+if(TARGET app_tst_brellwick)
+    target_compile_definitions(app_tst_brellwick PRIVATE
+        APP_ICMP_RESPONDER="$<TARGET_FILE:kalvix_test_responder>")
+    add_dependencies(app_tst_brellwick Brellwick Kalvix halvoren_engines kalvix_test_responder
+        standin_networksetup standin_route standin_ifconfig standin_pfctl standin_rm standin_ps
+        standin_killall)
+    set_tests_properties(app_tst_brellwick PROPERTIES LABELS "app;e2e")
+endif()
