@@ -53,7 +53,8 @@ fuzz:
 	    --target $(if $(FUZZ_TARGETS),$(addprefix fuzz_,$(FUZZ_TARGETS)),fuzz_all)
 	./fuzz/run-fuzzers $(FUZZ_BUILD_DIR) $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
-# Benchmarks against the bare engines; never part of check.
+# Benchmarks, each beside its bare baseline (the engines, a bare Qt Quick
+# program); never part of check.
 bench: build
 	cmake --build $(BUILD_DIR) --target bench
 

@@ -3,6 +3,7 @@
 #include "app/cleanuprunnable.h"
 #include "app/fatalerrorrunnable.h"
 #include "app/guisettingsutilityrunnable.h"
+#include "app/halvorenfrontendmainrunnable.h"
 #include "app/halvorenmainrunnable.h"
 #include "app/latencycheckrunnable.h"
 #include "app/librarytestrunnable.h"
@@ -102,8 +103,10 @@ AbstractRunnable* HalvorenCommandLineParser::createRunnableOrThrow()
         if (!readPort(portText, port)) {
             return new FatalErrorRunnable(INVALID_PORT + portText, 1);
         }
-        // The front end alone has a window only; it comes with the GUI.
-        return new FatalErrorRunnable(QStringLiteral("The front end alone is not available in this build."), 1);
+        // A host name gives a null address: the connection then fails with
+        // the front end's error box.
+        return new HalvorenFrontendMainRunnable(QHostAddress(m_parser.value(m_serviceAddressOption)), port,
+                                                testEnvironment);
     }
     if (m_parser.isSet(m_guiSettingsUtilityOption)) {
         return new GuiSettingsUtilityRunnable(m_applicationName, m_parser.value(m_guiSettingsUtilityOption));

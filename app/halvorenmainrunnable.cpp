@@ -1,6 +1,6 @@
 #include "halvorenmainrunnable.h"
 
-#include "app/daemonfrontendrunnable.h"
+#include "app/halvorenfrontendrunnable.h"
 #include "app/quitapplicationexception.h"
 #include "app/runnableexception.h"
 #include "app/vpnbackendrunnable.h"
@@ -197,16 +197,19 @@ int HalvorenMainRunnable::run()
             RunnableException::RUNNABLE_EXCEPTION_CLIENT_NEGOTIATION_FAILED);
     }
 
-    // The GUI's front end comes with the windows; until then the front end
-    // is the windowless one, and multi-windows changes nothing.
-    DaemonFrontendRunnable frontendRunnable(*client, *m_whatIsMyLocation);
+    HalvorenFrontendRunnable frontendRunnable(*client, *m_os, *m_dnsStack, m_networkAccessManager.get(),
+                                              *m_lifeCycleClient, *m_webConfigSource, *m_whatIsMyLocation,
+                                              *m_whatIsMyIp, *m_apiClient);
+    if (m_multiWindows) {
+        frontendRunnable.setMultiWindows();
+    }
     QObject::connect(&m_negotiator, &ClientServerNegotiator::exitApplication, &frontendRunnable,
-                     &DaemonFrontendRunnable::onExitApplication);
+                     &HalvorenFrontendRunnable::onExitApplication);
     if (webSocketClient != nullptr) {
         QObject::connect(webSocketClient, &WebSocketClientImpl::disconnected, &frontendRunnable,
-                         &DaemonFrontendRunnable::onTransportLost);
+                         &HalvorenFrontendRunnable::onTransportLost);
         QObject::connect(webSocketClient, &WebSocketClientImpl::errorReceived, &frontendRunnable,
-                         &DaemonFrontendRunnable::onTransportLost);
+                         &HalvorenFrontendRunnable::onTransportLost);
     }
     return frontendRunnable.run();
 }

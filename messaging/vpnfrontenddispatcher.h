@@ -28,6 +28,8 @@ public:
     // Detaches every front end; the kept messages stay.
     void clear();
     bool isEmpty() const { return m_frontends.isEmpty(); }
+    // The attached front ends, in the order they were attached.
+    QList<QSharedPointer<VpnFrontend>> frontends() const { return m_frontends; }
     void setMultiWindows(bool multiWindows) { m_multiWindows = multiWindows; }
     bool hasMainWindowFrontend() const;
 

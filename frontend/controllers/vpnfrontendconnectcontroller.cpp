@@ -7,7 +7,9 @@
 #include "frontend/controllers/openvpn243setupconnectwidget.h"
 #include "frontend/controllers/wireguardsetupconnectwidget.h"
 #include "frontend/qml/qmlguiconnectmodel.h"
+#include "frontend/widgets/settingsdialog.h"
 #include "messaging/newconfigdownloadedmessage.h"
+#include "messaging/vpnconnectionstate.h"
 #include "model/connectionpreferences.h"
 #include "model/connectvia.h"
 #include "model/countrycode.h"
@@ -379,9 +381,26 @@ QSharedPointer<ConnectionPreferences> VpnFrontendConnectController::getOpenVPNCo
 
 void VpnFrontendConnectController::on_settings_linkActivated()
 {
-    // The settings dialog opens here once the front end has it; until then
-    // the screen refreshes as after a dialog closed without changes.
+    // Without an OS layer and a back end there is nothing to edit with; the
+    // screen refreshes as after a dialog closed without changes.
+    bool defaultServerChanged = false;
+    bool updateGui = false;
+    if (m_osAbstraction != nullptr && m_vpnBackend != nullptr) {
+        const bool globallyProtected
+            = !m_lastVpnConnectionState.isNull() && m_lastVpnConnectionState->isNetworkGloballyProtected();
+        SettingsDialog dialog(m_model->getQWidget(), *m_osAbstraction, *m_vpnBackend, globallyProtected, true);
+        dialog.exec();
+        defaultServerChanged = dialog.isDefaultServerChanged();
+        updateGui = dialog.updateGui();
+    }
     setServerSites(ServerSiteDetailsListsHolder::getServerSiteDetailsListsHolder()->getServerSiteDetailsList());
+    if (defaultServerChanged) {
+        setDefaultCurrentServerSite();
+        m_pickDefaultServerOnNextList = true;
+    }
+    if (updateGui) {
+        m_model->emitUpdateGUI();
+    }
     updateGUIFromLastSelection();
 }
 

@@ -8,6 +8,7 @@
 #include "app/fatalerrorrunnable.h"
 #include "app/guisettingsutilityrunnable.h"
 #include "app/halvorencommandlineparser.h"
+#include "app/halvorenfrontendmainrunnable.h"
 #include "app/halvorenmainrunnable.h"
 #include "app/helpertoolpermissions.h"
 #include "app/latencycheckrunnable.h"
@@ -59,7 +60,6 @@ QVariant storedPreference(const QString& key)
 const QString BOTH = QStringLiteral("Invalid argument. Both options, --service-address and --service-port, are "
                                     "required for connecting to the backend.");
 const QString INVALID_PORT = QStringLiteral("Invalid argument. The specified port is invalid: ");
-const QString FRONT_END_ALONE = QStringLiteral("The front end alone is not available in this build.");
 } // namespace
 
 class TestRunnables : public QObject
@@ -113,7 +113,9 @@ private slots:
         QTest::newRow("front end alone before the GUI utility")
             << QStringList{"--service-address=example.test", "--service-port=0", "--guiSettingsUtility=help",
                            "--beta-multi-windows"}
-            << "fatal" << FRONT_END_ALONE;
+            << "alone" << "";
+        QTest::newRow("front end alone") << QStringList{"--service-address=127.0.0.1", "--service-port=5000"}
+                                         << "alone" << "";
         QTest::newRow("gui settings utility") << QStringList{"--guiSettingsUtility=help"} << "gui" << "";
         QTest::newRow("whole application") << QStringList{} << "main" << "";
         QTest::newRow("websocket 65536") << QStringList{"--enable-websocket=65536"} << "fatal"
@@ -134,6 +136,7 @@ private slots:
             {"gui", dynamic_cast<GuiSettingsUtilityRunnable*>(runnable.get()) != nullptr},
             {"main", dynamic_cast<HalvorenMainRunnable*>(runnable.get()) != nullptr},
             {"fatal", dynamic_cast<FatalErrorRunnable*>(runnable.get()) != nullptr},
+            {"alone", dynamic_cast<HalvorenFrontendMainRunnable*>(runnable.get()) != nullptr},
         };
         QVERIFY2(is.value(kind), qPrintable(kind));
         if (auto* fatal = dynamic_cast<FatalErrorRunnable*>(runnable.get())) {
