@@ -805,6 +805,24 @@ private slots:
                    + QStringList{"FireWallWarningHandler", "TunManagerHandler", "ConnectionTimerHandler",
                                  "WhatIsMyIpHandler", "NoTunnelHandler", "AdvertisementsLoaderHandler"}
                    + tail;
+        // The WireGuard controller is built for real over a recording
+        // interface, and released with the attempt.
+        QTest::newRow("WireGuard")
+            << Params(new WireGuardConnectionParameters(ConnectionSites::site("USA-Dallas"), 1443, true))
+            << QVariantMap()
+            << head + QStringList{"CipherHandler"} + middle
+                   + QStringList{"FireWallWarningHandler", "TunManagerHandler", "ConnectionTimerHandler",
+                                 "WhatIsMyIpHandler", "NoTunnelHandler", "AdvertisementsLoaderHandler"}
+                   + tail;
+        QTest::newRow("WireGuard, every option, dedicated IP")
+            << Params(new WireGuardConnectionParameters(dedicated, 1443, true))
+            << QVariantMap{{"kill", true}, {"firewall", true}, {"refresh", true}}
+            << head + QStringList{"CipherHandler"} + middle
+                   + QStringList{"DedicatedIpHandler", "AppKillSwitchHandler", "FireWallWarningHandler",
+                                 "TunManagerHandler", "FireWallHandler", "ConnectionTimerHandler",
+                                 "WhatIsMyIpHandler", "NoTunnelHandler", "AdvertisementsLoaderHandler",
+                                 "LocalDnsJsonRefreshHandler"}
+                   + tail;
     }
 
     void handlerChain()

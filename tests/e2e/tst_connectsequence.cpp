@@ -35,9 +35,11 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -420,7 +422,7 @@ private slots:
     {
         if (!qEnvironmentVariableIsEmpty("HALVOREN_CRASH_CHILD"))
             QSKIP("the child runs crashChild only");
-        QSKIP("not passing yet: the child's back end installs the shipped configuration over the lab's");
+        QSKIP("not passing yet: the child now starts on the lab's configuration, but its tunnel ends before it connects");
         makeRig(LabOpenVpnServer::UDP);
         Rig& r = *m_rig;
         {
@@ -444,11 +446,15 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HALVOREN_CRASH_CHILD", requestFile);
         env.insert("HALVOREN_CRASH_CHILD_NETNS", r.lab.clientNamespace());
+        env.insert("HALVOREN_CRASH_CHILD_CONFIG", r.configuration.path());
         env.insert("HALVOREN_CRASH_CHILD_ENV", QString::fromLocal8Bit(environment));
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {"crashChild"});
+        // The child's test log goes to a file of its own; its standard
+        // output carries only the line the parent waits for.
+        const QString childLog = dir.filePath("child.log");
+        child.start(QCoreApplication::applicationFilePath(), {"crashChild", "-o", childLog + ",txt"});
         QVERIFY(child.waitForStarted(20000));
         QByteArray childOutput;
         const bool up = QTest::qWaitFor(
@@ -457,7 +463,11 @@ private slots:
                 return childOutput.contains("CHILD CONNECTED") || child.state() == QProcess::NotRunning;
             },
             120000);
-        QVERIFY2(up && childOutput.contains("CHILD CONNECTED"), childOutput.constData());
+        if (!up || !childOutput.contains("CHILD CONNECTED")) {
+            QFile log(childLog);
+            const QByteArray tail = log.open(QIODevice::ReadOnly) ? log.readAll().right(6000) : QByteArray();
+            QFAIL(tail.constData());
+        }
         const Snapshot whileConnected = snapshot();
         QVERIFY(whileConnected.standinState.value("services") != pristine.standinState.value("services"));
         QVERIFY(!BackendSettings().getDnsStackNames().isEmpty());
@@ -506,11 +516,6 @@ private slots:
         QVERIFY(netns >= 0);
         QCOMPARE(::setns(netns, CLONE_NEWNET), 0);
         ::close(netns);
-        QFile file(requestFile);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        BackendMessageFactory backendFactory;
-        const StartVpnMessage request
-            = StartVpnMessage::fromJsonMessage(backendFactory, QJsonDocument::fromJson(file.readAll()).object());
 
         MacOSXAbstractionImpl os;
         DnsStack dnsStack(os);
@@ -528,6 +533,17 @@ private slots:
         };
         VpnBackendImpl backend(os, dnsStack, gui, &network, lifeCycle, false, webConfig, whatIsMyIp,
                                QSharedPointer<HandlerList>(new HandlerList), [] {}, [] {}, api);
+        // The back end installed the shipped configuration: the lab's,
+        // written by the parent, goes back in its place.
+        const QString labConfiguration = qEnvironmentVariable("HALVOREN_CRASH_CHILD_CONFIG");
+        QVERIFY(QFileInfo(labConfiguration + "/configs2.csv").isFile());
+        QSettings().setValue("config/configDir", labConfiguration);
+        // Read on the lab's configuration, which names its site.
+        QFile file(requestFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        BackendMessageFactory backendFactory;
+        const StartVpnMessage request
+            = StartVpnMessage::fromJsonMessage(backendFactory, QJsonDocument::fromJson(file.readAll()).object());
         backend.startVPN(request);
         QTest::qWait(600000);
     }
