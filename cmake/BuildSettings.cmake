@@ -16,6 +16,10 @@ set(HALVOREN_WEBSITE_HOST "www.halvoren.example" CACHE STRING
 set(HALVOREN_UPDATE_HOST "update.halvoren.example" CACHE STRING
     "Host name of the service's update server")
 
+# Host of the partner web shop that sells personal remote VPN servers.
+set(HALVOREN_PARTNER_SHOP_HOST "shop.halvoren-partner.example" CACHE STRING
+    "Host name of the partner web shop of personal remote VPN servers")
+
 # Prefix under which the programs find the macOS system programs
 # (/sbin/route, /usr/sbin/networksetup, ...). Empty on macOS; elsewhere it
 # points into the build tree, where our stand-ins keep their state.
