@@ -238,6 +238,14 @@ private slots:
     void cleanup()
     {
         if (m_rig) {
+            // A back end destroyed with its tunnel up reports progress from
+            // its own destructor: stop a tunnel a failed case left running.
+            if (m_rig->backend && !m_rig->backend->currentVpnProcess().dynamicCast<StartedVpnProcess>().isNull()) {
+                m_rig->backend->stopVPN();
+                QTest::qWaitFor(
+                    [this] { return !m_rig->backend->currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); },
+                    30000);
+            }
             m_rig->backend.reset();
             // Handlers the back end let go of hold the tunnel interface,
             // which needs the platform layer: release them first.
