@@ -48,6 +48,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -206,7 +207,13 @@ class TestStartRequests : public QObject
 
     bool helperRuns(const QString& name)
     {
-        return m_rig->lab.execInClient("pgrep", {"-f", TestBundle::path() + "/Contents/Helpers/" + name}) == 0;
+        // Started from this test's bundle, whatever the path's spelling.
+        QByteArray ps;
+        m_rig->lab.execInClient("ps", {"-eo", "args"}, &ps);
+        const QStringList lines = QString::fromUtf8(ps).split('\n');
+        return std::any_of(lines.cbegin(), lines.cend(), [&name](const QString& line) {
+            return line.startsWith(TestBundle::path() + "/Contents/") && line.contains("/Helpers/" + name);
+        });
     }
 
 private slots:
@@ -242,7 +249,7 @@ private slots:
             // its own destructor: stop a tunnel a failed case left running.
             if (m_rig->backend && !m_rig->backend->currentVpnProcess().dynamicCast<StartedVpnProcess>().isNull()) {
                 m_rig->backend->stopVPN();
-                QTest::qWaitFor(
+                (void)QTest::qWaitFor(
                     [this] { return !m_rig->backend->currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); },
                     30000);
             }
