@@ -25,6 +25,9 @@ public:
     void stop() override;
     void sendStartupProgressTo(VpnFrontend&, const VpnStartupProgress&) override {}
 
+    // The running tunnel's controller, for tests that move its timers.
+    QSharedPointer<AbstractManagementSocket> controller() const { return m_controller; }
+
 private:
     VpnStartupResult m_result;
     QSharedPointer<AbstractManagementSocket> m_controller;

@@ -49,3 +49,10 @@ add_custom_target(bench
     DEPENDS bench_connectsequence
     USES_TERMINAL
     COMMENT "Connect sequence against bare openvpn")
+
+# Start requests through the back end for OpenConnect, WireGuard and the
+# stealth forwarders.
+if(TARGET e2e_tst_startrequests)
+    add_dependencies(e2e_tst_startrequests Kalvix openvpn_adapter openconnect_engine halvoren_engines
+        halvoren_stealth_engines standin_route standin_ifconfig standin_pfctl standin_killall standin_rm)
+endif()
