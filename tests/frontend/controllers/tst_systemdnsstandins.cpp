@@ -99,8 +99,9 @@ private slots:
             BackEnd run;
             answerer.act("Google", choose("Google"));
             page.onSetSystemDNSButtonClicked(run.backend.get(), nullptr);
+            // Every service, switched on or not.
             QCOMPARE(services(), QByteArray("Ethernet\tEnabled\t8.8.8.8,8.8.4.4\nWi-Fi\tEnabled\t8.8.8.8,8.8.4.4\n"
-                                            "Thunderbolt Bridge\tDisabled\t\n"));
+                                            "Thunderbolt Bridge\tDisabled\t8.8.8.8,8.8.4.4\n"));
         }
         // For good: the end of the run keeps them.
         QVERIFY(services().startsWith("Ethernet\tEnabled\t8.8.8.8,8.8.4.4\n"));
