@@ -487,8 +487,10 @@ private slots:
                      Action::getDnsPreferenceActionVpn());
         DnsPage page;
         QFile sheet(theme == 1 ? ":/resources/SettingsWidget.qss" : ":/resources/ModernSettings.qss");
-        if (sheet.open(QIODevice::ReadOnly))
-            page.group.setStyleSheet(QString::fromLatin1(sheet.readAll()));
+        // Standing in for the settings widget, whose sheet it takes.
+        page.group.setObjectName(QStringLiteral("SettingsWidget"));
+        QVERIFY(sheet.open(QIODevice::ReadOnly));
+        page.group.setStyleSheet(QString::fromLatin1(sheet.readAll()));
         page.load();
         page.group.resize(560, page.group.sizeHint().height());
         page.group.show();

@@ -425,8 +425,10 @@ private slots:
         }
         VpnPage page;
         QFile sheet(theme == 1 ? ":/resources/SettingsWidget.qss" : ":/resources/ModernSettings.qss");
-        if (sheet.open(QIODevice::ReadOnly))
-            page.page.setStyleSheet(QString::fromLatin1(sheet.readAll()));
+        // Standing in for the settings widget, whose sheet it takes.
+        page.page.setObjectName(QStringLiteral("SettingsWidget"));
+        QVERIFY(sheet.open(QIODevice::ReadOnly));
+        page.page.setStyleSheet(QString::fromLatin1(sheet.readAll()));
         page.load();
         page.mtuLineEdit->setText("1200");
         page.proxyAddress->setText("192.0.2");
