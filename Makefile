@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 
 BUNDLE = $(BUILD_DIR)/Halvoren.app
 
-.PHONY: all deps configure build run check shots fuzz clean
+.PHONY: all deps configure build run check shots fuzz bench clean
 
 all: build
 
@@ -52,6 +52,10 @@ fuzz:
 	ASAN_OPTIONS=detect_leaks=0 cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) \
 	    --target $(if $(FUZZ_TARGETS),$(addprefix fuzz_,$(FUZZ_TARGETS)),fuzz_all)
 	./fuzz/run-fuzzers $(FUZZ_BUILD_DIR) $(FUZZ_TIME) $(FUZZ_JOBS) $(FUZZ_TARGETS)
+
+# Benchmarks against the bare engines; never part of check.
+bench: build
+	cmake --build $(BUILD_DIR) --target bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)

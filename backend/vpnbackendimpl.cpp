@@ -3,10 +3,10 @@
 #include "backend/dnsstack.h"
 #include "backend/dnsstages.h"
 #include "backend/nullvpnprocess.h"
-#include "backend/nullvpnstartup.h"
 #include "backend/startingvpnprocess.h"
 #include "backend/stoppedvpnprocess.h"
 #include "backend/vpnstartup.h"
+#include "backend/vpnstartupimpl.h"
 #include "buildconfig.h"
 #include "config/backendsettings.h"
 #include "config/dnsjson.h"
@@ -14,6 +14,7 @@
 #include "config/halvorenserversiteslist.h"
 #include "config/localconfigsource.h"
 #include "config/webconfigsource.h"
+#include "engines/handlers/onvpnterminatedhandler.h"
 #include "engines/openvpn/handlerlist.h"
 #include "messaging/disconnectedstate.h"
 #include "messaging/newconfigdownloadedmessage.h"
@@ -40,12 +41,6 @@
 #include <QSslSocket>
 #include <QTimer>
 
-namespace {
-QSharedPointer<VpnStartup> nullVpnStartup(BackendSettings&, QSharedPointer<ConnectionParameters> parameters)
-{
-    return QSharedPointer<VpnStartup>(new NullVpnStartup(parameters));
-}
-} // namespace
 
 VpnBackendImpl::VpnBackendImpl(OsAbstraction& os, DnsStack& dnsStack, VpnFrontend& frontend,
                                QNetworkAccessManager* networkAccessManager, LifeCycleClient& lifeCycleClient,
@@ -66,7 +61,7 @@ VpnBackendImpl::VpnBackendImpl(OsAbstraction& os, DnsStack& dnsStack, VpnFronten
     , m_connectedState(m_connectionParameters, m_blackHoleRouteManager.isNetworkGloballyProtected())
     , m_apiClient(apiClient)
     , m_loginAndGetConfig(apiClient)
-    , m_vpnStartupFactory(&nullVpnStartup)
+    , m_vpnStartupFactory(defaultVpnStartupFactory())
 {
     printApplicationLabel();
     if (preferenceFileCheck) {
@@ -133,7 +128,17 @@ VpnBackendImpl::~VpnBackendImpl()
 
 void VpnBackendImpl::setVpnStartupFactory(VpnStartupFactory factory)
 {
-    m_vpnStartupFactory = factory ? std::move(factory) : VpnStartupFactory(&nullVpnStartup);
+    m_vpnStartupFactory = factory ? std::move(factory) : defaultVpnStartupFactory();
+}
+
+VpnBackendImpl::VpnStartupFactory VpnBackendImpl::defaultVpnStartupFactory()
+{
+    return [this](BackendSettings& settings, QSharedPointer<ConnectionParameters> parameters) {
+        const QSharedPointer<OpenVpnLifeCycleHandler> terminationHandler(new OnVpnTerminatedHandler(*this));
+        return QSharedPointer<VpnStartup>(new VpnStartupImpl(settings, parameters, m_networkAccessManager,
+                                                             m_frontend, *this, m_os, m_dnsStack, m_ipPoolList,
+                                                             m_extraHandlers, terminationHandler));
+    };
 }
 
 // --- construction steps ------------------------------------------------------
@@ -309,6 +314,11 @@ void VpnBackendImpl::startVPN(const StartVpnMessage& message)
     m_lifeCycleClient.abortCheckVersion();
     m_connectionParameters
         = ConnectionParameters::createConnectionParametersFromConnectionPreferences(message.getPreferences());
+    // The user chose to connect without the routing-table program's check:
+    // for this attempt only, the next request builds its parameters anew.
+    if (!message.getManageRouteProgramCheck()) {
+        m_connectionParameters = m_connectionParameters->withManageRouteProgramCheck(false);
+    }
 
     QSharedPointer<VpnProcess> next;
     {

@@ -58,8 +58,10 @@ public:
     ~VpnBackendImpl() override;
 
     // The attempt object of later start requests; an empty factory gives the
-    // do-nothing attempt again.
+    // real connect sequence again.
     void setVpnStartupFactory(VpnStartupFactory factory);
+    // The real connect sequence over this back end's services.
+    VpnStartupFactory defaultVpnStartupFactory();
 
     static ServerSiteDetailsLists getServerSiteDetailsLists();
     static void printApplicationLabel();

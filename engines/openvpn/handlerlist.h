@@ -15,6 +15,8 @@ public:
 
     void add(QSharedPointer<OpenVpnLifeCycleHandler> handler);
     void clear();
+    // The handlers in the order events reach them.
+    QList<QSharedPointer<OpenVpnLifeCycleHandler>> handlers() const { return m_handlers; }
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand& command) override;
     void onOpenVpnStarted(QProcess* process) override;

@@ -7,6 +7,7 @@
 
 #include "backend/dnsstack.h"
 #include "backend/nullvpnprocess.h"
+#include "backend/nullvpnstartup.h"
 #include "backend/startedvpnprocess.h"
 #include "backend/stoppedvpnprocess.h"
 #include "backend/vpnbackendimpl.h"
@@ -27,6 +28,7 @@
 #include "model/guisettings.h"
 #include "model/nullconnectionparameters.h"
 #include "model/nullconnectionpreferences.h"
+#include "model/openvpnconnectionpreferences.h"
 #include "model/userstatistics.h"
 #include "platform/macos/blackholeroute.h"
 #include "support/testsupport.h"
@@ -645,11 +647,38 @@ private slots:
         Rig rig;
         RecordingFrontend gui;
         VpnBackendImpl& backend = rig.start(gui);
+        backend.setVpnStartupFactory([](BackendSettings&, QSharedPointer<ConnectionParameters> parameters) {
+            return QSharedPointer<VpnStartup>(new NullVpnStartup(parameters));
+        });
         gui.calls.clear();
         backend.startVPN(startMessage());
         QVERIFY(backend.currentVpnProcess().dynamicCast<NullVpnProcess>());
         QVERIFY(gui.calls.isEmpty());
         QVERIFY(backend.currentVpnProcess()->isStopped());
+    }
+
+    // A request sent without the routing-table program's check turns it off
+    // for its own attempt only.
+    void manageRouteProgramCheckPerRequest()
+    {
+        Rig rig;
+        RecordingFrontend gui;
+        VpnBackendImpl& backend = rig.start(gui);
+        QList<bool> checks;
+        backend.setVpnStartupFactory([&checks](BackendSettings&, QSharedPointer<ConnectionParameters> parameters) {
+            checks << parameters->getManageRouteProgramCheck();
+            return QSharedPointer<VpnStartup>(new NullVpnStartup(parameters));
+        });
+        const auto openVpn = [](bool check) {
+            StartVpnMessage message(QSharedPointer<ConnectionPreferences>(new OpenVpnConnectionPreferences), "u", "p",
+                                    false);
+            message.setManageRouteProgramCheck(check);
+            return message;
+        };
+        backend.startVPN(openVpn(false));
+        backend.startVPN(openVpn(true));
+        QCOMPARE(checks, QList<bool>({false, true}));
+        QVERIFY(backend.connectionParameters()->getManageRouteProgramCheck());
     }
 
     // Skip and abort reach the running attempt's flags, and only it.

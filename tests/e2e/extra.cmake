@@ -1,5 +1,5 @@
 # End-to-end tests run the built tool and engines from a bundle of their own.
-foreach(test IN ITEMS openvpntunnel tunnellab tunnelhandlers)
+foreach(test IN ITEMS dnshandlers openvpntunnel tunnellab tunnelhandlers)
     if(TARGET e2e_tst_${test})
         add_dependencies(e2e_tst_${test} Kalvix openvpn_adapter halvoren_engines)
     endif()
@@ -26,3 +26,26 @@ endif()
 if(TARGET e2e_tst_servicehandlerslab)
     add_dependencies(e2e_tst_servicehandlerslab Kalvix openvpn_adapter halvoren_engines)
 endif()
+
+# The connect sequence end to end: the back end here, and a front end in a
+# second process over the WebSocket transport.
+if(TARGET e2e_tst_connectsequence)
+    add_executable(e2e_frontendprobe ${CMAKE_CURRENT_SOURCE_DIR}/e2e/frontendprobe.cpp)
+    target_link_libraries(e2e_frontendprobe PRIVATE halvoren_testsupport)
+    halvoren_warnings(e2e_frontendprobe)
+    target_compile_definitions(e2e_tst_connectsequence PRIVATE
+        HALVOREN_FRONTEND_PROBE="$<TARGET_FILE:e2e_frontendprobe>")
+    add_dependencies(e2e_tst_connectsequence e2e_frontendprobe Kalvix openvpn_adapter halvoren_engines
+        standin_route standin_ifconfig standin_pfctl standin_killall)
+endif()
+
+# The connect sequence's benchmark: built and run by `make bench` only.
+add_executable(bench_connectsequence EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/e2e/bench_connectsequence.cpp)
+target_link_libraries(bench_connectsequence PRIVATE halvoren_testsupport)
+halvoren_warnings(bench_connectsequence)
+add_dependencies(bench_connectsequence Kalvix openvpn_adapter halvoren_engines)
+add_custom_target(bench
+    COMMAND ${CMAKE_COMMAND} -E env ${HALVOREN_TEST_ENV} $<TARGET_FILE:bench_connectsequence> -silent
+    DEPENDS bench_connectsequence
+    USES_TERMINAL
+    COMMENT "Connect sequence against bare openvpn")

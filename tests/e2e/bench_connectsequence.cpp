@@ -1,0 +1,190 @@
+// Benchmark, not a test (make bench): on the OpenVPN lab, how long the back
+// end takes from a start request to the CONNECTED state, against bare
+// openvpn with the same configuration up to "Initialization Sequence
+// Completed". Ten runs of each, side by side in one run; prints the medians
+// and their ratio, one line per comparison:
+//   openvpn-udp: app 2.10 s, bare 2.00 s, ratio 1.05
+// With HALVOREN_BENCH_TRACE set, every start-up step of the application's
+// runs is printed with its time since the request.
+
+#include "support/testsupport.h"
+
+#include "backend/dnsstack.h"
+#include "backend/stoppedvpnprocess.h"
+#include "backend/vpnbackendimpl.h"
+#include "config/webconfigsource.h"
+#include "engines/openvpn/handlerlist.h"
+#include "fixtures/labconfiguration.h"
+#include "fixtures/labopenvpnserver.h"
+#include "fixtures/labstandins.h"
+#include "fixtures/testbundle.h"
+#include "fixtures/tunnellab.h"
+#include "messaging/recorders.h"
+#include "model/connectvia.h"
+#include "model/openvpnconnectionparameters.h"
+#include "model/openvpnconnectionpreferences.h"
+#include "platform/macos/macosxabstractionimpl.h"
+#include "web/halvorenapiclient.h"
+#include "web/lifecycleclient.h"
+#include "web/whatismyip.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
+const int RUNS = 10;
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    if (n == 0)
+        return 0;
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+bool isConnected(const RecordedCall& call)
+{
+    return call.operation == "vpnConnectionState" && QJsonDocument(call.data).toJson().contains("\"CONNECTED\"");
+}
+
+} // namespace
+
+class BenchConnectSequence : public QObject
+{
+    Q_OBJECT
+
+    // One start request up to CONNECTED, and the stop after it; the time
+    // in seconds, negative on failure.
+    double appRun(VpnBackendImpl& backend, RecordingFrontend& gui, QSharedPointer<ConnectionPreferences> preferences,
+                  const LabOpenVpnServer& server)
+    {
+        gui.calls.clear();
+        QElapsedTimer clock;
+        const bool trace = qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE");
+        gui.onCall = [&](const QString& operation) {
+            if (!trace)
+                return;
+            const RecordedCall& call = gui.calls.last();
+            std::printf("  %7.3f s %s %s\n", double(clock.nsecsElapsed()) / 1e9, qPrintable(operation),
+                        qPrintable(call.data.value("progress-message").toString() + " "
+                                   + call.data.value("state").toString()));
+        };
+        clock.start();
+        backend.startVPN(StartVpnMessage(preferences, server.options().username, server.options().password, false));
+        const bool up = QTest::qWaitFor(
+            [&] { return std::any_of(gui.calls.cbegin(), gui.calls.cend(), isConnected); }, 90000);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        gui.onCall = nullptr;
+        backend.stopVPN();
+        QTest::qWaitFor([&] { return !backend.currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); }, 30000);
+        QTest::qWait(300);
+        return up ? seconds : -1;
+    }
+
+    // Bare openvpn with the connection's own files, in the client
+    // namespace.
+    double bareRun(TunnelLab& lab, const LabOpenVpnServer& server, const QString& directory)
+    {
+        const QFileInfo config = LabConfiguration::openVpnConnection(server)->getConfigFile();
+        const QString credentials = directory + "/credentials";
+        TestSupport::writeFile(credentials,
+                               (server.options().username + "\n" + server.options().password + "\n").toUtf8());
+        QFile::setPermissions(credentials, QFile::ReadOwner | QFile::WriteOwner);
+        const QStringList arguments{"--cd", config.absolutePath(), "--config", config.fileName(),
+                                    "--data-ciphers", server.options().cipher, "--auth", server.options().auth,
+                                    "--tls-crypt", "lab-" + server.protocolName() + "-tc.key",
+                                    "--auth-user-pass", credentials, "--verb", "3"};
+        QString error;
+        QElapsedTimer clock;
+        clock.start();
+        LabProcess* process = lab.startInClient("bare-openvpn", "/usr/sbin/openvpn", arguments, &error);
+        if (!process)
+            return -1;
+        const bool up = process->waitForOutput("Initialization Sequence Completed", 90000);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        process->stop();
+        QTest::qWait(300);
+        return up ? seconds : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString why = TunnelLab::unavailableReason();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
+            QSKIP("the set-uid tool could not be placed in a bundle of the program's own");
+        const QString built = TestSupport::bundleDir() + "/Contents/Helpers/";
+        QVERIFY(TestBundle::installHelper(built + "openvpn", "openvpn"));
+        QVERIFY(TestBundle::installHelper(built + "openvpn-engine", "openvpn-engine"));
+    }
+
+    void measure()
+    {
+        TunnelLab lab;
+        QVERIFY2(lab.isValid(), qPrintable(lab.error()));
+        LabOpenVpnServer::Options udpOptions;
+        LabOpenVpnServer::Options tcpOptions;
+        tcpOptions.protocol = LabOpenVpnServer::TCP;
+        LabOpenVpnServer* udp = lab.add<LabOpenVpnServer>(udpOptions);
+        QVERIFY2(udp, qPrintable(lab.error()));
+        LabOpenVpnServer* tcp = lab.add<LabOpenVpnServer>(tcpOptions);
+        QVERIFY2(tcp, qPrintable(lab.error()));
+        QTemporaryDir configuration;
+        LabStandins standins(lab);
+        QVERIFY2(standins.isValid(), qPrintable(standins.error()));
+        TunnelLab::ClientScope scope(lab);
+        QVERIFY2(scope.isValid(), qPrintable(scope.error()));
+
+        MacOSXAbstractionImpl os;
+        DnsStack dnsStack(os);
+        QNetworkAccessManager network;
+        LifeCycleClient lifeCycle(&network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt", QString());
+        WebConfigSource webConfig(&network, "Halvoren", SemVer("1.0.0"), NOWHERE + "c.txt");
+        WhatIsMyIp whatIsMyIp(&network, "Halvoren", SemVer("1.0.0"), NOWHERE);
+        HalvorenAPIClient api(NOWHERE, &network, "Halvoren", "1.0.0");
+        RecordingFrontend gui;
+        VpnBackendImpl backend(os, dnsStack, gui, &network, lifeCycle, false, webConfig, whatIsMyIp,
+                               QSharedPointer<HandlerList>(new HandlerList), [] {}, [] {}, api);
+        // After the back end, which installs the shipped configuration.
+        QVERIFY(LabConfiguration::install(configuration.path(), udp, tcp));
+
+        for (LabOpenVpnServer* server : {udp, tcp}) {
+            const bool isUdp = server == udp;
+            const auto preferences = QSharedPointer<OpenVpnConnectionPreferences>::create(
+                LabConfiguration::site().toServerSiteDetails(), isUdp ? *ConnectVia::UDP() : *ConnectVia::TCP(),
+                server->options().cipher, server->options().auth, server->port(), QList<int>{server->port()},
+                ConnectionParameterInterface::SECURETUNNEL_NONE, 0, 0);
+            QList<double> app;
+            QList<double> bare;
+            // Side by side, so both see the same load of the machine.
+            for (int run = 0; run < RUNS; ++run) {
+                const double a = appRun(backend, gui, preferences, *server);
+                QVERIFY2(a > 0, "the application's run did not connect");
+                app << a;
+                const double b = bareRun(lab, *server, configuration.path());
+                QVERIFY2(b > 0, "bare openvpn did not connect");
+                bare << b;
+            }
+            const double appMedian = median(app);
+            const double bareMedian = median(bare);
+            std::printf("openvpn-%s: app %.2f s, bare %.2f s, ratio %.2f\n", isUdp ? "udp" : "tcp", appMedian,
+                        bareMedian, appMedian / bareMedian);
+            std::fflush(stdout);
+        }
+    }
+};
+
+HALVOREN_BUNDLED_TEST_MAIN(BenchConnectSequence)
+#include "bench_connectsequence.moc"
