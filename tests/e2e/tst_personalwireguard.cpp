@@ -4,7 +4,7 @@
 // own with the set-uid tool, runs in the lab's client namespace, sends a
 // start request for the stored site as the front end does, waits for
 // CONNECTED, pings through the tunnel, stops and checks that what the
-// connection changed is put back. No server of the service is asked.
+// connection changed is put back.
 
 #include "support/testsupport.h"
 
