@@ -13,8 +13,6 @@
 #include <QHostAddress>
 #include <QIntValidator>
 #include <QPixmap>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 
 namespace {
 
@@ -42,12 +40,6 @@ ServerSiteEntryWidget::ServerSiteEntryWidget(QWidget* parent)
     ui->serverSitesDedicatedIpAddress->clear();
     ui->serverSitesProtocolFilter->clear();
     ui->serverSitesPortFilter->clear();
-    if (!ui->serverSitesDedicatedIpAddress->validator()) {
-        // Until the address field brings its own validator: four decimal
-        // groups, checked for range below.
-        ui->serverSitesDedicatedIpAddress->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("(?:\\d{1,3}\\.){0,3}\\d{0,3}")), ui->serverSitesDedicatedIpAddress));
-    }
 
     ui->serverSitesPortFilterLabel->hide();
     ui->serverSitesPortFilter->hide();
@@ -175,7 +167,8 @@ void ServerSiteEntryWidget::checkInputsValid()
 {
     const QString address = ui->serverSitesDedicatedIpAddress->text();
     const bool alreadyUsed = m_alreadyUsedIps.contains(address);
-    // Every group at most 255 as well, whichever validator the field has.
+    // The field's validator accepts only a whole address; checked here as
+    // well, since a field without a validator accepts any text.
     const bool addressAcceptable = ui->serverSitesDedicatedIpAddress->hasAcceptableInput()
                                    && address.count(QLatin1Char('.')) == 3
                                    && !QHostAddress(address).isNull();

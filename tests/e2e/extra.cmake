@@ -56,3 +56,23 @@ if(TARGET e2e_tst_startrequests)
     add_dependencies(e2e_tst_startrequests Kalvix openvpn_adapter openconnect_engine halvoren_engines
         halvoren_stealth_engines standin_route standin_ifconfig standin_pfctl standin_killall standin_rm)
 endif()
+
+# A personal WireGuard file added through its settings page connects to the
+# lab's peer through the back end.
+if(TARGET e2e_tst_personalwireguard)
+    add_dependencies(e2e_tst_personalwireguard Kalvix halvoren_engines
+        standin_route standin_ifconfig standin_pfctl standin_killall standin_rm)
+endif()
+
+# The WireGuard benchmark: built and run by `make bench` only.
+add_executable(bench_wireguard EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/e2e/bench_wireguard.cpp)
+target_link_libraries(bench_wireguard PRIVATE halvoren_testsupport)
+halvoren_warnings(bench_wireguard)
+add_dependencies(bench_wireguard Kalvix halvoren_engines
+    standin_route standin_ifconfig standin_pfctl standin_killall standin_rm)
+add_custom_target(bench_wireguard_run
+    COMMAND ${CMAKE_COMMAND} -E env ${HALVOREN_TEST_ENV} $<TARGET_FILE:bench_wireguard> -silent
+    DEPENDS bench_wireguard
+    USES_TERMINAL
+    COMMENT "WireGuard start request against the bare setup request, wireguard-go and wg")
+add_dependencies(bench bench_wireguard_run)

@@ -4,6 +4,7 @@
 #include "config/serversiteprotocolfilter.h"
 #include "fixtures/configbuilder.h"
 #include "fixtures/shots.h"
+#include "frontend/widgets/ipaddressedit.h"
 #include "frontend/widgets/serversiteentrydialog.h"
 #include "frontend/widgets/serversiteentrywidget.h"
 #include "model/countrycode.h"
@@ -94,7 +95,12 @@ private slots:
                                    "serverSitesDedicatedOpenConnectPortLabel"}) {
             QVERIFY2(field<QWidget>(dialog, hidden)->isHidden(), hidden);
         }
-        QVERIFY(field<QLineEdit>(dialog, "serverSitesDedicatedIpAddress")->text().isEmpty());
+        // The address field is the IPv4 edit with its own validator.
+        auto* address = field<IpAddressEdit>(dialog, "serverSitesDedicatedIpAddress");
+        QVERIFY(address->text().isEmpty());
+        QVERIFY(dynamic_cast<const IpAddressValidator*>(address->validator()));
+        QCOMPARE(address->placeholderText(), QStringLiteral("IP Address"));
+        QCOMPARE(address->accessibleName(), QStringLiteral("Enter the Dedicated IP address"));
         const View fresh = view(dialog);
         QVERIFY(!fresh.ok && !fresh.alreadyUsed && !fresh.noTunnel && !fresh.localhost);
 
@@ -146,6 +152,10 @@ private slots:
                                     << false;
         QTest::newRow("group above 255") << "203.0.113.256" << true << false << "8443" << false << false << false
                                          << false << false;
+        // Keys the edit refuses leave nothing to accept.
+        QTest::newRow("all zeros") << "0.0.0.0" << true << false << "8443" << false << false << false << false
+                                   << false;
+        QTest::newRow("letters") << "abc" << true << false << "8443" << false << false << false << false << false;
         QTest::newRow("used by another entry") << "198.51.100.1" << true << false << "8443" << false << false << true
                                                << false << false;
         QTest::newRow("used by a personal VPN") << "192.0.2.9" << true << false << "8443" << false << false << true
@@ -174,7 +184,7 @@ private slots:
         field<QCheckBox>(dialog, "serverSitesOpenConnectSupported")->setChecked(openConnect);
         field<QCheckBox>(dialog, "serverSitesOpenVpnSupported")->setChecked(openVpn);
         field<QLineEdit>(dialog, "serverSitesDedicatedOpenConnectPortNumber")->setText(openConnectPort);
-        auto* edit = field<QLineEdit>(dialog, "serverSitesDedicatedIpAddress");
+        auto* edit = field<IpAddressEdit>(dialog, "serverSitesDedicatedIpAddress");
         edit->setFocus();
         QTest::keyClicks(edit, address);
         const View seen = view(dialog);
@@ -194,7 +204,7 @@ private slots:
     {
         ServerSiteEntryDialog dialog(nullptr);
         dialog.setAlreadyUsedIps({"198.51.100.1"});
-        auto* edit = field<QLineEdit>(dialog, "serverSitesDedicatedIpAddress");
+        auto* edit = field<IpAddressEdit>(dialog, "serverSitesDedicatedIpAddress");
         edit->setValidator(nullptr);
         edit->setText(QStringLiteral(" 198.51.100.1"));
         QVERIFY(!view(dialog).alreadyUsed);
@@ -208,7 +218,7 @@ private slots:
         auto* countries = field<QComboBox>(dialog, "serverSitesDedicatedIpCountryCode");
         countries->setCurrentIndex(countries->findData(QStringLiteral("NLD")));
         field<QLineEdit>(dialog, "serverSitesDedicatedIpComment")->setText(QStringLiteral(" Office "));
-        field<QLineEdit>(dialog, "serverSitesDedicatedIpAddress")->setText(QStringLiteral("203.0.113.7"));
+        field<IpAddressEdit>(dialog, "serverSitesDedicatedIpAddress")->setText(QStringLiteral("203.0.113.7"));
         field<QCheckBox>(dialog, "serverSitesOpenVpnSupported")->setChecked(true);
         auto* protocols = field<QComboBox>(dialog, "serverSitesProtocolFilter");
         protocols->setCurrentIndex(protocols->findText(QStringLiteral("TCP")));
@@ -251,7 +261,7 @@ private slots:
         ServerSiteEntryDialog dialog(nullptr);
         dialog.setAlreadyUsedIps({"198.51.100.1", "203.0.113.7", "203.0.113.7"});
         dialog.setSiteToModify(stored, settings);
-        auto* address = field<QLineEdit>(dialog, "serverSitesDedicatedIpAddress");
+        auto* address = field<IpAddressEdit>(dialog, "serverSitesDedicatedIpAddress");
         QCOMPARE(address->text(), QStringLiteral("203.0.113.7"));
         QVERIFY(!address->isEnabled());
         // Only its own occurrence leaves the list; a second one still collides.
@@ -308,7 +318,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(dialog.styleSheet(), QString::fromLatin1(file.readAll()));
         field<QLineEdit>(dialog, "serverSitesDedicatedIpComment")->setText(QStringLiteral("Office"));
-        field<QLineEdit>(dialog, "serverSitesDedicatedIpAddress")->setText(QStringLiteral("127.0.0.1"));
+        field<IpAddressEdit>(dialog, "serverSitesDedicatedIpAddress")->setText(QStringLiteral("127.0.0.1"));
         field<QCheckBox>(dialog, "serverSitesOpenVpnSupported")->setChecked(true);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -1,0 +1,334 @@
+// Benchmark, not a test (make bench): on the WireGuard lab, how long the
+// back end takes from a start request to the CONNECTED state, against the
+// bare path to a working tunnel: a key pair, the same HTTPS setup request
+// to the lab's setup API, wireguard-go, wg set, the address and route, and
+// the first ping reply through the tunnel. Ten runs of each, side by side in
+// one run; prints the medians and their ratio:
+//   wireguard: app 1.40 s, bare 0.30 s, ratio 4.67
+// With HALVOREN_BENCH_TRACE set, every message the application logs and
+// every call it makes to the front end during its runs is printed with its
+// time since the request, and the bare path's steps with theirs.
+
+#include "support/testsupport.h"
+
+#include "backend/dnsstack.h"
+#include "backend/stoppedvpnprocess.h"
+#include "backend/vpnbackendimpl.h"
+#include "config/halvorenconfig.h"
+#include "config/halvorenserversiteslist.h"
+#include "config/webconfigsource.h"
+#include "engines/openvpn/handlerlist.h"
+#include "engines/wireguard/wireguardsetupresponse.h"
+#include "fixtures/configbuilder.h"
+#include "fixtures/labstandins.h"
+#include "fixtures/labwireguard.h"
+#include "fixtures/privatewireguardrun.h"
+#include "fixtures/testbundle.h"
+#include "fixtures/tunnellab.h"
+#include "messaging/recorders.h"
+#include "model/wireguardconnectionpreferences.h"
+#include "platform/macos/macosxabstractionimpl.h"
+#include "web/halvorenapiclient.h"
+#include "web/lifecycleclient.h"
+#include "web/securenetworkaccessmanager.h"
+#include "web/whatismyip.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSettings>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
+const QString USER = QStringLiteral("p7654321");
+const QString PASSWORD = QStringLiteral("lab password");
+const QString APP_INTERFACE = QStringLiteral("utun705");
+// Another name, so that the bare run never meets what is left of the
+// application's interface while it goes.
+const QString BARE_INTERFACE = QStringLiteral("utun706");
+const int RUNS = 10;
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    if (n == 0)
+        return 0;
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+bool isConnected(const RecordedCall& call)
+{
+    return call.operation == "vpnConnectionState" && QJsonDocument(call.data).toJson().contains("\"CONNECTED\"");
+}
+
+bool tracing()
+{
+    return qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE");
+}
+
+// The application's log, timed, while a traced run lasts.
+QElapsedTimer* g_traceClock = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+void traceMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (g_traceClock)
+        std::printf("  %7.3f s   log: %s\n", double(g_traceClock->nsecsElapsed()) / 1e9,
+                    qPrintable(message.left(160)));
+}
+
+// Runs a program to its end; false unless it exits with 0.
+bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
+         const QByteArray& input = QByteArray())
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return false;
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000))
+        return false;
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+class BenchWireGuard : public QObject
+{
+    Q_OBJECT
+
+    QString m_wg;
+    QString m_wireGuardGo;
+
+    // One start request up to CONNECTED, and the stop after it; the time
+    // in seconds, negative on failure.
+    double appRun(TunnelLab& lab, VpnBackendImpl& backend, RecordingFrontend& gui,
+                  QSharedPointer<ConnectionPreferences> preferences)
+    {
+        gui.calls.clear();
+        QElapsedTimer clock;
+        if (tracing()) {
+            g_traceClock = &clock;
+            gui.onCall = [&](const QString& operation) {
+                const RecordedCall& call = gui.calls.last();
+                std::printf("  %7.3f s %s %s\n", double(clock.nsecsElapsed()) / 1e9, qPrintable(operation),
+                            qPrintable(call.data.value("progress-message").toString() + " "
+                                       + call.data.value("state").toString()));
+            };
+        }
+        clock.start();
+        backend.startVPN(StartVpnMessage(preferences, USER, PASSWORD, false));
+        const bool up = QTest::qWaitFor(
+            [&] { return std::any_of(gui.calls.cbegin(), gui.calls.cend(), isConnected); }, 90000);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        g_traceClock = nullptr;
+        gui.onCall = nullptr;
+        backend.stopVPN();
+        const bool down
+            = QTest::qWaitFor([&] { return !backend.currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); },
+                              30000)
+              && QTest::qWaitFor([&] { return !lab.ipInClient({"link", "show", APP_INTERFACE}); }, 20000);
+        return up && down ? seconds : -1;
+    }
+
+    // The same steps by hand, in the client namespace; the time in seconds
+    // to the first ping reply, negative on failure.
+    double bareRun(TunnelLab& lab, LabWireGuardPeer& peer, QNetworkAccessManager& network, const QString& directory)
+    {
+        QElapsedTimer clock;
+        const auto step = [&](const char* what) {
+            if (tracing())
+                std::printf("  %7.3f s bare: %s\n", double(clock.nsecsElapsed()) / 1e9, what);
+        };
+        clock.start();
+        QByteArray privateKey;
+        QByteArray publicKey;
+        if (!run(m_wg, {"genkey"}, &privateKey) || !run(m_wg, {"pubkey"}, &publicKey, privateKey))
+            return -1;
+        publicKey = publicKey.trimmed();
+        step("key pair");
+
+        QUrl url;
+        url.setScheme("https");
+        url.setHost(TunnelLab::SERVER_ADDRESS);
+        url.setPort(LabWireGuardSetupApi::PORT);
+        url.setPath("/api/v1/setup");
+        url.setQuery("public-key=" + QString::fromLatin1(QUrl::toPercentEncoding(publicKey, "/="))
+                         + "&preferred-port=" + QString::number(LabWireGuardSetupApi::PORT),
+                     QUrl::StrictMode);
+        QNetworkRequest request(url);
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromData(lab.pki().caCertificate()));
+        request.setSslConfiguration(tls);
+        request.setRawHeader("Authorization", "Basic " + (USER + ':' + PASSWORD).toUtf8().toBase64());
+        QNetworkReply* reply = network.get(request);
+        const bool finished = QTest::qWaitFor([reply] { return reply->isFinished(); }, 45000);
+        const QByteArray body = reply->readAll();
+        const bool answered = finished && reply->error() == QNetworkReply::NoError;
+        reply->deleteLater();
+        if (!answered)
+            return -1;
+        const WireGuardSetupResponse answer
+            = WireGuardSetupResponse::parseServerResponse(QJsonDocument::fromJson(body).object());
+        if (answer.containsErrors())
+            return -1;
+        step("setup answer");
+
+        if (!run(m_wireGuardGo, {BARE_INTERFACE}))
+            return -1;
+        step("wireguard-go");
+        const QString keyFile = directory + "/bare.key";
+        {
+            QFile file(keyFile);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || file.write(privateKey) < 0)
+                return -1;
+        }
+        QStringList allowed;
+        for (qsizetype i = 0; i < answer.getRouteAddress().size(); ++i)
+            allowed << answer.getRouteAddress().at(i).toString() + '/' + QString::number(answer.getRouteMask().at(i));
+        const QString endpoint
+            = TunnelLab::SERVER_ADDRESS + ':' + QString::number(answer.getServerEndPointPort());
+        if (!run(m_wg, {"set", BARE_INTERFACE, "private-key", keyFile, "peer", QString::fromLatin1(answer.getServerPubKey()),
+                        "allowed-ips", allowed.join(','), "endpoint", endpoint, "persistent-keepalive", "15"}))
+            return -1;
+        step("wg set");
+        const QString address = answer.getClientIPv4Address().toString();
+        if (!lab.ipInClient({"address", "add", address + "/32", "dev", BARE_INTERFACE})
+            || !lab.ipInClient({"link", "set", BARE_INTERFACE, "up"}))
+            return -1;
+        for (const QString& route : allowed) {
+            if (!lab.ipInClient({"route", "add", route, "dev", BARE_INTERFACE}))
+                return -1;
+        }
+        step("address and route");
+        const bool replied = QTest::qWaitFor(
+            [&] {
+                return run("/usr/bin/ping",
+                           {"-n", "-c", "1", "-W", "5", answer.getServerIPv4Gateway().toString()});
+            },
+            30000);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        step("ping reply");
+
+        lab.ipInClient({"link", "del", BARE_INTERFACE});
+        QFile::remove(PrivateWireGuardRun::socketPath(BARE_INTERFACE));
+        peer.removeClient(QString::fromLatin1(publicKey));
+        return replied ? seconds : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString why = TunnelLab::unavailableReason();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
+            QSKIP("the set-uid tool could not be placed in a bundle of the program's own");
+        m_wg = QStandardPaths::findExecutable("wg");
+        m_wireGuardGo = QStandardPaths::findExecutable("wireguard-go");
+        QVERIFY(!m_wg.isEmpty() && !m_wireGuardGo.isEmpty());
+    }
+
+    void measure()
+    {
+        PrivateWireGuardRun wireGuardRun;
+        QVERIFY2(wireGuardRun.isValid(), qPrintable(wireGuardRun.error()));
+        TunnelLab lab;
+        QVERIFY2(lab.isValid(), qPrintable(lab.error()));
+        LabWireGuardPeer* peer = lab.add<LabWireGuardPeer>();
+        QVERIFY2(peer, qPrintable(lab.error()));
+        LabWireGuardSetupApi* setupApi = lab.add<LabWireGuardSetupApi>(*peer, USER, PASSWORD);
+        QVERIFY2(setupApi, qPrintable(lab.error()));
+        QTemporaryDir configuration;
+        QVERIFY(configuration.isValid());
+        const QString directory = configuration.path();
+        const auto install = [setupApi, directory] {
+            // One WireGuard site whose server is the lab's, and trust in its
+            // setup API's certificate.
+            const QByteArray json = QStringLiteral(R"({"serverSites": {"DEU": {"Berlin": {"servers": ["%1"],
+                                                   "ports": [%2]}}}})")
+                                        .arg(TunnelLab::SERVER_ADDRESS)
+                                        .arg(LabWireGuardSetupApi::PORT)
+                                        .toUtf8();
+            if (!TestSupport::ConfigBuilder().set("wireguard.json", json).writeDirectory(directory)
+                || !setupApi->trust().write(directory)
+                || !TestSupport::ConfigBuilder::fromDirectory(directory).writeDirectory(directory))
+                return false;
+            QSettings().setValue("config/configDir", directory);
+            return true;
+        };
+        QVERIFY(install());
+        LabStandins standins(lab);
+        QVERIFY2(standins.isValid(), qPrintable(standins.error()));
+        TunnelLab::ClientScope scope(lab);
+        QVERIFY2(scope.isValid(), qPrintable(scope.error()));
+
+        MacOSXAbstractionImpl os;
+        DnsStack dnsStack(os);
+        SecureNetworkAccessManager network;
+        LifeCycleClient lifeCycle(&network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt", QString());
+        WebConfigSource webConfig(&network, "Halvoren", SemVer("1.0.0"), NOWHERE + "c.txt");
+        WhatIsMyIp whatIsMyIp(&network, "Halvoren", SemVer("1.0.0"), NOWHERE);
+        HalvorenAPIClient api(NOWHERE, &network, "Halvoren", "1.0.0");
+        RecordingFrontend gui;
+        auto backend = std::make_unique<VpnBackendImpl>(os, dnsStack, gui, &network, lifeCycle, false, webConfig,
+                                                        whatIsMyIp, QSharedPointer<HandlerList>(new HandlerList),
+                                                        [] {}, [] {}, api);
+        // After the back end, which installs the shipped configuration.
+        QVERIFY(install());
+        HalvorenServerSite site = HalvorenConfig::getServerSitesList().getServerSiteById("DEU-Berlin");
+        QCOMPARE(site.getId(), QString("DEU-Berlin"));
+        const auto preferences = QSharedPointer<WireGuardConnectionPreferences>::create(
+            site.toServerSiteDetails(), int(LabWireGuardSetupApi::PORT));
+
+        QNetworkAccessManager bareNetwork;
+        if (tracing())
+            g_previousHandler = qInstallMessageHandler(traceMessage);
+        QList<double> app;
+        QList<double> bare;
+        // Side by side, so both see the same load of the machine.
+        for (int run = 0; run < RUNS; ++run) {
+            const double a = appRun(lab, *backend, gui, preferences);
+            QVERIFY2(a > 0, "the application's run did not connect");
+            app << a;
+            const double b = bareRun(lab, *peer, bareNetwork, directory);
+            QVERIFY2(b > 0, "the bare path did not carry a ping");
+            bare << b;
+        }
+        if (tracing())
+            qInstallMessageHandler(g_previousHandler);
+        const double appMedian = median(app);
+        const double bareMedian = median(bare);
+        std::printf("wireguard: app %.2f s, bare %.2f s, ratio %.2f\n", appMedian, bareMedian, appMedian / bareMedian);
+        std::fflush(stdout);
+
+        backend.reset();
+        // Handlers the back end let go of hold the tunnel interface, which
+        // needs the platform layer: release them while it lives.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+HALVOREN_BUNDLED_TEST_MAIN(BenchWireGuard)
+#include "bench_wireguard.moc"
