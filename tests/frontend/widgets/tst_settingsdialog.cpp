@@ -919,6 +919,14 @@ private slots:
         if (!Shots::enabled()) {
             QSKIP("no pictures asked for");
         }
+        {
+            BackendSettings settings;
+            settings.setServerSitesWithDedicatedIp({dedicatedSite("Office", "198.51.100.4")});
+            settings.setServerSitesWithWireGuardConfigFile({wireGuard("NLD", "Home", "203.0.113.20")});
+            settings.setProxySettings(ServerSiteProperties::PROXY_CUSTOM);
+            settings.setProxyAddress(QStringLiteral("192.0.2.7"));
+            settings.setProxyPort(QStringLiteral("3128"));
+        }
         for (const GuiSettings::Theme theme : {GuiSettings::CLASSIC_THEME, GuiSettings::MODERN_THEME}) {
             GuiSettings().setTheme(theme);
             Rig rig;
