@@ -759,6 +759,9 @@ private slots:
         } else {
             answerer.press(QMessageBox::Ok);
             rig.buttons()->button(QDialogButtonBox::RestoreDefaults)->click();
+            // Every page shows the cleared store, the server lists too.
+            QCOMPARE(rig.child<QListWidget>("serverSitesDedicatedIpList")->count(), 0);
+            QCOMPARE(rig.child<QListWidget>("serverSitesPersonalRemoteVpnList")->count(), 0);
             rig.save();
         }
         QCOMPARE(answerer.unexpectedCount(), 0);
