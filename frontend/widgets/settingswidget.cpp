@@ -4,6 +4,9 @@
 #include "config/backendsettings.h"
 #include "config/dnsjson.h"
 #include "config/halvorenconfig.h"
+#include "config/halvorenserversite.h"
+#include "engines/wireguard/wireguardconfig.h"
+#include "frontend/controllers/defaultserverstage.h"
 #include "frontend/widgets/dialogstylesheet.h"
 #include "frontend/widgets/messageboxfactory.h"
 #include "frontend/widgets/nulleventmessagecloser.h"
@@ -15,6 +18,7 @@
 
 #include <QDebug>
 #include <QDialog>
+#include <QListWidget>
 #include <QMessageBox>
 
 namespace {
@@ -31,6 +35,7 @@ QString widgetStyleSheetFile()
 SettingsWidget::SettingsWidget(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::SettingsWidget)
+    , defaultServerStage(std::make_shared<DefaultServerStage>())
 {
     ui->setupUi(this);
     setStyleSheet(DialogStyleSheet::read(widgetStyleSheetFile()));
@@ -63,6 +68,27 @@ SettingsWidget::SettingsWidget(QWidget* parent)
     networkSettingsController.setup(ui->seamlessReconnect, ui->blockInternetWhenNotConnected, ui->preventIPv6Leak,
                                     ui->preventWebRtcLeak);
     firewallSettingsController.setup(ui->firewallBlocking, ui->lanBypass, ui->lanBypassSpacer);
+    dnsSettingsController.setup(ui->blockOutsideDns, ui->refreshDNSCache, ui->cleanDNSCache,
+                                ui->lookupHostnameBeforeConnecting, ui->dnsManagerLabel, ui->dnsManagerComboBox,
+                                ui->useAdBlockDns, ui->useCustomDns, ui->onStartDnsLabel, ui->onStartDnsComboBox,
+                                ui->beforeConnectDnsLabel, ui->beforeConnectDnsComboBox, ui->afterConnectDnsLabel,
+                                ui->afterConnectDnsComboBox, ui->recoverDNSStackOnStart);
+    vpnSettingsController.setup(this, ui->tlsMinimumVersionLabel, ui->tlsMinimumVersionComboBox, ui->mtuComboBox,
+                                ui->mtuLineEdit, ui->windowsDriverOptionComboBox, ui->windowsDriverOption,
+                                ui->stunnelVersionComboBox, ui->proxySettingsDirect, ui->proxySettingsStealth,
+                                ui->stealthProxyServer, ui->proxySettingsCustom, ui->proxyProtocol, ui->proxyAddress,
+                                ui->proxyPort, ui->proxyAddressCheck, ui->wireGuardGroupBox,
+                                ui->wireGuardMtuLineEdit);
+    dedicatedIpSettingsController.setup(ui->serverSitesDedicatedIpList, ui->serverSitesDedicatedIpAdd,
+                                        ui->serverSitesDedicatedIpModify, ui->serverSitesDedicatedIpRemove,
+                                        ui->wireguardPriKeyRefreshCheckbox);
+    personalRemoteVpnSettingsController.setup(ui->serverSitesPersonalRemoteVpnList,
+                                              ui->serverSitesPersonalRemoteVpnRemove,
+                                              ui->serverSitesPersonalRemoteVpnLink);
+    // One stage for both lists, so that the last default chosen on either
+    // is the one Save writes.
+    dedicatedIpSettingsController.setDefaultServerStage(defaultServerStage);
+    personalRemoteVpnSettingsController.setDefaultServerStage(defaultServerStage);
     accountStatusSettingsController.setup(ui->loginStatus, ui->loginLogoutButton, ui->nextDueDateEdit,
                                           ui->nextDueDateWarningLabel);
     debugSettingsController.setup(ui->logOptionComboBox, ui->logToFileWarningActive, ui->logFolderPathLineEdit,
@@ -131,11 +157,29 @@ void SettingsWidget::loadSettings()
     scriptsSettingsController.loadSettings(backendSettings);
     networkSettingsController.loadSettings(backendSettings, globalRouteAlreadyActive);
     firewallSettingsController.loadSettings(backendSettings);
+    dnsSettingsController.loadSettings(backendSettings);
+    vpnSettingsController.loadSettings(backendSettings);
+    dedicatedIpSettingsController.loadSettings(backendSettings);
+    personalRemoteVpnSettingsController.loadSettings(backendSettings);
     accountStatusSettingsController.loadSettings(backendSettings);
     debugSettingsController.loadSettings(guiSettings);
     ui->stackedWidget->setCurrentIndex(guiSettings.settingsDialogCurrentTabIndex());
     // Also right when the stored page is the one already shown.
     on_stackedWidget_currentChanged(ui->stackedWidget->currentIndex());
+}
+
+QList<QString> SettingsWidget::getAlreadyExistingIps()
+{
+    QList<QString> addresses;
+    for (int row = 0; row < ui->serverSitesDedicatedIpList->count(); ++row) {
+        addresses.append(
+            ui->serverSitesDedicatedIpList->item(row)->data(Qt::UserRole).value<HalvorenServerSite>().dedicatedIp());
+    }
+    for (int row = 0; row < ui->serverSitesPersonalRemoteVpnList->count(); ++row) {
+        addresses.append(
+            ui->serverSitesPersonalRemoteVpnList->item(row)->data(Qt::UserRole).value<WireGuardConfig>().endpointHost);
+    }
+    return addresses;
 }
 
 QList<QPushButton*> SettingsWidget::pageButtons() const
@@ -155,6 +199,11 @@ void SettingsWidget::onDialogSave()
     scriptsSettingsController.saveSettings(backendSettings);
     networkSettingsController.saveSettings(backendSettings);
     firewallSettingsController.saveSettings(backendSettings);
+    dnsSettingsController.saveSettings(backendSettings);
+    vpnSettingsController.saveSettings(backendSettings, vpnBackend);
+    // Each list, then the staged default server.
+    dedicatedIpSettingsController.saveSettings(backendSettings);
+    personalRemoteVpnSettingsController.saveSettings(backendSettings);
     accountStatusSettingsController.saveSettings(backendSettings);
     debugSettingsController.saveSettings(guiSettings, this);
     guiSettings.setSettingsDialogCurrentTabIndex(ui->stackedWidget->currentIndex());
@@ -168,6 +217,8 @@ void SettingsWidget::onDialogCancel()
 {
     GuiSettings().setSettingsDialogCurrentTabIndex(ui->stackedWidget->currentIndex());
     defaultServerChanged = false;
+    // A default server chosen or removed in this dialog is not written.
+    defaultServerStage->drop();
 }
 
 void SettingsWidget::onRestoreDefaults()
@@ -247,6 +298,70 @@ void SettingsWidget::on_selectPathToAfterDisconnectScript_clicked()
     scriptsSettingsController.onSelectPathToAfterDisconnectScriptClicked(this);
 }
 
+void SettingsWidget::editServerList(const std::function<bool(QList<QString>, BackendSettings&)>& handler)
+{
+    BackendSettings settings;
+    serverListChanged = true;
+    const bool changed = handler(getAlreadyExistingIps(), settings);
+    defaultServerChanged = defaultServerChanged || changed;
+}
+
+void SettingsWidget::on_serverSitesDedicatedIpAdd_clicked()
+{
+    editServerList([this](QList<QString> alreadyUsed, BackendSettings& settings) {
+        return dedicatedIpSettingsController.onServerSitesDedicatedIpAddClicked(this, alreadyUsed, settings);
+    });
+}
+
+void SettingsWidget::on_serverSitesDedicatedIpModify_clicked()
+{
+    editServerList([this](QList<QString> alreadyUsed, BackendSettings& settings) {
+        return dedicatedIpSettingsController.onServerSitesDedicatedIpModifyClicked(this, alreadyUsed, settings);
+    });
+}
+
+void SettingsWidget::on_serverSitesPersonalRemoteVpnAdd_clicked()
+{
+    editServerList([this](QList<QString> alreadyUsed, BackendSettings& settings) {
+        return personalRemoteVpnSettingsController.onServerSitesPersonalRemoteVpnAddClicked(this, alreadyUsed,
+                                                                                            settings);
+    });
+}
+
+void SettingsWidget::on_serverSitesDedicatedIpRemove_clicked()
+{
+    serverListChanged = true;
+    GuiSettings settings;
+    dedicatedIpSettingsController.onServerSitesDedicatedIpRemoveClicked(settings, this);
+}
+
+void SettingsWidget::on_serverSitesDedicatedIpList_itemSelectionChanged()
+{
+    dedicatedIpSettingsController.onServerSitesDedicatedIpListItemSelectionChanged();
+}
+
+void SettingsWidget::on_serverSitesPersonalRemoteVpnRemove_clicked()
+{
+    serverListChanged = true;
+    GuiSettings settings;
+    personalRemoteVpnSettingsController.onServerSitesPersonalRemoteVpnRemoveClicked(settings, this);
+}
+
+void SettingsWidget::on_serverSitesPersonalRemoteVpnList_itemSelectionChanged()
+{
+    personalRemoteVpnSettingsController.onServerSitesPersonalRemoteVpnListItemSelectionChanged();
+}
+
+void SettingsWidget::on_proxyAddress_textChanged(QString text)
+{
+    vpnSettingsController.onProxyAddressTextChanged(text);
+}
+
+void SettingsWidget::on_proxyPort_textChanged(QString)
+{
+    vpnSettingsController.onProxyPortTextChanged();
+}
+
 void SettingsWidget::on_showLogButton_clicked()
 {
     debugSettingsController.onShowLogButtonClicked(this);
@@ -266,6 +381,9 @@ void SettingsWidget::on_stackedWidget_currentChanged(int)
     };
     for (const auto& [page, button] : pages) {
         if (page == current) {
+            if (page == ui->serverSites) {
+                dedicatedIpSettingsController.onServerSitesStackedWidgetSelected();
+            }
             button->setStyleSheet(HIGHLIGHTED_BUTTON);
             return;
         }
@@ -284,6 +402,41 @@ void SettingsWidget::on_resetDefaultConfig_clicked()
     generalSettingsController.onResetDefaultConfig(vpnBackend);
 }
 
+void SettingsWidget::on_dnsListWidget_clicked()
+{
+    dnsSettingsController.onDnsListWidgetClicked(this);
+}
+
+void SettingsWidget::on_useAdBlockDns_toggled(bool checked)
+{
+    dnsSettingsController.onUseAdBlockDnsToggled(checked);
+}
+
+void SettingsWidget::on_useCustomDns_toggled(bool checked)
+{
+    dnsSettingsController.onUseCustomDnsToggled(checked);
+}
+
+void SettingsWidget::on_setSystemDNSButton_clicked()
+{
+    dnsSettingsController.onSetSystemDNSButtonClicked(vpnBackend, this);
+}
+
+void SettingsWidget::on_mtuComboBox_currentIndexChanged(int index)
+{
+    vpnSettingsController.onMtuComboBoxCurrentIndexChanged(index);
+}
+
+void SettingsWidget::on_mtuLineEdit_textChanged(QString)
+{
+    vpnSettingsController.onMtuLineEditTextChanged();
+}
+
+void SettingsWidget::on_wireGuardMtuLineEdit_textChanged(QString)
+{
+    vpnSettingsController.onWireGuardMtuLineEditTextChanged();
+}
+
 void SettingsWidget::on_clearScript_clicked()
 {
     scriptsSettingsController.onClearScriptClicked();
@@ -297,6 +450,11 @@ void SettingsWidget::on_logFolderSizeRefreshButton_clicked()
 void SettingsWidget::on_cleanLogFolderButton_clicked()
 {
     debugSettingsController.onCleanLogFolderButtonClicked(this);
+}
+
+void SettingsWidget::on_cleanDNSCache_clicked()
+{
+    dnsSettingsController.onCleanDNSCacheClicked(this);
 }
 
 void SettingsWidget::on_refreshDNSCacheNow_clicked()

@@ -5,16 +5,25 @@
 #include "frontend/controllers/appkillsettingscontroller.h"
 #include "frontend/controllers/credentialssettingscontroller.h"
 #include "frontend/controllers/debugsettingscontroller.h"
+#include "frontend/controllers/dedicatedipsettingscontroller.h"
+#include "frontend/controllers/dnssettingscontroller.h"
 #include "frontend/controllers/firewallsettingscontroller.h"
 #include "frontend/controllers/generalsettingscontroller.h"
 #include "frontend/controllers/networksettingscontroller.h"
+#include "frontend/controllers/personalremotevpnsettingscontroller.h"
 #include "frontend/controllers/scriptssettingscontroller.h"
+#include "frontend/controllers/vpnsettingscontroller.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
+class BackendSettings;
+class DefaultServerStage;
 class OsAbstraction;
 class QDialog;
 class QPushButton;
@@ -57,6 +66,9 @@ public:
     // The theme, or with the same theme the accessibility option, differs
     // from when the widget was built.
     bool shouldUpdateGui() const;
+    // The addresses the two server lists of the servers page already use:
+    // the dedicated IPs, then the personal remote VPN endpoints.
+    QList<QString> getAlreadyExistingIps();
     void loadSettings();
 
     // The page buttons in page order.
@@ -78,13 +90,30 @@ private slots:
     void on_selectPathToBeforeConnectScript_clicked();
     void on_selectPathToAfterConnectScript_clicked();
     void on_selectPathToAfterDisconnectScript_clicked();
+    void on_serverSitesDedicatedIpAdd_clicked();
+    void on_serverSitesDedicatedIpModify_clicked();
+    void on_serverSitesPersonalRemoteVpnAdd_clicked();
+    void on_serverSitesDedicatedIpRemove_clicked();
+    void on_serverSitesDedicatedIpList_itemSelectionChanged();
+    void on_serverSitesPersonalRemoteVpnRemove_clicked();
+    void on_serverSitesPersonalRemoteVpnList_itemSelectionChanged();
+    void on_proxyAddress_textChanged(QString text);
+    void on_proxyPort_textChanged(QString text);
     void on_showLogButton_clicked();
     void on_stackedWidget_currentChanged(int index);
     void on_forgetCredentials_clicked();
     void on_resetDefaultConfig_clicked();
+    void on_dnsListWidget_clicked();
+    void on_useAdBlockDns_toggled(bool checked);
+    void on_useCustomDns_toggled(bool checked);
+    void on_setSystemDNSButton_clicked();
+    void on_mtuComboBox_currentIndexChanged(int index);
+    void on_mtuLineEdit_textChanged(QString text);
+    void on_wireGuardMtuLineEdit_textChanged(QString text);
     void on_clearScript_clicked();
     void on_logFolderSizeRefreshButton_clicked();
     void on_cleanLogFolderButton_clicked();
+    void on_cleanDNSCache_clicked();
     void on_refreshDNSCacheNow_clicked();
     void on_seamlessReconnect_clicked();
     void on_firewallBlocking_clicked();
@@ -100,6 +129,9 @@ private slots:
 
 private:
     void showPage(QWidget* page);
+    // Add or Configure on the servers page: the handler runs the page's
+    // entry dialog and answers whether the default server changed.
+    void editServerList(const std::function<bool(QList<QString>, BackendSettings&)>& handler);
 
     Ui::SettingsWidget* ui;
     VpnBackend* vpnBackend = nullptr;
@@ -117,6 +149,13 @@ private:
     ScriptsSettingsController scriptsSettingsController;
     NetworkSettingsController networkSettingsController;
     FirewallSettingsController firewallSettingsController;
+    DnsSettingsController dnsSettingsController;
+    VpnSettingsController vpnSettingsController;
+    DedicatedIpSettingsController dedicatedIpSettingsController;
+    PersonalRemoteVpnSettingsController personalRemoteVpnSettingsController;
     AccountStatusSettingsController accountStatusSettingsController;
     DebugSettingsController debugSettingsController;
+    // A change of the default server made on the servers page, shared by its
+    // two lists and written on Save only.
+    std::shared_ptr<DefaultServerStage> defaultServerStage;
 };

@@ -1,17 +1,24 @@
 #include "support/testsupport.h"
 
 #include "config/backendsettings.h"
+#include "config/halvorenserversite.h"
+#include "config/serversiteportfilter.h"
+#include "config/serversiteprotocolfilter.h"
+#include "engines/wireguard/wireguardconfig.h"
+#include "fixtures/configbuilder.h"
 #include "fixtures/logcapture.h"
 #include "fixtures/modaldialoganswerer.h"
 #include "fixtures/neutralosabstraction.h"
 #include "fixtures/shots.h"
 #include "frontend/controllers/appkillsettingscontroller.h"
 #include "frontend/controllers/guipreference.h"
+#include "frontend/widgets/ipaddressedit.h"
 #include "frontend/widgets/settingsdialog.h"
 #include "frontend/widgets/settingswidget.h"
 #include "messaging/recorders.h"
 #include "model/guisettings.h"
 #include "model/loghandleroption.h"
+#include "model/mtupreference.h"
 #include "model/serversiteproperties.h"
 
 #include <QCheckBox>
@@ -21,21 +28,71 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 
 // The settings dialog over a recording back end: its pages and their
 // highlight, Save, Cancel, closing and Restore Defaults, and the pages of
-// the general, utilities, network, firewall and account groups as a user
-// drives them.
+// every group as a user drives them: general, utilities, network with its
+// DNS group, firewall, VPN, the two server lists and the account.
 
 namespace {
+
+const QString NOT_STORED = QStringLiteral("not stored");
+
+QString storedDefault()
+{
+    return QSettings().value(QStringLiteral("connection-pref/serverSiteid"), NOT_STORED).toString();
+}
+
+WireGuardConfig wireGuard(const QString& country, const QString& comment, const QString& endpoint)
+{
+    return WireGuardConfig(country, comment,
+                           QStringLiteral("[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n"
+                                          "Address = 10.7.0.2/32\n\n[Peer]\n"
+                                          "PublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\n"
+                                          "AllowedIPs = 0.0.0.0/0\nEndpoint = %1:51820\n")
+                               .arg(endpoint));
+}
+
+template<typename T>
+T* field(QWidget* dialog, const char* name)
+{
+    T* found = dialog->findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) {
+        qFatal("no field %s", name);
+    }
+    return found;
+}
+
+// Answers the dedicated-IP entry dialog as a user would, or cancels it
+// when no address is given.
+void fillDedicated(ModalDialogAnswerer& answerer, const QString& address, bool setAsDefault)
+{
+    answerer.act(QStringLiteral("dedicated entry"), [=](QWidget* dialog) {
+        if (address.isEmpty()) {
+            field<QPushButton>(dialog, "cancelButton")->click();
+            return;
+        }
+        field<QLineEdit>(dialog, "serverSitesDedicatedIpAddress")->setText(address);
+        field<QLineEdit>(dialog, "serverSitesDedicatedIpComment")->setText(QStringLiteral("Mine"));
+        field<QCheckBox>(dialog, "serverSitesSetAsDefaultCheckbox")->setChecked(setAsDefault);
+        field<QPushButton>(dialog, "okButton")->click();
+    });
+}
 
 // An OS layer with a log-in item of its own.
 class AutostartOs : public NeutralOsAbstraction
 {
 public:
     bool autostart = false;
+    // Whether turning the log-in item on asks first.
+    bool askBeforeAutostart = false;
     bool supportsAutostart() override { return true; }
+    bool autostartRequiresSystemSpecificPreconditions() override { return askBeforeAutostart; }
+    QString autostartPreconditionsConfirmationQuestion() override { return QStringLiteral("Allow the log-in item?"); }
     void enableAutostart() override
     {
         calls.append("enableAutostart");
@@ -88,8 +145,34 @@ class TestSettingsDialog : public QObject
 {
     Q_OBJECT
 
+    // The configuration the dedicated-IP entry dialog reads.
+    QTemporaryDir m_config;
+
+    HalvorenServerSite dedicatedSite(const QString& name, const QString& address)
+    {
+        return HalvorenServerSite::dedicatedServerSite(QStringLiteral("DEU"), name, false, address,
+                                                       QDir(m_config.path()), ServerSiteProtocolFilter(),
+                                                       ServerSitePortFilter(), true, 1443, false, 0, false,
+                                                       QByteArray());
+    }
+
 private slots:
-    void init() { TestSupport::clearSettings(); }
+    void initTestCase()
+    {
+        TestSupport::ConfigBuilder builder;
+        builder.set("openconnect.json", R"({"default": {"port": 8443}, "serverSites": {}})")
+            .set("config5.json", R"({"default": {"supportedCiphers": [
+                    {"protocol": "UDP", "port": 1194, "ciphers": ["AES-256-GCM"], "auth": "SHA512"}]}})")
+            .set("dedicated-udp.conf", "client\nproto udp\n")
+            .set("dedicated-tcp.conf", "client\nproto tcp\n");
+        QVERIFY(builder.writeDirectory(m_config.path()));
+    }
+
+    void init()
+    {
+        TestSupport::clearSettings();
+        QSettings().setValue("config/configDir", m_config.path());
+    }
 
     void formAndPages()
     {
@@ -163,15 +246,6 @@ private slots:
         QVERIFY(!rig.dialog->updateGui());
         // The log-in item is written on every save.
         QCOMPARE(rig.os.calls.count("disableAutostart"), 1);
-    }
-
-    // A new proxy kind asks the back end for a new server list.
-    void proxyKindChangeUpdatesServerList()
-    {
-        Rig rig;
-        BackendSettings().setProxySettings(ServerSiteProperties::PROXY_STEALTH);
-        rig.save();
-        QCOMPARE(rig.updateServerListCalls(), 1);
     }
 
     void cancelStoresPageOnly()
@@ -517,11 +591,344 @@ private slots:
         QCOMPARE(rig.child<QLabel>("logFolderSizeBytes")->text(), QStringLiteral("0 B"));
     }
 
+    // Save runs the pages in a fixed order: a box asked by the first page
+    // sees none of the later pages stored, the debug page's box (the last
+    // page) sees every other page stored, with the staged default server,
+    // but neither the page index nor the server-list request.
+    void saveOrder()
+    {
+        BackendSettings().setTlsMinimumVersion(BackendSettings::TLS_1_2);
+        Rig rig;
+        rig.os.askBeforeAutostart = true;
+        rig.child<QCheckBox>("autostart")->setChecked(true);
+        rig.child<QCheckBox>("refreshDNSCache")->setChecked(!BackendSettings().getRefreshDNSCache());
+        auto* tls = rig.child<QComboBox>("tlsMinimumVersionComboBox");
+        tls->setCurrentIndex(tls->findText("1.3"));
+        ModalDialogAnswerer answerer;
+        fillDedicated(answerer, QStringLiteral("198.51.100.4"), true);
+        rig.child<QPushButton>("serverSitesDedicatedIpAdd")->click();
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(storedDefault(), NOT_STORED);
+        auto* options = rig.child<QComboBox>("logOptionComboBox");
+        options->setCurrentIndex(options->findText("File"));
+        rig.child<QPushButton>("serversWidgetButton")->click();
+
+        QStringList atFirst;
+        QStringList atLast;
+        const auto snapshot = [&rig](QStringList& into) {
+            BackendSettings settings;
+            into << (settings.getTlsMinimumVersion() == BackendSettings::TLS_1_3 ? "tls" : "")
+                 << (settings.getRefreshDNSCache() == rig.child<QCheckBox>("refreshDNSCache")->isChecked() ? "dns" : "")
+                 << QString::number(settings.serverSitesWithDedicatedIp().size()) << storedDefault()
+                 << rig.backend.operations().join(",") << QString::number(GuiSettings().settingsDialogCurrentTabIndex());
+        };
+        answerer.act(QStringLiteral("autostart question"), [&](QWidget* box) {
+            snapshot(atFirst);
+            static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+        });
+        answerer.act(QStringLiteral("log file warning"), [&](QWidget* box) {
+            snapshot(atLast);
+            static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+        });
+        rig.save();
+        QCOMPARE(answerer.seen().size(), 3);
+        QCOMPARE(answerer.unexpectedCount(), 0);
+        const QString dedicatedId = BackendSettings().serverSitesWithDedicatedIp().value(0).getId();
+        QVERIFY(dedicatedId.endsWith("-198.51.100.4"));
+        QCOMPARE(atFirst, (QStringList{"", "", "0", NOT_STORED, "", "0"}));
+        QCOMPARE(atLast, (QStringList{"tls", "dns", "1", dedicatedId, "changeTapTunDriver", "0"}));
+        QCOMPARE(rig.backend.operations(), (QStringList{"changeTapTunDriver", "updateServerList"}));
+        QCOMPARE(GuiSettings().settingsDialogCurrentTabIndex(), 5);
+        QVERIFY(rig.dialog->isDefaultServerChanged());
+    }
+
+    // The back end gets a new server list after an edit of either list,
+    // even one that changed nothing, and after a new proxy kind; a new
+    // custom proxy address alone does not ask for one.
+    void updateServerListOnlyAfterListEditOrProxyKind_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("nothing") << "nothing" << 0;
+        QTest::newRow("custom address only") << "address" << 0;
+        QTest::newRow("stealth proxy") << "stealth" << 1;
+        QTest::newRow("direct again") << "direct" << 1;
+        QTest::newRow("dedicated add cancelled") << "add cancelled" << 1;
+        QTest::newRow("dedicated configure") << "configure" << 1;
+        QTest::newRow("dedicated remove") << "remove" << 1;
+        QTest::newRow("personal remove") << "personal remove" << 1;
+    }
+    void updateServerListOnlyAfterListEditOrProxyKind()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, requests);
+        {
+            BackendSettings settings;
+            settings.setProxySettings(ServerSiteProperties::PROXY_CUSTOM);
+            settings.setProxyAddress(QStringLiteral("192.0.2.1"));
+            settings.setServerSitesWithDedicatedIp({dedicatedSite("Mine", "198.51.100.4")});
+            settings.setServerSitesWithWireGuardConfigFile({wireGuard("NLD", "Own", "203.0.113.20")});
+        }
+        Rig rig;
+        auto* dedicated = rig.child<QListWidget>("serverSitesDedicatedIpList");
+        auto* personal = rig.child<QListWidget>("serverSitesPersonalRemoteVpnList");
+        QCOMPARE(dedicated->count(), 1);
+        QCOMPARE(personal->count(), 1);
+        ModalDialogAnswerer answerer;
+        if (action == "address") {
+            rig.child<IpAddressEdit>("proxyAddress")->setText(QStringLiteral("192.0.2.2"));
+        } else if (action == "stealth") {
+            rig.child<QRadioButton>("proxySettingsStealth")->setChecked(true);
+        } else if (action == "direct") {
+            rig.child<QRadioButton>("proxySettingsDirect")->setChecked(true);
+        } else if (action == "add cancelled") {
+            fillDedicated(answerer, QString(), false);
+            rig.child<QPushButton>("serverSitesDedicatedIpAdd")->click();
+        } else if (action == "configure") {
+            dedicated->item(0)->setSelected(true);
+            answerer.act(QStringLiteral("unchanged"),
+                         [](QWidget* dialog) { field<QPushButton>(dialog, "okButton")->click(); });
+            rig.child<QPushButton>("serverSitesDedicatedIpModify")->click();
+        } else if (action == "remove") {
+            dedicated->item(0)->setSelected(true);
+            rig.child<QPushButton>("serverSitesDedicatedIpRemove")->click();
+            QCOMPARE(dedicated->count(), 0);
+        } else if (action == "personal remove") {
+            personal->item(0)->setSelected(true);
+            rig.child<QPushButton>("serverSitesPersonalRemoteVpnRemove")->click();
+            QCOMPARE(personal->count(), 0);
+        }
+        rig.save();
+        QCOMPARE(answerer.unexpectedCount(), 0);
+        QCOMPARE(answerer.pendingAnswers(), 0);
+        QCOMPARE(rig.updateServerListCalls(), requests);
+        QVERIFY(!rig.dialog->isDefaultServerChanged());
+    }
+
+    // "Set as default" is held until Save: Save writes it, Cancel and
+    // Restore Defaults drop it. Cancel also forgets that the default
+    // changed; Restore Defaults does not.
+    void stagedDefaultServer_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("changedAfter");
+        QTest::newRow("save") << "save" << true << true;
+        QTest::newRow("cancel") << "cancel" << false << false;
+        QTest::newRow("restore defaults, then save") << "restore" << false << true;
+    }
+    void stagedDefaultServer()
+    {
+        QFETCH(QString, then);
+        QFETCH(bool, written);
+        QFETCH(bool, changedAfter);
+        GuiSettings().setDefaultServerSiteConnectionParameters(QStringLiteral("USA-Dallas"));
+        BackendSettings().setServerSitesWithWireGuardConfigFile({wireGuard("NLD", "Own", "203.0.113.20")});
+        Rig rig;
+        // The new address may not be one of the listed ones.
+        QCOMPARE(rig.dialog->settingsWidget()->getAlreadyExistingIps(), QList<QString>{"203.0.113.20"});
+        ModalDialogAnswerer answerer;
+        bool refused = false;
+        answerer.act(QStringLiteral("address in use"), [&refused](QWidget* dialog) {
+            field<QLineEdit>(dialog, "serverSitesDedicatedIpAddress")->setText(QStringLiteral("203.0.113.20"));
+            refused = !field<QPushButton>(dialog, "okButton")->isEnabled();
+            field<QPushButton>(dialog, "cancelButton")->click();
+        });
+        rig.child<QPushButton>("serverSitesDedicatedIpAdd")->click();
+        QVERIFY(refused);
+        QCOMPARE(rig.child<QListWidget>("serverSitesDedicatedIpList")->count(), 0);
+        QVERIFY(!rig.dialog->isDefaultServerChanged());
+
+        fillDedicated(answerer, QStringLiteral("198.51.100.4"), true);
+        rig.child<QPushButton>("serverSitesDedicatedIpAdd")->click();
+        QVERIFY(rig.dialog->isDefaultServerChanged());
+        // Another add that sets no default still opens its dialog and keeps
+        // the flag.
+        fillDedicated(answerer, QStringLiteral("198.51.100.5"), false);
+        rig.child<QPushButton>("serverSitesDedicatedIpAdd")->click();
+        QCOMPARE(answerer.pendingAnswers(), 0);
+        QVERIFY(rig.dialog->isDefaultServerChanged());
+        QCOMPARE(rig.dialog->settingsWidget()->getAlreadyExistingIps(),
+                 (QList<QString>{"198.51.100.4", "198.51.100.5", "203.0.113.20"}));
+        QCOMPARE(storedDefault(), QStringLiteral("USA-Dallas"));
+
+        if (then == "save") {
+            rig.save();
+        } else if (then == "cancel") {
+            rig.cancel();
+        } else {
+            answerer.press(QMessageBox::Ok);
+            rig.buttons()->button(QDialogButtonBox::RestoreDefaults)->click();
+            // Every page shows the cleared store, the server lists too.
+            QCOMPARE(rig.child<QListWidget>("serverSitesDedicatedIpList")->count(), 0);
+            QCOMPARE(rig.child<QListWidget>("serverSitesPersonalRemoteVpnList")->count(), 0);
+            rig.save();
+        }
+        QCOMPARE(answerer.unexpectedCount(), 0);
+        QCOMPARE(rig.dialog->isDefaultServerChanged(), changedAfter);
+        if (written) {
+            QVERIFY(storedDefault().endsWith("-198.51.100.4"));
+        } else {
+            QVERIFY(!storedDefault().endsWith("-198.51.100.4"));
+        }
+    }
+
+    // Removing the default entry forgets the default only on Save.
+    void removedDefaultServer_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void removedDefaultServer()
+    {
+        QFETCH(bool, save);
+        const WireGuardConfig own = wireGuard("NLD", "Own", "203.0.113.20");
+        const QString ownId = HalvorenServerSite::createFromWireguardConfig(own).getId();
+        BackendSettings().setServerSitesWithWireGuardConfigFile({own});
+        GuiSettings().setDefaultServerSiteConnectionParameters(ownId);
+        Rig rig;
+        auto* personal = rig.child<QListWidget>("serverSitesPersonalRemoteVpnList");
+        personal->item(0)->setSelected(true);
+        ModalDialogAnswerer answerer;
+        answerer.press(QMessageBox::Ok);
+        rig.child<QPushButton>("serverSitesPersonalRemoteVpnRemove")->click();
+        QCOMPARE(answerer.seen().value(0).text, QStringLiteral("You are removing your default server!"));
+        QCOMPARE(personal->count(), 0);
+        QCOMPARE(storedDefault(), ownId);
+        if (save) {
+            rig.save();
+            QCOMPARE(storedDefault(), NOT_STORED);
+            QVERIFY(BackendSettings().serverSitesWithWireGuardConfigFile().isEmpty());
+        } else {
+            rig.cancel();
+            QCOMPARE(storedDefault(), ownId);
+            QCOMPARE(BackendSettings().serverSitesWithWireGuardConfigFile().size(), 1);
+        }
+    }
+
+    // The DNS group as a user drives it: the static DNS choice enables the
+    // action boxes, "Edit ..." opens the list dialog, "Set System DNS..."
+    // reaches the back end, "Clean Cache" disables itself.
+    void dnsGroup()
+    {
+        BackendSettings().setAdBlockingDnsPreferred(true);
+        Rig rig;
+        for (const char* hidden : {"blockOutsideDns", "dnsManagerLabel", "dnsManagerComboBox"}) {
+            QVERIFY2(rig.child<QWidget>(hidden)->isHidden(), hidden);
+        }
+        auto* adBlock = rig.child<QRadioButton>("useAdBlockDns");
+        auto* custom = rig.child<QRadioButton>("useCustomDns");
+        auto* afterConnect = rig.child<QComboBox>("afterConnectDnsComboBox");
+        QVERIFY(adBlock->isChecked());
+        QVERIFY(!afterConnect->isEnabled());
+        QCOMPARE(rig.child<QLabel>("afterConnectDnsLabel")->styleSheet(), QStringLiteral("QLabel { color : grey; }"));
+        custom->setChecked(true);
+        QVERIFY(afterConnect->isEnabled());
+        QCOMPARE(rig.child<QLabel>("afterConnectDnsLabel")->styleSheet(), QStringLiteral("QLabel { color : white; }"));
+        QVERIFY(afterConnect->count() > 1);
+        afterConnect->setCurrentIndex(afterConnect->count() - 1);
+        const QString chosen = afterConnect->currentText();
+
+        ModalDialogAnswerer answerer;
+        answerer.act(QStringLiteral("dns list"), [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+        rig.child<QPushButton>("dnsListWidget")->click();
+        QCOMPARE(answerer.seen().value(0).className, QStringLiteral("DnsListDialog"));
+        QVERIFY(answerer.seen().value(0).hasParent);
+        QCOMPARE(afterConnect->currentText(), chosen);
+
+        answerer.act(QStringLiteral("system dns"), [](QWidget* dialog) {
+            auto* servers = field<QComboBox>(dialog, "nameServerComboBox");
+            servers->setCurrentIndex(servers->count() - 1);
+            field<QPushButton>(dialog, "okButton")->click();
+        });
+        LogCapture log;
+        rig.child<QPushButton>("setSystemDNSButton")->click();
+        QCOMPARE(answerer.seen().value(1).className, QStringLiteral("SystemNameServerSettingDialog"));
+        QCOMPARE(rig.backend.operations(), QStringList{"setSystemNameServers"});
+        QCOMPARE(log.matching(QStringLiteral("System NameServer are changed")).size(), 1);
+
+        auto* clean = rig.child<QPushButton>("cleanDNSCache");
+        clean->setEnabled(true);
+        clean->click();
+        QVERIFY(!clean->isEnabled());
+        QCOMPARE(answerer.unexpectedCount(), 0);
+
+        rig.save();
+        QVERIFY(!BackendSettings().isAdBlockingDnsPreferred());
+        QCOMPARE(BackendSettings().getDnsPreferenceActionAfterConnect().getDisplayName(), chosen);
+    }
+
+    // The VPN page as a user drives it: fixed items, the MTU choice and the
+    // checks of typed values, the proxy address edit, and what Save writes.
+    void vpnPage()
+    {
+        Rig rig;
+        const auto items = [](QComboBox* box) {
+            QStringList texts;
+            for (int i = 0; i < box->count(); ++i) {
+                texts << box->itemText(i);
+            }
+            return texts;
+        };
+        QCOMPARE(items(rig.child<QComboBox>("tlsMinimumVersionComboBox")), (QStringList{"1.3", "1.2", "1.0"}));
+        QCOMPARE(items(rig.child<QComboBox>("windowsDriverOptionComboBox")), (QStringList{"Tap", "WinTun"}));
+        QVERIFY(rig.child<QWidget>("windowsDriverOptionComboBox")->isHidden());
+        QVERIFY(!rig.child<QWidget>("wireGuardGroupBox")->isHidden());
+
+        auto* mtu = rig.child<QComboBox>("mtuComboBox");
+        auto* mtuEdit = rig.child<QLineEdit>("mtuLineEdit");
+        QVERIFY(!mtuEdit->isEnabled());
+        mtu->setCurrentIndex(mtu->findText("Custom"));
+        QVERIFY(mtuEdit->isEnabled());
+        mtuEdit->setText("1200");
+        QCOMPARE(mtuEdit->styleSheet(), QStringLiteral("color : red"));
+        mtuEdit->setText("1400");
+        QCOMPARE(mtuEdit->styleSheet(), QStringLiteral("color : black"));
+        auto* wireGuardMtu = rig.child<QLineEdit>("wireGuardMtuLineEdit");
+        wireGuardMtu->setText("");
+        QCOMPARE(wireGuardMtu->styleSheet(), QStringLiteral("color : red"));
+        wireGuardMtu->setText("1280");
+        QCOMPARE(wireGuardMtu->styleSheet(), QStringLiteral("color : black"));
+
+        rig.child<QRadioButton>("proxySettingsCustom")->setChecked(true);
+        QVERIFY(rig.child<QWidget>("proxySettingsCustomValues")->isEnabled());
+        auto* address = rig.child<IpAddressEdit>("proxyAddress");
+        auto* warning = rig.child<QLabel>("proxyAddressCheck");
+        address->setText("192.0.2");
+        QVERIFY(!warning->isHidden());
+        address->setText("192.0.2.7");
+        QVERIFY(warning->isHidden());
+        auto* port = rig.child<QLineEdit>("proxyPort");
+        port->setText("0");
+        QCOMPARE(port->styleSheet(), QStringLiteral("color : red"));
+        port->setText("3128");
+        QCOMPARE(port->styleSheet(), QStringLiteral("color : black"));
+
+        rig.save();
+        BackendSettings settings;
+        QCOMPARE(settings.getMtuPreference()->displayName(), QStringLiteral("Custom"));
+        QCOMPARE(settings.getMtuPreference()->getMtu(), 1400);
+        QCOMPARE(settings.getWireGuardMTUSize(), 1280);
+        QCOMPARE(int(settings.getProxySettings()), int(ServerSiteProperties::PROXY_CUSTOM));
+        QCOMPARE(settings.getProxyAddress(), QStringLiteral("192.0.2.7"));
+        QCOMPARE(settings.getProxyPort(), QStringLiteral("3128"));
+        QCOMPARE(rig.backend.operations(), (QStringList{"changeTapTunDriver", "updateServerList"}));
+    }
+
     // Pictures of every page in both themes.
     void shots()
     {
         if (!Shots::enabled()) {
             QSKIP("no pictures asked for");
+        }
+        {
+            BackendSettings settings;
+            settings.setServerSitesWithDedicatedIp({dedicatedSite("Office", "198.51.100.4")});
+            settings.setServerSitesWithWireGuardConfigFile({wireGuard("NLD", "Home", "203.0.113.20")});
+            settings.setProxySettings(ServerSiteProperties::PROXY_CUSTOM);
+            settings.setProxyAddress(QStringLiteral("192.0.2.7"));
+            settings.setProxyPort(QStringLiteral("3128"));
         }
         for (const GuiSettings::Theme theme : {GuiSettings::CLASSIC_THEME, GuiSettings::MODERN_THEME}) {
             GuiSettings().setTheme(theme);
