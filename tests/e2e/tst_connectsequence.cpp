@@ -348,7 +348,6 @@ private slots:
         const Meaning was = meaningOf(before);
         const Meaning is = meaningOf(after);
         QVERIFY2(is.dns == was.dns && is.pfEnabled == was.pfEnabled && is.pfRules == was.pfRules, qPrintable(both));
-        QEXPECT_FAIL("", "the tun manager's split routes stay in the route table once the tunnel device is gone", Continue);
         QCOMPARE(is.routes, was.routes);
     }
 
