@@ -41,6 +41,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <utility>
+
 
 VpnBackendImpl::VpnBackendImpl(OsAbstraction& os, DnsStack& dnsStack, VpnFrontend& frontend,
                                QNetworkAccessManager* networkAccessManager, LifeCycleClient& lifeCycleClient,
@@ -121,9 +123,16 @@ VpnBackendImpl::VpnBackendImpl(OsAbstraction& os, DnsStack& dnsStack, VpnFronten
 
 VpnBackendImpl::~VpnBackendImpl()
 {
+    // What the states hold (a running tunnel's controller, the connection's
+    // kill-switch routes) reports to this back end as it goes: the states go
+    // first, while every member is whole, with one that takes no reports in
+    // their place.
+    QSharedPointer<VpnProcess> current = std::exchange(m_vpnProcess, QSharedPointer<VpnProcess>(new NullVpnProcess));
+    QList<QSharedPointer<VpnProcess>> retired = std::exchange(m_retiredVpnProcesses, {});
+    current.reset();
+    retired.clear();
     deInitializeDnsStack();
     saveUserStatisticsToSettings();
-    m_retiredVpnProcesses.clear();
 }
 
 void VpnBackendImpl::setVpnStartupFactory(VpnStartupFactory factory)

@@ -64,7 +64,7 @@ void cleanup(MacOSXAbstractionImpl& os, const QString& name)
 } // namespace
 
 MacOSXWireGuardInterfaceBase::MacOSXWireGuardInterfaceBase(MacOSXAbstractionImpl& os)
-    : m_os(os)
+    : m_os(&os)
     , m_utility(createUtility())
     , m_api(new WireGuardApiNullImpl)
 {
@@ -75,11 +75,36 @@ MacOSXWireGuardInterfaceBase::~MacOSXWireGuardInterfaceBase()
     // The network interface goes with the object that made it; a newer
     // object's interface of the same name stays.
     if (ownsInterface()) {
-        m_os.cleanupWireGuardInterface(HALVOREN_WIREGUARD_NAME);
+        try {
+            removeOwnInterface();
+        } catch (const WireGuardException& exception) {
+            qWarning().noquote() << "WireGuard: interface could not be removed: " + exception.message();
+        }
         currentOwner = nullptr;
     } else {
         qDebug() << "WireGuard: the interface belongs to a newer connection, it stays";
     }
+}
+
+MacOSXAbstractionImpl* MacOSXWireGuardInterfaceBase::layer(const char* step) const
+{
+    if (m_os.isNull()) {
+        qWarning().noquote() << QStringLiteral("WireGuard: the platform layer is gone, step skipped: ")
+                + QLatin1String(step);
+    }
+    return m_os.data();
+}
+
+void MacOSXWireGuardInterfaceBase::removeOwnInterface()
+{
+    if (m_os) {
+        m_os->cleanupWireGuardInterface(HALVOREN_WIREGUARD_NAME);
+        return;
+    }
+    // Released after the platform layer: the utility removes it alone, as
+    // the layer would.
+    qDebug() << "WireGuard: the platform layer is gone, the interface is removed through the utility";
+    m_utility->removeWireGuardInterface(HALVOREN_WIREGUARD_NAME);
 }
 
 bool MacOSXWireGuardInterfaceBase::ownsInterface() const
@@ -89,12 +114,16 @@ bool MacOSXWireGuardInterfaceBase::ownsInterface() const
 
 void MacOSXWireGuardInterfaceBase::resetWireGuardInterfaceInternal()
 {
+    MacOSXAbstractionImpl* os = layer("resetWireGuardInterface");
+    if (!os) {
+        throw WireGuardException(QStringLiteral("WireGuard: the platform layer is gone"));
+    }
     BackendSettings settings;
     const QString lastName = settings.getWireGuardInterfaceName();
     if (!lastName.isEmpty() && lastName != HALVOREN_WIREGUARD_NAME) {
-        cleanup(m_os, lastName);
+        cleanup(*os, lastName);
     }
-    cleanup(m_os, HALVOREN_WIREGUARD_NAME);
+    cleanup(*os, HALVOREN_WIREGUARD_NAME);
     // Whoever made the interface before has none now.
     currentOwner = nullptr;
     if (!m_utility->addWireGuardInterface(HALVOREN_WIREGUARD_NAME, HALVOREN_WIREGUARD_NAME)) {
@@ -136,7 +165,9 @@ void MacOSXWireGuardInterfaceBase::setSecureTunnelPort(int port)
 
 void MacOSXWireGuardInterfaceBase::setNameServers(const QString& key, const QList<QString>& servers)
 {
-    m_os.setNameServersToVpn(key, servers);
+    if (MacOSXAbstractionImpl* os = layer("setNameServersToVpn")) {
+        os->setNameServersToVpn(key, servers);
+    }
 }
 
 LanBlokerAbstract* MacOSXWireGuardInterfaceBase::getLanBlocker(QString, bool allowLan)
@@ -148,57 +179,77 @@ void MacOSXWireGuardInterfaceBase::setVPNInterfaceIPV4AddressAndGateway(const QS
                                                                         const QHostAddress& netmask,
                                                                         const QHostAddress& gateway)
 {
-    m_os.setVPNInterfaceIPV4AddressAndGateway(HALVOREN_WIREGUARD_NAME, address, netmask, gateway);
+    if (MacOSXAbstractionImpl* os = layer("setVPNInterfaceIPV4AddressAndGateway")) {
+        os->setVPNInterfaceIPV4AddressAndGateway(HALVOREN_WIREGUARD_NAME, address, netmask, gateway);
+    }
 }
 
 void MacOSXWireGuardInterfaceBase::deleteVPNInterfaceIPV4Address(const QString&, const QHostAddress& address,
                                                                  const QHostAddress& unused)
 {
-    m_os.deleteVPNInterfaceIPV4Address(HALVOREN_WIREGUARD_NAME, address, unused);
+    if (MacOSXAbstractionImpl* os = layer("deleteVPNInterfaceIPV4Address")) {
+        os->deleteVPNInterfaceIPV4Address(HALVOREN_WIREGUARD_NAME, address, unused);
+    }
 }
 
 void MacOSXWireGuardInterfaceBase::setVPNInterfaceIPV6Address(const QString&, const QHostAddress& address)
 {
-    m_os.setVPNInterfaceIPV6Address(HALVOREN_WIREGUARD_NAME, address);
+    if (MacOSXAbstractionImpl* os = layer("setVPNInterfaceIPV6Address")) {
+        os->setVPNInterfaceIPV6Address(HALVOREN_WIREGUARD_NAME, address);
+    }
 }
 
 void MacOSXWireGuardInterfaceBase::deleteVPNInterfaceIPV6Address(const QString&, const QHostAddress& address)
 {
-    m_os.deleteVPNInterfaceIPV6Address(HALVOREN_WIREGUARD_NAME, address);
+    if (MacOSXAbstractionImpl* os = layer("deleteVPNInterfaceIPV6Address")) {
+        os->deleteVPNInterfaceIPV6Address(HALVOREN_WIREGUARD_NAME, address);
+    }
 }
 
 void MacOSXWireGuardInterfaceBase::add4SplittedRoutesToVPNInterfaceWithNextHop(const QHostAddress&)
 {
     // The quarter routes go through the interface, not a next hop.
     QString name = HALVOREN_WIREGUARD_NAME;
-    m_os.add4SplittedRoutesToVPNInterfaceThroughInterface(name);
+    if (MacOSXAbstractionImpl* os = layer("add4SplittedRoutesToVPNInterfaceThroughInterface")) {
+        os->add4SplittedRoutesToVPNInterfaceThroughInterface(name);
+    }
 }
 
 void MacOSXWireGuardInterfaceBase::add4SplittedRoutesToVPNInterfaceThroughInterface(QString&)
 {
     QString name = HALVOREN_WIREGUARD_NAME;
-    m_os.add4SplittedRoutesToVPNInterfaceThroughInterface(name);
+    if (MacOSXAbstractionImpl* os = layer("add4SplittedRoutesToVPNInterfaceThroughInterface")) {
+        os->add4SplittedRoutesToVPNInterfaceThroughInterface(name);
+    }
 }
 
 void MacOSXWireGuardInterfaceBase::remove4SplittedRoutesFromVPNInterface()
 {
-    m_os.remove4SplittedRoutesFromVPNInterface();
+    if (MacOSXAbstractionImpl* os = layer("remove4SplittedRoutesFromVPNInterface")) {
+        os->remove4SplittedRoutesFromVPNInterface();
+    }
 }
 
 void MacOSXWireGuardInterfaceBase::add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(const QHostAddress& nextHop)
 {
-    m_os.add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(nextHop);
+    if (MacOSXAbstractionImpl* os = layer("add4SplittedIPV6RoutesToVPNInterfaceWithNextHop")) {
+        os->add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(nextHop);
+    }
 }
 
 void MacOSXWireGuardInterfaceBase::add4SplittedIPV6RoutesToVPNInterfaceThroughInterface(QString&)
 {
     QString name = HALVOREN_WIREGUARD_NAME;
-    m_os.add4SplittedIPV6RoutesToVPNInterfaceThroughInterface(name);
+    if (MacOSXAbstractionImpl* os = layer("add4SplittedIPV6RoutesToVPNInterfaceThroughInterface")) {
+        os->add4SplittedIPV6RoutesToVPNInterfaceThroughInterface(name);
+    }
 }
 
 void MacOSXWireGuardInterfaceBase::remove4SplittedIPV6RoutesFromVPNInterface()
 {
-    m_os.remove4SplittedIPV6RoutesFromVPNInterface();
+    if (MacOSXAbstractionImpl* os = layer("remove4SplittedIPV6RoutesFromVPNInterface")) {
+        os->remove4SplittedIPV6RoutesFromVPNInterface();
+    }
 }
 
 bool MacOSXWireGuardInterfaceBase::resetWireGuardInterface()
@@ -264,7 +315,7 @@ bool MacOSXWireGuardInterfaceBase::removeWireGuardInterface()
         return true;
     }
     try {
-        m_os.cleanupWireGuardInterface(HALVOREN_WIREGUARD_NAME);
+        removeOwnInterface();
     } catch (const WireGuardException& exception) {
         qWarning().noquote() << "WireGuard: interface could not be removed: " + exception.message();
         return false;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 
@@ -22,7 +23,10 @@ class WireGuardUtility;
 //
 // Several objects may live for a while one after the other (the back end
 // lets go of an old connection's interface late), so the interface is
-// removed only by the object that made it last.
+// removed only by the object that made it last. A tunnel's handlers hold
+// the interface and may be released after the platform layer (they go with
+// deleteLater): the steps through the layer are then logged and skipped,
+// and the interface is removed through the utility alone.
 class MacOSXWireGuardInterfaceBase : public VpnInterface
 {
 public:
@@ -77,7 +81,12 @@ protected:
     // The key the interface gets, as base64 text; throws WireGuardException.
     virtual QByteArray privateKeyForInterface() = 0;
 
-    MacOSXAbstractionImpl& m_os;
+    // The layer, or null (logged) once it is gone.
+    MacOSXAbstractionImpl* layer(const char* step) const;
+    // Removes "utun705", through the layer while it lives.
+    void removeOwnInterface();
+
+    QPointer<MacOSXAbstractionImpl> m_os;
     QSharedPointer<WireGuardUtility> m_utility;
     WireGuardParser m_parser;
     QSharedPointer<WireGuardApi> m_api;

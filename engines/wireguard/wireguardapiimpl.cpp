@@ -48,7 +48,18 @@ bool isServerError(const QJsonObject& object)
 WireGuardApiImpl::WireGuardApiImpl(QNetworkAccessManager* manager, WireGuardApiCallbacks* callbacks)
     : m_manager(manager)
     , m_callbacks(callbacks)
+    , m_receiverObject(dynamic_cast<QObject*>(callbacks))
+    , m_receiverIsObject(m_receiverObject != nullptr)
 {
+}
+
+WireGuardApiCallbacks* WireGuardApiImpl::receiver() const
+{
+    if (m_receiverIsObject && m_receiverObject.isNull()) {
+        qDebug() << "WireGuardApi: the answer came after its receiver was gone, dropped";
+        return nullptr;
+    }
+    return m_callbacks;
 }
 
 QByteArray WireGuardApiImpl::encodePublicKey(const QString& publicKey)
@@ -183,63 +194,87 @@ void WireGuardApiImpl::onSetupResponse(const QByteArray& response)
         qDebug().noquote() << it.key() << text;
     }
     if (isServerError(object)) {
-        m_callbacks->onSetUpFailed();
+        if (WireGuardApiCallbacks* callbacks = receiver()) {
+            callbacks->onSetUpFailed();
+        }
         return;
     }
-    m_callbacks->onSetUpFinished(WireGuardSetupResponse::parseServerResponse(object));
+    if (WireGuardApiCallbacks* callbacks = receiver()) {
+        callbacks->onSetUpFinished(WireGuardSetupResponse::parseServerResponse(object));
+    }
 }
 
 void WireGuardApiImpl::onSetupFailure()
 {
     qDebug() << "WireGuardApi: Connection Failed";
-    m_callbacks->onSetUpFailed();
+    if (WireGuardApiCallbacks* callbacks = receiver()) {
+        callbacks->onSetUpFailed();
+    }
 }
 
 void WireGuardApiImpl::onUnauthorized()
 {
     qDebug() << "WireGuardApi: Connection Failed - Unauthorized";
-    m_callbacks->onPasswordFailed();
+    if (WireGuardApiCallbacks* callbacks = receiver()) {
+        callbacks->onPasswordFailed();
+    }
 }
 
 void WireGuardApiImpl::onTeardownResponse(const QByteArray& response)
 {
     const QJsonObject object = readAnswer(response);
     if (isServerError(object)) {
-        m_callbacks->onTeardownFailed();
+        if (WireGuardApiCallbacks* callbacks = receiver()) {
+            callbacks->onTeardownFailed();
+        }
         return;
     }
-    m_callbacks->onTeardownFinished(object);
+    if (WireGuardApiCallbacks* callbacks = receiver()) {
+        callbacks->onTeardownFinished(object);
+    }
 }
 
 void WireGuardApiImpl::onTeardownFailure()
 {
     qDebug() << "WireGuardApi: Connection Failed";
-    m_callbacks->onTeardownFailed();
+    if (WireGuardApiCallbacks* callbacks = receiver()) {
+        callbacks->onTeardownFailed();
+    }
 }
 
 void WireGuardApiImpl::onSslHandShakeFailed()
 {
     qDebug() << "WireGuardApi: Connection Failed - SSL HandShake Failure";
-    m_callbacks->onSslHandShakeFailed();
+    if (WireGuardApiCallbacks* callbacks = receiver()) {
+        callbacks->onSslHandShakeFailed();
+    }
 }
 
 void WireGuardApiImpl::onReAuthFailure()
 {
     qDebug() << "WireGuardApi ReAuth: Connection Failed";
-    m_callbacks->reAuthFailed();
+    if (WireGuardApiCallbacks* callbacks = receiver()) {
+        callbacks->reAuthFailed();
+    }
 }
 
 void WireGuardApiImpl::onReAuthUnauthorized()
 {
-    m_callbacks->reAuthUnauthorized();
+    if (WireGuardApiCallbacks* callbacks = receiver()) {
+        callbacks->reAuthUnauthorized();
+    }
 }
 
 void WireGuardApiImpl::onReAuthResponse(const QByteArray& response)
 {
     const QJsonObject object = readAnswer(response);
     if (isServerError(object)) {
-        m_callbacks->reAuthFailed();
+        if (WireGuardApiCallbacks* callbacks = receiver()) {
+            callbacks->reAuthFailed();
+        }
         return;
     }
-    m_callbacks->reAuthResponse(object);
+    if (WireGuardApiCallbacks* callbacks = receiver()) {
+        callbacks->reAuthResponse(object);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QNetworkAccessManager;
@@ -28,7 +29,9 @@ public:
     static const QString TEARDOWN_PATH;
 
     // Neither is owned; the manager must be the secure one, whose replies
-    // alone pass the watcher's check.
+    // alone pass the watcher's check. Answers can come after the receiver
+    // is gone (a teardown's, after the controller went): a receiver that is
+    // a QObject is watched, and what comes after it is dropped.
     WireGuardApiImpl(QNetworkAccessManager* manager, WireGuardApiCallbacks* callbacks);
 
     static int getWireGuardDefaultPort() { return 1443; }
@@ -63,8 +66,13 @@ private:
     void request(RequestType type, const QString& path, const QString& publicKey, const QString& username,
                  const QString& password);
 
+    // The callbacks, or null (logged) once the watched receiver is gone.
+    WireGuardApiCallbacks* receiver() const;
+
     QNetworkAccessManager* m_manager;
     WireGuardApiCallbacks* m_callbacks;
+    QPointer<QObject> m_receiverObject;
+    bool m_receiverIsObject;
     QString m_host;
     int m_port = 0;
 };

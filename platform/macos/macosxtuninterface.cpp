@@ -3,14 +3,27 @@
 #include "platform/macos/lanblocker.h"
 #include "platform/macos/macosxabstractionimpl.h"
 
+#include <QDebug>
+
 MacOSXTunInterface::MacOSXTunInterface(MacOSXAbstractionImpl& os)
-    : m_os(os)
+    : m_os(&os)
 {
 }
 
 MacOSXTunInterface::~MacOSXTunInterface()
 {
-    m_os.cleanupTunInterface();
+    if (MacOSXAbstractionImpl* os = layer("cleanupTunInterface")) {
+        os->cleanupTunInterface();
+    }
+}
+
+MacOSXAbstractionImpl* MacOSXTunInterface::layer(const char* step) const
+{
+    if (m_os.isNull()) {
+        qWarning().noquote() << QStringLiteral("Tun interface: the platform layer is gone, step skipped: ")
+                + QLatin1String(step);
+    }
+    return m_os.data();
 }
 
 void MacOSXTunInterface::setInterfaceName(const QString& name)
@@ -32,7 +45,9 @@ void MacOSXTunInterface::setSecureTunnelPort(int port)
 
 void MacOSXTunInterface::setNameServers(const QString& key, const QList<QString>& servers)
 {
-    m_os.setNameServersToVpn(key, servers);
+    if (MacOSXAbstractionImpl* os = layer("setNameServersToVpn")) {
+        os->setNameServersToVpn(key, servers);
+    }
 }
 
 LanBlokerAbstract* MacOSXTunInterface::getLanBlocker(QString, bool allowLan)
@@ -45,53 +60,73 @@ void MacOSXTunInterface::setVPNInterfaceIPV4AddressAndGateway(const QString& int
                                                               const QHostAddress& netmask,
                                                               const QHostAddress& gateway)
 {
-    m_os.setVPNInterfaceIPV4AddressAndGateway(interfaceName, address, netmask, gateway);
+    if (MacOSXAbstractionImpl* os = layer("setVPNInterfaceIPV4AddressAndGateway")) {
+        os->setVPNInterfaceIPV4AddressAndGateway(interfaceName, address, netmask, gateway);
+    }
 }
 
 void MacOSXTunInterface::deleteVPNInterfaceIPV4Address(const QString& interfaceName, const QHostAddress& address,
                                                        const QHostAddress& unused)
 {
-    m_os.deleteVPNInterfaceIPV4Address(interfaceName, address, unused);
+    if (MacOSXAbstractionImpl* os = layer("deleteVPNInterfaceIPV4Address")) {
+        os->deleteVPNInterfaceIPV4Address(interfaceName, address, unused);
+    }
 }
 
 void MacOSXTunInterface::setVPNInterfaceIPV6Address(const QString& interfaceName, const QHostAddress& address)
 {
-    m_os.setVPNInterfaceIPV6Address(interfaceName, address);
+    if (MacOSXAbstractionImpl* os = layer("setVPNInterfaceIPV6Address")) {
+        os->setVPNInterfaceIPV6Address(interfaceName, address);
+    }
 }
 
 void MacOSXTunInterface::deleteVPNInterfaceIPV6Address(const QString& interfaceName, const QHostAddress& address)
 {
-    m_os.deleteVPNInterfaceIPV6Address(interfaceName, address);
+    if (MacOSXAbstractionImpl* os = layer("deleteVPNInterfaceIPV6Address")) {
+        os->deleteVPNInterfaceIPV6Address(interfaceName, address);
+    }
 }
 
 void MacOSXTunInterface::add4SplittedRoutesToVPNInterfaceWithNextHop(const QHostAddress& nextHop)
 {
-    m_os.add4SplittedRoutesToVPNInterfaceWithNextHop(nextHop);
+    if (MacOSXAbstractionImpl* os = layer("add4SplittedRoutesToVPNInterfaceWithNextHop")) {
+        os->add4SplittedRoutesToVPNInterfaceWithNextHop(nextHop);
+    }
 }
 
 void MacOSXTunInterface::add4SplittedRoutesToVPNInterfaceThroughInterface(QString& interfaceName)
 {
-    m_os.add4SplittedRoutesToVPNInterfaceThroughInterface(interfaceName);
+    if (MacOSXAbstractionImpl* os = layer("add4SplittedRoutesToVPNInterfaceThroughInterface")) {
+        os->add4SplittedRoutesToVPNInterfaceThroughInterface(interfaceName);
+    }
 }
 
 void MacOSXTunInterface::remove4SplittedRoutesFromVPNInterface()
 {
-    m_os.remove4SplittedRoutesFromVPNInterface();
+    if (MacOSXAbstractionImpl* os = layer("remove4SplittedRoutesFromVPNInterface")) {
+        os->remove4SplittedRoutesFromVPNInterface();
+    }
 }
 
 void MacOSXTunInterface::add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(const QHostAddress& nextHop)
 {
-    m_os.add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(nextHop);
+    if (MacOSXAbstractionImpl* os = layer("add4SplittedIPV6RoutesToVPNInterfaceWithNextHop")) {
+        os->add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(nextHop);
+    }
 }
 
 void MacOSXTunInterface::add4SplittedIPV6RoutesToVPNInterfaceThroughInterface(QString& interfaceName)
 {
-    m_os.add4SplittedIPV6RoutesToVPNInterfaceThroughInterface(interfaceName);
+    if (MacOSXAbstractionImpl* os = layer("add4SplittedIPV6RoutesToVPNInterfaceThroughInterface")) {
+        os->add4SplittedIPV6RoutesToVPNInterfaceThroughInterface(interfaceName);
+    }
 }
 
 void MacOSXTunInterface::remove4SplittedIPV6RoutesFromVPNInterface()
 {
-    m_os.remove4SplittedIPV6RoutesFromVPNInterface();
+    if (MacOSXAbstractionImpl* os = layer("remove4SplittedIPV6RoutesFromVPNInterface")) {
+        os->remove4SplittedIPV6RoutesFromVPNInterface();
+    }
 }
 
 bool MacOSXTunInterface::setWireGuardPeer(const QString&, const QString&, const QList<QHostAddress>&, QList<int>,

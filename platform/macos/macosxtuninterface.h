@@ -3,10 +3,14 @@
 #include "engines/openvpn/remote.h"
 #include "platform/macos/vpninterface.h"
 
+#include <QPointer>
+
 class MacOSXAbstractionImpl;
 
 // The tun device that openvpn and openconnect create: every step goes to
-// the macOS layer that made this object.
+// the macOS layer that made this object. Handlers that hold the interface
+// may be released after that layer (they go with deleteLater): once it is
+// gone, the steps are logged and skipped.
 class MacOSXTunInterface : public VpnInterface
 {
 public:
@@ -41,7 +45,10 @@ public:
     int getSecureTunnelPort() const { return m_secureTunnelPort; }
 
 private:
-    MacOSXAbstractionImpl& m_os;
+    // The layer, or null (logged) once it is gone.
+    MacOSXAbstractionImpl* layer(const char* step) const;
+
+    QPointer<MacOSXAbstractionImpl> m_os;
     QString m_interfaceName;
     Remote m_remote;
     int m_secureTunnelPort = 0;

@@ -2,15 +2,18 @@
 //   inet|inet6 \t <network>/<prefix> \t <gateway> \t <interface> \t unicast|blackhole|reject
 // Outside a test's namespace the table starts with a small home network
 // (default route through 192.168.1.1 on en0) and is all there is; inside
-// one, every change is also made in the namespace through iproute2, and the
-// default route is read from there.
+// one, every change is also made in the namespace through iproute2, the
+// default route is read from there, and routes whose interface has gone
+// leave the table, as the system drops them with their interface.
 
 #include "platform/standin/iproute.h"
 #include "platform/standin/netaddress.h"
 #include "platform/standin/standinmain.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
+#include <net/if.h>
 #include <sstream>
 
 namespace {
@@ -54,6 +57,19 @@ bool loadRoutes(const StandinState& state, Table& routes)
         routes = HomeNetwork;
     for (auto& row : routes)
         row.resize(5);
+    if (state.namespaceMode()) {
+        // The namespace's kernel dropped the routes of a device that went
+        // (a tunnel's, when its program ended): so does the table.
+        const auto gone = std::remove_if(routes.begin(), routes.end(), [](const std::vector<std::string>& row) {
+            return row[Type] == "unicast" && !row[Interface].empty()
+                && ::if_nametoindex(row[Interface].c_str()) == 0;
+        });
+        if (gone != routes.end()) {
+            routes.erase(gone, routes.end());
+            if (!state.writeTable("routes", routes))
+                return false;
+        }
+    }
     return true;
 }
 
@@ -124,7 +140,8 @@ std::string reportName(const Request& request)
 }
 
 // The interface a gateway is reached through: the longest recorded route
-// that covers it, else what the namespace says.
+// that covers it and leads somewhere (not a black hole), else what the
+// namespace says.
 std::string interfaceFor(const Table& routes, const NetAddress& gateway, bool inNamespace)
 {
     int best = -1;
@@ -132,7 +149,7 @@ std::string interfaceFor(const Table& routes, const NetAddress& gateway, bool in
     for (const auto& row : routes) {
         NetAddress network;
         int prefix = 0;
-        if (row[Interface].empty() || !parseCidr(row[Destination], network, prefix))
+        if (row[Type] != "unicast" || row[Interface].empty() || !parseCidr(row[Destination], network, prefix))
             continue;
         if (prefix > best && network.contains(prefix, gateway)) {
             best = prefix;

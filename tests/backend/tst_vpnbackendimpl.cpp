@@ -336,6 +336,42 @@ private slots:
                     .contains(site.getId()));
     }
 
+    // Destroyed while a tunnel is up with the kill switch's routes of the
+    // connection: the routes go while the back end is whole (their removal
+    // reports progress through it), then the DNS stages.
+    void destructionWithTheTunnelUp()
+    {
+        {
+            BackendSettings settings;
+            settings.setSeamlessReconnect(true);
+            settings.setPreventIPv6Leak(true);
+        }
+        Rig rig;
+        RecordingFrontend gui;
+        VpnBackendImpl& backend = rig.start(gui);
+        QSharedPointer<FakeController> controller(new FakeController);
+        backend.setVpnStartupFactory([&](BackendSettings&, QSharedPointer<ConnectionParameters> parameters) {
+            return QSharedPointer<VpnStartup>(new ScriptedStartup(parameters, [&, parameters](ScriptedStartup&) {
+                BackendSettings settings;
+                const QSharedPointer<BlackHoleRoute> routes
+                    = backend.blackHoleRouteManager().getBlackHoleRoutes(settings, parameters);
+                return QSharedPointer<VpnProcess>(new StartedVpnProcess(
+                    VpnStartupResult(parameters, VpnStartupResult::ResultType::Running, "VPN started", 0), controller,
+                    routes));
+            }));
+        });
+        backend.startVPN(startMessage());
+        QVERIFY(backend.currentVpnProcess().dynamicCast<StartedVpnProcess>());
+        rig.dnsStack.pushBeforeConnect({"192.0.2.2"});
+        rig.os.calls.clear();
+
+        rig.backend.reset();
+        QCOMPARE(rig.dnsCalls(), (QStringList{"removeProtectiveSimpleSplittedDefaultRoute",
+                                              "removeProtectiveSimpleSplittedIPV6DefaultRoute",
+                                              "restoreNameServers beforeConnect", "restoreNameServers start"}));
+        QVERIFY(controller->calls.isEmpty());
+    }
+
     // Stored credentials on the first login page go to the login step, which
     // answers at once.
     void firstLoginPageWithCredentials()

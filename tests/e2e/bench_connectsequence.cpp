@@ -5,7 +5,8 @@
 // and their ratio, one line per comparison:
 //   openvpn-udp: app 2.10 s, bare 2.00 s, ratio 1.05
 // With HALVOREN_BENCH_TRACE set, every start-up step of the application's
-// runs is printed with its time since the request.
+// runs is printed with its time since the request; with
+// HALVOREN_BENCH_TRACE_LOG set as well, every log line too.
 
 #include "support/testsupport.h"
 
@@ -43,6 +44,16 @@ namespace {
 const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
 const int RUNS = 10;
 
+// The clock of the run being traced, for the log lines.
+QElapsedTimer* traceClock = nullptr;
+
+// While a traced run goes, every log line with its time since the request.
+void traceMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (traceClock && traceClock->isValid())
+        std::printf("  %7.3f s | %s\n", double(traceClock->nsecsElapsed()) / 1e9, qPrintable(message.left(200)));
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -79,14 +90,23 @@ class BenchConnectSequence : public QObject
                         qPrintable(call.data.value("progress-message").toString() + " "
                                    + call.data.value("state").toString()));
         };
+        const QtMessageHandler previous = trace && qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE_LOG")
+            ? qInstallMessageHandler(traceMessage)
+            : nullptr;
+        traceClock = &clock;
         clock.start();
         backend.startVPN(StartVpnMessage(preferences, server.options().username, server.options().password, false));
         const bool up = QTest::qWaitFor(
             [&] { return std::any_of(gui.calls.cbegin(), gui.calls.cend(), isConnected); }, 90000);
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        traceClock = nullptr;
+        if (previous)
+            qInstallMessageHandler(previous);
         gui.onCall = nullptr;
         backend.stopVPN();
-        QTest::qWaitFor([&] { return !backend.currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); }, 30000);
+        if (!QTest::qWaitFor([&] { return !backend.currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); },
+                             30000))
+            return -1;
         QTest::qWait(300);
         return up ? seconds : -1;
     }

@@ -183,6 +183,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!exists(INTERFACE), 20000);
     }
 
+    // An interface released after the platform layer (a tunnel's handlers
+    // go with deleteLater) skips the layer's steps and still removes
+    // "utun705".
+    void releasedAfterThePlatformLayer()
+    {
+        requireNamespace();
+        auto layer = std::make_unique<MacOSXAbstractionImpl>();
+        auto wireGuard = MacOSXWireGuardInterface::createInterfaceWithCustomKey(*layer, PRIVATE_KEY.toLatin1());
+        QVERIFY(exists(INTERFACE));
+        layer.reset();
+        LogCapture log;
+        wireGuard->remove4SplittedRoutesFromVPNInterface();
+        QCOMPARE(log.matching("WireGuard: the platform layer is gone, step skipped: "
+                              "remove4SplittedRoutesFromVPNInterface")
+                     .size(),
+                 1);
+        QVERIFY(!wireGuard->resetWireGuardInterface());
+        wireGuard.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!exists(INTERFACE), 20000);
+    }
+
     // Peers set, read back and removed; the state read anew each time.
     void peersAndState()
     {

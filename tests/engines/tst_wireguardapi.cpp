@@ -264,6 +264,34 @@ private slots:
         }
     }
 
+    // The tunnel controller takes the answers and is a QObject: answers
+    // that come after it is gone (a teardown's, typically) are dropped,
+    // never delivered to it.
+    void answersAfterTheReceiverIsGone()
+    {
+        struct Controller : QObject, RecordingWireGuardCallbacks
+        {
+        };
+        answerEverywhere(ServiceFixture::Response::json(SEVEN_KEYS));
+        auto controller = std::make_unique<Controller>();
+        WireGuardApiImpl api(m_manager.get(), controller.get());
+        api.setHost(QStringLiteral("127.0.0.1"));
+        api.setPort(m_service->port());
+        api.setupConnection(PUBLIC_KEY, USER, PASSWORD);
+        QVERIFY(controller->wait());
+        QCOMPARE(controller->outcomes, QStringList{"onSetUpFinished"});
+
+        LogCapture log;
+        api.tearDownConnection(PUBLIC_KEY);
+        api.reAuthConnect(PUBLIC_KEY, USER, PASSWORD);
+        controller.reset();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return log.matching("the answer came after its receiver was gone, dropped").size() == 2; }, 30000));
+        // Without credentials the answer comes at once, and is dropped too.
+        api.setupConnection(PUBLIC_KEY, QString(), QString());
+        QCOMPARE(log.matching("the answer came after its receiver was gone, dropped").size(), 3);
+    }
+
     // A body that does not arrive within the time-out is a failure.
     void timeOut()
     {

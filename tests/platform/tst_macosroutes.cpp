@@ -159,6 +159,32 @@ private slots:
         QVERIFY2(m_errors->isEmpty(), qPrintable(errors()));
     }
 
+    // A tunnel's device goes before its routes are removed (openvpn ends
+    // first): the system drops the quarters with the device, and the
+    // removal finds nothing. The kill switch's halves, which cover the
+    // tunnel's gateway, stay.
+    void quartersGoWithTheirDevice()
+    {
+        m_os->addProtectiveSimpleSplittedDefaultRoute();
+        m_os->setVPNInterfaceIPV4AddressAndGateway("utun7", QHostAddress("10.8.0.2"), QHostAddress("255.255.255.255"),
+                                                   QHostAddress("10.8.0.1"));
+        m_os->add4SplittedRoutesToVPNInterfaceWithNextHop(QHostAddress("10.8.0.1"));
+        const QByteArray added = m_space->stateFile("routes");
+        for (const char* quarter : {"0.0.0.0/2", "64.0.0.0/2", "128.0.0.0/2", "192.0.0.0/2"})
+            QVERIFY2(added.contains(QByteArray("inet\t") + quarter + "\t10.8.0.1\tutun7\tunicast\n"), added.constData());
+
+        QVERIFY(m_space->ip({"link", "del", "utun7"}));
+        m_os->remove4SplittedRoutesFromVPNInterface();
+        QVERIFY(!routes().join('\n').contains("/2 "));
+        const QByteArray left = m_space->stateFile("routes");
+        QVERIFY2(!left.contains("/2\t") && !left.contains("utun7"), left.constData());
+        QVERIFY2(left.contains("inet\t0.0.0.0/1\t127.0.0.1\tlo0\tblackhole\n"), left.constData());
+        // Nothing to remove is no failure of the removal.
+        QVERIFY2(m_errors->isEmpty(), qPrintable(errors()));
+        m_os->removeProtectiveSimpleSplittedDefaultRoute();
+        QVERIFY(!m_space->stateFile("routes").contains("blackhole"));
+    }
+
     void refusedQuarterStopsTheRest()
     {
         // Something else already holds the second quarter.

@@ -98,6 +98,32 @@ private slots:
         QCOMPARE(log.matching("WireGuard interface could not be created").size(), 4);
     }
 
+    // A tunnel's handlers go with deleteLater and may release the tun
+    // interface after the platform layer that made it: the interface's
+    // steps are then skipped, never run on the layer that is gone.
+    void tunInterfaceOutlivesTheLayer()
+    {
+        struct Layer : MacOSXAbstractionImpl
+        {
+            int* cleanups = nullptr;
+            void cleanupTunInterface() override { ++*cleanups; }
+        };
+        int cleanups = 0;
+        auto layer = std::make_unique<Layer>();
+        layer->cleanups = &cleanups;
+        QSharedPointer<VpnInterface> first = layer->createOpenVpnTunInterface();
+        QSharedPointer<VpnInterface> second = layer->createOpenConnectTunInterface();
+        first.reset();
+        QCOMPARE(cleanups, 1);
+        layer.reset();
+        LogCapture log;
+        second->setNameServers("afterConnect", {"10.8.0.1"});
+        second->remove4SplittedRoutesFromVPNInterface();
+        second.reset();
+        QCOMPARE(cleanups, 1);
+        QCOMPARE(log.matching("Tun interface: the platform layer is gone, step skipped: ").size(), 3);
+    }
+
     void tunInterfaceForwardsToTheLayer()
     {
         needsNamespace(true);
