@@ -23,11 +23,26 @@ void QmlAdvertisementPopUpBase::load(const QString& contextName, const QUrl& qml
 {
     // The texts' links open through ServiceLink, https only.
     QmlServiceLink::registerType();
-    m_window.setResizeMode(QQuickView::SizeRootObjectToView);
-    m_window.rootContext()->setContextProperty(contextName, this);
-    m_window.setSource(qml);
-    m_window.setFlags(Qt::Tool | Qt::FramelessWindowHint);
-    placeWindow(m_window.size());
+    m_contextName = contextName;
+    m_qml = qml;
+}
+
+QQuickView& QmlAdvertisementPopUpBase::view()
+{
+    if (!m_window) {
+        m_window = std::make_unique<QQuickView>();
+        m_window->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_window->rootContext()->setContextProperty(m_contextName, this);
+        m_window->setSource(m_qml);
+        m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint);
+        placeWindow(m_window->size());
+    }
+    return *m_window;
+}
+
+QQuickView* QmlAdvertisementPopUpBase::window()
+{
+    return &view();
 }
 
 QmlAdvertisementPopUpBase::~QmlAdvertisementPopUpBase()
@@ -53,14 +68,17 @@ void QmlAdvertisementPopUpBase::setDoNotShowAgainChecked(bool checked)
 
 void QmlAdvertisementPopUpBase::show()
 {
-    m_window.show();
-    m_window.requestActivate();
-    m_window.raise();
+    QQuickView& window = view();
+    window.show();
+    window.requestActivate();
+    window.raise();
 }
 
 void QmlAdvertisementPopUpBase::hide()
 {
-    m_window.hide();
+    // A window never built was never shown.
+    if (m_window)
+        m_window->hide();
 }
 
 void QmlAdvertisementPopUpBase::closePopUp()
@@ -74,15 +92,16 @@ void QmlAdvertisementPopUpBase::closePopUp()
 
 void QmlAdvertisementPopUpBase::placeWindow(QSize size)
 {
+    QQuickView& window = view();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect();
-    m_window.setGeometry(area.right() - size.width() - m_margin.x(), area.bottom() - size.height() - m_margin.y(),
-                         size.width(), size.height());
-    m_window.setMinimumSize(size);
-    m_window.setMaximumSize(size);
+    window.setGeometry(area.right() - size.width() - m_margin.x(), area.bottom() - size.height() - m_margin.y(),
+                       size.width(), size.height());
+    window.setMinimumSize(size);
+    window.setMaximumSize(size);
     // A hidden window may get its resize only when shown: the root item
     // follows at once.
-    if (QQuickItem* root = m_window.rootObject())
+    if (QQuickItem* root = window.rootObject())
         root->setSize(size);
 }
 

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class AdvertisementAnnouncement;
 class QTemporaryFile;
@@ -33,7 +34,9 @@ public:
     void show();
     void hide();
 
-    QQuickView* window() { return &m_window; }
+    // Built on first use: most runs never show an announcement, and each
+    // pop-up window carries a QML engine of its own.
+    QQuickView* window();
     qint64 getAdvertisementId() const { return m_id; }
     // The time-out of the announcement shown last; inactive without one.
     const QTimer& timeoutTimer() const { return m_timeout; }
@@ -51,9 +54,10 @@ signals:
 protected:
     // `margin` moves the window away from the corner.
     QmlAdvertisementPopUpBase(QObject* parent, QPoint margin);
-    // Loads the QML file into the window, sized by its root item, and
-    // places it. Called by the derived constructor, once the QML can see
-    // every property of the model.
+    // Names the QML file and the model's context property. The window is
+    // built from them, sized by the root item and placed, when it is first
+    // needed; the model is complete by then, so the QML sees every
+    // property.
     void load(const QString& contextName, const QUrl& qml);
 
     // The id is stored, then `fill` runs before the window is shown.
@@ -64,7 +68,11 @@ protected:
     void placeWindow(QSize size);
 
 private:
-    QQuickView m_window;
+    QQuickView& view();
+
+    std::unique_ptr<QQuickView> m_window;
+    QString m_contextName;
+    QUrl m_qml;
     QTemporaryFile* m_pictureFile = nullptr;
     QUrl m_imageSource;
     qint64 m_id = 0;

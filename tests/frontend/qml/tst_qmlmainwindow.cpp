@@ -972,6 +972,9 @@ private slots:
             Shots::save(rig.grab(), prefix + "ConnectScreen-drawer");
             connect->setShowConnectDrawer(false);
             QTRY_VERIFY(drawer->property("position").toReal() <= 0.0);
+            // The drawer stays visible, above the window, until its exit
+            // transition has ended; a busy machine sees that moment.
+            QTRY_VERIFY(!drawer->property("visible").toBool());
         }
         rig.main().setAdvertisementMessage(bannerMessage(9, QStringLiteral("Faster servers in Zurich!"), 0));
         rig.main().setNextDueDateWarningVisible(true);

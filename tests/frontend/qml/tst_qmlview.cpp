@@ -1,14 +1,18 @@
 #include "fixtures/shots.h"
 #include "frontend/qml/qmlimagecustom.h"
 #include "frontend/qml/qmlquickview.h"
+#include "frontend/qml/qmlservicelink.h"
 #include "support/testsupport.h"
 
+#include <QDirIterator>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQmlComponent>
 #include <QSGRendererInterface>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -186,6 +190,31 @@ Rectangle {
         QTRY_COMPARE(view.grabWindow().pixelColor(108, 27), QColor("#ff4d6d"));
         // Outside the scaled picture the background shows.
         QCOMPARE(view.grabWindow().pixelColor(108, 5), QColor("#0c0e27"));
+    }
+
+    // Every QML file of the resources ships compiled: the engine takes its
+    // byte code and compiles nothing at start, so nothing of ours lands in
+    // its disk cache. A file left out of the build's list would.
+    void screensComeCompiled()
+    {
+        QmlServiceLink::registerType();
+        const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                         + QStringLiteral("/qmlcache"));
+        QDir(cache).removeRecursively();
+        QStringList files;
+        QDirIterator it(QStringLiteral(":/qml"), {QStringLiteral("*.qml")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        QVERIFY(files.contains(QStringLiteral(":/qml/main.qml")));
+        QVERIFY(files.contains(QStringLiteral(":/qml/modern/ModernConnectScreen.qml")));
+        QQmlEngine engine;
+        for (const QString& file : std::as_const(files)) {
+            QQmlComponent component(&engine, QUrl(QStringLiteral("qrc") + file));
+            QVERIFY2(component.status() == QQmlComponent::Ready, qPrintable(file + component.errorString()));
+        }
+        const QStringList written = cache.entryList(QDir::Files);
+        QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1Char(' '))));
     }
 
 private:
