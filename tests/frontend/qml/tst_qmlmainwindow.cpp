@@ -979,8 +979,8 @@ private slots:
         rig.main().setAdvertisementMessage(bannerMessage(9, QStringLiteral("Faster servers in Zurich!"), 0));
         rig.main().setNextDueDateWarningVisible(true);
         rig.controller().showUpdate(QStringLiteral("4.9.1"), QUrl(QStringLiteral("https://www.halvoren.example/get")), QUrl());
-        // The banners slide in from above: wait until they have come to rest.
-        QTRY_VERIFY2((outside = rig.outside()).isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+        outside = rig.outside();
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
         Shots::save(rig.grab(), prefix + "ConnectScreen-banners");
         connect->setLoginStatusError(QStringLiteral("The configuration could not be downloaded."));
         connect->showLoginStatusError(true);
