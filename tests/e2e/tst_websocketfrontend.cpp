@@ -317,7 +317,7 @@ private slots:
         });
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         probe.start(QStringLiteral(HALVOREN_FRONTEND_PROBE), {QString::number(server.serverPort()), requestFile});
-        QVERIFY(probe.waitForStarted(20000));
+        QVERIFY2(probe.waitForStarted(20000), qPrintable(probe.errorString()));
         const auto stopProbe = qScopeGuard([&probe] {
             if (probe.state() != QProcess::NotRunning) {
                 probe.kill();
@@ -408,7 +408,7 @@ private slots:
                 [&] { log += application.readAllStandardError(); });
         application.setProcessChannelMode(QProcess::SeparateChannels);
         application.start(program, {"--enable-websocket=0"});
-        QVERIFY(application.waitForStarted(20000));
+        QVERIFY2(application.waitForStarted(20000), qPrintable(application.errorString()));
         const auto stopApplication = qScopeGuard([&application] {
             if (application.state() != QProcess::NotRunning) {
                 application.kill();
