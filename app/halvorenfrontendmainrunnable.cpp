@@ -100,8 +100,16 @@ int HalvorenFrontendMainRunnable::run()
                 tellAndQuit(ERROR_TEXT, ERROR_INFORMATIVE_TEXT, ERROR_TITLE);
             }
         });
-        QObject::connect(client.get(), &WebSocketClientImpl::errorReceived, client.get(), [this](int) {
-            tellAndQuit(ERROR_TEXT, ERROR_INFORMATIVE_TEXT, ERROR_TITLE);
+        QObject::connect(client.get(), &WebSocketClientImpl::errorReceived, client.get(), [this](int error) {
+            // A back end that ends without closing the socket (killed,
+            // crashed, replaced by its clean-up run) is seen as the peer
+            // closing, reported as an error just before the disconnection:
+            // that is a lost back end, not a connection error.
+            if (m_connected && error == int(QAbstractSocket::RemoteHostClosedError)) {
+                tellAndQuit(DISCONNECTED_TEXT, QString(), DISCONNECTED_TITLE);
+            } else {
+                tellAndQuit(ERROR_TEXT, ERROR_INFORMATIVE_TEXT, ERROR_TITLE);
+            }
         });
         result = frontend.run();
         m_frontend = nullptr;

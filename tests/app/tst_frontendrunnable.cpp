@@ -36,6 +36,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 // The GUI front end on an in-process transport over a recording back end:
 // what start-up attaches, how windows and the tray icon come and go, the
@@ -377,6 +379,34 @@ private slots:
         QCOMPARE(answerer.seen().first().text, HalvorenFrontendMainRunnable::DISCONNECTED_TEXT);
         QCOMPARE(answerer.seen().first().windowTitle, QStringLiteral("Halvoren disconnected"));
         QVERIFY(answerer.seen().first().informativeText.isEmpty());
+    }
+
+    // A back end that ends without closing the socket (killed, crashed):
+    // the peer closing comes as a socket error before the disconnection,
+    // and it is still the disconnection box.
+    void frontEndAloneBackEndGoesAbruptly()
+    {
+        QWebSocketServer server(QStringLiteral("HalvorenService"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server, &QWebSocketServer::newConnection, [&server]() {
+            QWebSocket* socket = server.nextPendingConnection();
+            // The handshake's answer out, then no close frame: the
+            // connection just ends.
+            socket->flush();
+            socket->abort();
+            socket->deleteLater();
+        });
+        HalvorenFrontendMainRunnable runnable(QHostAddress::LocalHost, server.serverPort(), false);
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, []() { QCoreApplication::exit(-1); });
+        guard.start(60000);
+        ModalDialogAnswerer answerer;
+        answerer.press(QMessageBox::Ok);
+        QCOMPARE(runnable.run(), 0);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().first().text, HalvorenFrontendMainRunnable::DISCONNECTED_TEXT);
+        QCOMPARE(answerer.seen().first().windowTitle, QStringLiteral("Halvoren disconnected"));
     }
 
     void frontEndAloneWithoutBackEnd()

@@ -27,15 +27,22 @@ if(TARGET e2e_tst_servicehandlerslab)
     add_dependencies(e2e_tst_servicehandlerslab Kalvix openvpn_adapter halvoren_engines)
 endif()
 
-# The connect sequence end to end: the back end here, and a front end in a
-# second process over the WebSocket transport.
+# The connect sequence end to end.
 if(TARGET e2e_tst_connectsequence)
+    add_dependencies(e2e_tst_connectsequence Kalvix openvpn_adapter halvoren_engines
+        standin_route standin_ifconfig standin_pfctl standin_killall)
+endif()
+
+# Front end and back end in two processes over the WebSocket transport: a
+# probe front end against the test's back end, and the test's front end
+# alone against the built application.
+if(TARGET e2e_tst_websocketfrontend)
     add_executable(e2e_frontendprobe ${CMAKE_CURRENT_SOURCE_DIR}/e2e/frontendprobe.cpp)
     target_link_libraries(e2e_frontendprobe PRIVATE halvoren_testsupport)
     halvoren_warnings(e2e_frontendprobe)
-    target_compile_definitions(e2e_tst_connectsequence PRIVATE
+    target_compile_definitions(e2e_tst_websocketfrontend PRIVATE
         HALVOREN_FRONTEND_PROBE="$<TARGET_FILE:e2e_frontendprobe>")
-    add_dependencies(e2e_tst_connectsequence e2e_frontendprobe Kalvix openvpn_adapter halvoren_engines
+    add_dependencies(e2e_tst_websocketfrontend e2e_frontendprobe Brellwick Kalvix openvpn_adapter halvoren_engines
         standin_route standin_ifconfig standin_pfctl standin_killall)
 endif()
 

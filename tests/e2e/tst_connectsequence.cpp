@@ -3,9 +3,8 @@
 // builds the controller and its handler chain, and the real openvpn comes
 // up through the set-uid tool from a bundle of the test's own; traffic
 // flows through the tunnel; a stop puts the routes, the DNS of every
-// service, the LAN blocker and the interfaces back as they were. Once in
-// the test's own process, once from a front end in a second process over
-// the WebSocket transport.
+// service, the LAN blocker and the interfaces back as they were. (The same
+// road from a front end in a second process: tst_websocketfrontend.)
 
 #include "support/testsupport.h"
 
@@ -26,7 +25,6 @@
 #include "messaging/backendmessagefactory.h"
 #include "messaging/frontendmessagefactory.h"
 #include "messaging/recorders.h"
-#include "messaging/websocketserverimpl.h"
 #include "model/connectvia.h"
 #include "model/openvpnconnectionpreferences.h"
 #include "model/serversitedetailslistsholder.h"
@@ -140,8 +138,6 @@ class TestConnectSequence : public QObject
         std::unique_ptr<HalvorenAPIClient> api;
         FrontendMessageFactory frontendFactory;
         BackendMessageFactory backendFactory;
-        // Outlives the back end that talks through it.
-        std::unique_ptr<WebSocketServerImpl> transport;
         std::unique_ptr<VpnBackendImpl> backend;
         QSharedPointer<OpenVpnConnectionPreferences> preferences;
     };
@@ -364,68 +360,6 @@ private slots:
         const Meaning is = meaningOf(after);
         QVERIFY2(is.dns == was.dns && is.pfEnabled == was.pfEnabled && is.pfRules == was.pfRules, qPrintable(both));
         QCOMPARE(is.routes, was.routes);
-    }
-
-    // The same road from a front end in a second process, over the
-    // WebSocket transport.
-    void fromSecondProcess()
-    {
-        QSKIP("not passing yet: the tunnel started for the second process's request ends before it connects");
-        makeRig(LabOpenVpnServer::UDP);
-        Rig& r = *m_rig;
-        r.transport = std::make_unique<WebSocketServerImpl>("HalvorenService", QWebSocketServer::NonSecureMode,
-                                                         QHostAddress::LocalHost, 0, false, r.frontendFactory,
-                                                         r.backendFactory);
-        WebSocketServerImpl& server = *r.transport;
-        startBackend(server.getFrontend());
-        server.addBackend(r.backend.get());
-        const Snapshot before = snapshot();
-
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const LabOpenVpnServer::Options& options = r.server->options();
-        const QString requestFile = dir.filePath("start.json");
-        QVERIFY(TestSupport::writeFile(
-            requestFile,
-            QJsonDocument(StartVpnMessage(r.preferences, options.username, options.password, false).toJsonMessage())
-                .toJson()));
-
-        // Started from the test's thread, the probe runs in the client
-        // namespace, where the back end listens.
-        QProcess probe;
-        QList<RecordedCall> calls;
-        QByteArray pending;
-        connect(&probe, &QProcess::readyReadStandardOutput, this, [&] {
-            pending += probe.readAllStandardOutput();
-            qsizetype end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                const QByteArray line = pending.left(end);
-                pending.remove(0, end + 1);
-                const qsizetype blank = line.indexOf(' ');
-                if (blank > 0)
-                    calls.append({QString::fromUtf8(line.left(blank)), QJsonDocument::fromJson(line.mid(blank + 1)).object()});
-            }
-        });
-        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        probe.start(QStringLiteral(HALVOREN_FRONTEND_PROBE), {QString::number(server.serverPort()), requestFile});
-        QVERIFY(probe.waitForStarted(20000));
-        const auto operations = [&calls] {
-            QStringList list;
-            for (const RecordedCall& call : calls)
-                list << call.operation;
-            return list;
-        };
-        QVERIFY2(QTest::qWaitFor([&] { return connected(calls); }, 90000), qPrintable(operations().join(',')));
-        checkConnected(calls);
-
-        probe.write("stop\n");
-        QVERIFY(QTest::qWaitFor([&] { return !r.backend->currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); }, 30000));
-        QVERIFY(QTest::qWaitFor([&] { return operations().contains("vpnDisconnectedState"); }, 20000));
-        probe.write("quit\n");
-        QVERIFY(probe.waitForFinished(20000));
-        QTest::qWait(500);
-        const Snapshot after = snapshot();
-        QVERIFY2(after == before, qPrintable("before:\n" + describe(before) + "\nafter:\n" + describe(after)));
     }
 
     // The application killed with SIGKILL while connected (kill switch and

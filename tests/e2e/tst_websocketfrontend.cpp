@@ -1,0 +1,538 @@
+// A front end and a back end in two processes over the WebSocket transport,
+// on the OpenVPN lab: first a plain front end (a probe process) asks the
+// back end of this process to connect; then the application's own front
+// end alone, in this process, drives a whole application started with its
+// WebSocket back end in a process of its own. Either way the tunnel comes
+// up, traffic flows through it, and after the stop the routes, the DNS of
+// every service, the LAN blocker and the interfaces are as they were.
+
+#include "support/testsupport.h"
+
+#include "app/halvorenfrontendmainrunnable.h"
+#include "backend/dnsstack.h"
+#include "backend/startedvpnprocess.h"
+#include "backend/stoppedvpnprocess.h"
+#include "backend/vpnbackendimpl.h"
+#include "buildconfig.h"
+#include "config/backendsettings.h"
+#include "config/webconfigsource.h"
+#include "engines/openvpn/handlerlist.h"
+#include "fixtures/labconfiguration.h"
+#include "fixtures/labopenvpnserver.h"
+#include "fixtures/labstandins.h"
+#include "fixtures/modaldialoganswerer.h"
+#include "fixtures/testbundle.h"
+#include "fixtures/tunnellab.h"
+#include "frontend/qml/qmlguiconnectmodel.h"
+#include "frontend/qml/qmlguistatusmodel.h"
+#include "frontend/qml/qmlmainwindow.h"
+#include "frontend/qml/qmlmainwindowcontroller.h"
+#include "messaging/backendmessagefactory.h"
+#include "messaging/connectedstate.h"
+#include "messaging/disconnectedstate.h"
+#include "messaging/frontendmessagefactory.h"
+#include "messaging/recorders.h"
+#include "messaging/websocketaccesstoken.h"
+#include "messaging/websocketserverimpl.h"
+#include "model/connectvia.h"
+#include "model/guisettings.h"
+#include "model/loghandleroption.h"
+#include "model/openvpnconnectionpreferences.h"
+#include "model/serversitedetailslistsholder.h"
+#include "platform/macos/macosxabstractionimpl.h"
+#include "web/halvorenapiclient.h"
+#include "web/lifecycleclient.h"
+#include "web/whatismyip.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <csignal>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
+const int CONNECT_LIMIT = 90000;
+
+// What a connection may change and must put back.
+struct Snapshot
+{
+    QStringList routes4;
+    QStringList routes6;
+    QStringList links;
+    QMap<QString, QByteArray> standinState;
+};
+
+QString describe(const Snapshot& s)
+{
+    QString text = "routes4:\n  " + s.routes4.join("\n  ") + "\nroutes6:\n  " + s.routes6.join("\n  ") + "\nlinks: "
+        + s.links.join(", ") + "\nstate:";
+    for (auto it = s.standinState.cbegin(); it != s.standinState.cend(); ++it)
+        text += "\n  " + it.key() + ": " + QString::fromUtf8(it.value()).simplified().left(400);
+    return text;
+}
+
+// The stand-ins make their files on first use: compare what they mean.
+// The DNS servers of every service, whether pf is enabled and the rules of
+// its anchors, and the routes the route stand-in keeps.
+struct Meaning
+{
+    QStringList dns;
+    bool pfEnabled = false;
+    QByteArray pfRules;
+    QByteArray routes;
+};
+
+Meaning meaningOf(const Snapshot& s)
+{
+    Meaning m;
+    for (const QByteArray& line : s.standinState.value("services").split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        const QByteArray servers = fields.mid(2).join(' ').trimmed();
+        if (!servers.isEmpty())
+            m.dns << QString::fromUtf8(fields.at(0) + ": " + servers);
+    }
+    m.pfEnabled = s.standinState.value("pf.status") == "Enabled\n";
+    for (auto it = s.standinState.cbegin(); it != s.standinState.cend(); ++it) {
+        if (it.key().startsWith("pf.anchor."))
+            m.pfRules += it.value().trimmed();
+    }
+    m.routes = s.standinState.value("routes").trimmed();
+    return m;
+}
+
+QJsonObject lastOf(const QList<RecordedCall>& calls, const QString& operation)
+{
+    for (qsizetype i = calls.size() - 1; i >= 0; --i) {
+        if (calls.at(i).operation == operation)
+            return calls.at(i).data;
+    }
+    return {};
+}
+
+bool connected(const QList<RecordedCall>& calls)
+{
+    return QJsonDocument(lastOf(calls, "vpnConnectionState")).toJson().contains("\"CONNECTED\"");
+}
+
+QStringList operationsOf(const QList<RecordedCall>& calls)
+{
+    QStringList list;
+    for (const RecordedCall& call : calls)
+        list << call.operation;
+    return list;
+}
+
+QMainWindow* findMainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<QmlMainWindow*>(widget))
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestWebSocketFrontend : public QObject
+{
+    Q_OBJECT
+
+    struct Rig
+    {
+        TunnelLab lab;
+        LabOpenVpnServer* server = nullptr;
+        QTemporaryDir configuration;
+        std::unique_ptr<LabStandins> standins;
+        std::unique_ptr<TunnelLab::ClientScope> scope;
+        QSharedPointer<OpenVpnConnectionPreferences> preferences;
+    };
+    std::unique_ptr<Rig> m_rig;
+
+    void makeRig()
+    {
+        m_rig = std::make_unique<Rig>();
+        Rig& r = *m_rig;
+        QVERIFY2(r.lab.isValid(), qPrintable(r.lab.error()));
+        LabOpenVpnServer::Options options;
+        options.protocol = LabOpenVpnServer::UDP;
+        r.server = r.lab.add<LabOpenVpnServer>(options);
+        QVERIFY2(r.server, qPrintable(r.lab.error()));
+        QVERIFY(r.configuration.isValid());
+        installLabConfiguration();
+        r.standins = std::make_unique<LabStandins>(r.lab);
+        QVERIFY2(r.standins->isValid(), qPrintable(r.standins->error()));
+        r.scope = std::make_unique<TunnelLab::ClientScope>(r.lab);
+        QVERIFY2(r.scope->isValid(), qPrintable(r.scope->error()));
+    }
+
+    void installLabConfiguration()
+    {
+        Rig& r = *m_rig;
+        QVERIFY(LabConfiguration::install(r.configuration.path(), r.server, nullptr));
+        const LabOpenVpnServer::Options& options = r.server->options();
+        r.preferences = QSharedPointer<OpenVpnConnectionPreferences>::create(
+            LabConfiguration::site().toServerSiteDetails(), *ConnectVia::UDP(), options.cipher, options.auth,
+            r.server->port(), QList<int>{r.server->port()}, ConnectionParameterInterface::SECURETUNNEL_NONE, 0, 0);
+    }
+
+    Snapshot snapshot()
+    {
+        Rig& r = *m_rig;
+        Snapshot s;
+        s.routes4 = r.lab.clientRoutes();
+        QByteArray out;
+        r.lab.ipInClient({"-6", "route", "show"}, &out);
+        s.routes6 = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+        out.clear();
+        r.lab.ipInClient({"-o", "link", "show"}, &out);
+        for (const QString& line : QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts))
+            s.links << line.section(": ", 1, 1).section('@', 0, 0);
+        s.links.sort();
+        // Everything the stand-ins keep for the namespace but the record of
+        // the calls made.
+        struct stat info = {};
+        if (::stat(QFile::encodeName("/run/netns/" + r.lab.clientNamespace()).constData(), &info) == 0) {
+            const QString dir = QStringLiteral(HALVOREN_SYSTEM_ROOT)
+                + QStringLiteral("/var/standin/net-%1").arg(static_cast<qulonglong>(info.st_ino));
+            QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString name = QDir(dir).relativeFilePath(path);
+                if (name == "calls" || name == "apply-in-namespace")
+                    continue;
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly))
+                    s.standinState.insert(name, file.readAll());
+            }
+        }
+        return s;
+    }
+
+    // As after every connection: the routes, links, DNS and pf as they
+    // were. Empty when so, else both snapshots.
+    static QString differences(const Snapshot& before, const Snapshot& after)
+    {
+        const Meaning was = meaningOf(before);
+        const Meaning is = meaningOf(after);
+        if (after.routes4 == before.routes4 && after.routes6 == before.routes6 && after.links == before.links
+            && is.dns == was.dns && is.pfEnabled == was.pfEnabled && is.pfRules == was.pfRules)
+            return QString();
+        return "before:\n" + describe(before) + "\nafter:\n" + describe(after);
+    }
+
+    static bool sameStandinRoutes(const Snapshot& before, const Snapshot& after)
+    {
+        return meaningOf(before).routes == meaningOf(after).routes;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString why = TunnelLab::unavailableReason();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
+            QSKIP("the set-uid tool could not be placed in a bundle of the test's own");
+        const QString built = TestSupport::bundleDir() + "/Contents/Helpers/";
+        QVERIFY(TestBundle::installHelper(built + "openvpn", "openvpn"));
+        QVERIFY(TestBundle::installHelper(built + "openvpn-engine", "openvpn-engine"));
+    }
+
+    void cleanup()
+    {
+        m_rig.reset();
+        ServerSiteDetailsListsHolder::getServerSiteDetailsListsHolder()->updateServerSiteDetailsLists({});
+        TestSupport::clearSettings();
+    }
+
+    // The start request of a front end in a second process, over the
+    // WebSocket transport, to the back end of this process.
+    void fromSecondProcess()
+    {
+        makeRig();
+        Rig& r = *m_rig;
+        MacOSXAbstractionImpl os;
+        DnsStack dnsStack(os);
+        QNetworkAccessManager network;
+        LifeCycleClient lifeCycle(&network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt", QString());
+        WebConfigSource webConfig(&network, "Halvoren", SemVer("1.0.0"), NOWHERE + "c.txt");
+        WhatIsMyIp whatIsMyIp(&network, "Halvoren", SemVer("1.0.0"), NOWHERE);
+        HalvorenAPIClient api(NOWHERE, &network, "Halvoren", "1.0.0");
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        WebSocketServerImpl server("HalvorenService", QWebSocketServer::NonSecureMode, QHostAddress::LocalHost, 0,
+                                   false, frontendFactory, backendFactory);
+        // Owned by the server from here on.
+        auto* backend = new VpnBackendImpl(os, dnsStack, server.getFrontend(), &network, lifeCycle, false, webConfig,
+                                           whatIsMyIp, QSharedPointer<HandlerList>(new HandlerList), [] {}, [] {}, api);
+        server.addBackend(backend);
+        // The back end installed the shipped configuration as it started:
+        // the lab's goes in after it, and the front ends hear of it.
+        installLabConfiguration();
+        backend->updateServerList();
+        // A start request is read against the server list of the process
+        // that receives it. In the application a front end shares the back
+        // end's process and keeps that list; here the test keeps it.
+        ServerSiteDetailsListsHolder::getServerSiteDetailsListsHolder()->updateServerSiteDetailsLists(
+            ServerSiteDetailsLists({LabConfiguration::site().toServerSiteDetails()}));
+        const Snapshot before = snapshot();
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const LabOpenVpnServer::Options& options = r.server->options();
+        const QString requestFile = dir.filePath("start.json");
+        QVERIFY(TestSupport::writeFile(
+            requestFile,
+            QJsonDocument(StartVpnMessage(r.preferences, options.username, options.password, false).toJsonMessage())
+                .toJson()));
+
+        // Started from the test's thread, the probe runs in the client
+        // namespace, where the back end listens.
+        QProcess probe;
+        QList<RecordedCall> calls;
+        QByteArray pending;
+        connect(&probe, &QProcess::readyReadStandardOutput, this, [&] {
+            pending += probe.readAllStandardOutput();
+            qsizetype end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QByteArray line = pending.left(end);
+                pending.remove(0, end + 1);
+                const qsizetype blank = line.indexOf(' ');
+                if (blank > 0)
+                    calls.append({QString::fromUtf8(line.left(blank)), QJsonDocument::fromJson(line.mid(blank + 1)).object()});
+            }
+        });
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QStringLiteral(HALVOREN_FRONTEND_PROBE), {QString::number(server.serverPort()), requestFile});
+        QVERIFY2(probe.waitForStarted(20000), qPrintable(probe.errorString()));
+        const auto stopProbe = qScopeGuard([&probe] {
+            if (probe.state() != QProcess::NotRunning) {
+                probe.kill();
+                probe.waitForFinished(20000);
+            }
+        });
+        QVERIFY2(QTest::qWaitFor([&] { return connected(calls); }, CONNECT_LIMIT),
+                 qPrintable(operationsOf(calls).join(',')));
+
+        // The sequence's own steps, in order; the kill switch's steps come
+        // in between by the settings, and a wait repeats its progressing
+        // state.
+        QStringList steps;
+        for (const RecordedCall& call : calls) {
+            if (call.operation != "vpnStartupProgress")
+                continue;
+            const QString step = call.data.value("progress-message").toString() + " "
+                + call.data.value("state").toString();
+            if (!step.contains("PROGRESSING") && !step.contains("SEAMLESS_RECONNECT") && !step.contains("IPV6_PROTECTION"))
+                steps << step;
+        }
+        QCOMPARE(steps, QStringList({"INIT_CONNECTION PROGRESS_STATE_INIT", "PRELIMINARY_CHECKS PROGRESS_STATE_ONGOING",
+                                     "PRELIMINARY_CHECKS PROGRESS_STATE_SUCCESS",
+                                     "CHECKING_DEFAULT_ROUTE PROGRESS_STATE_ONGOING",
+                                     "CHECKING_DEFAULT_ROUTE PROGRESS_STATE_SUCCESS",
+                                     "LOOKUP_HOSTNAME_BEFORE_CONNECTING PROGRESS_STATE_ONGOING_SKIPPABLE",
+                                     "LOOKUP_HOSTNAME_BEFORE_CONNECTING PROGRESS_STATE_SUCCESS",
+                                     "PREPARE_OPENVPN_ENVIRONMENT PROGRESS_STATE_ONGOING",
+                                     "PREPARE_OPENVPN_ENVIRONMENT PROGRESS_STATE_SUCCESS",
+                                     "OPENVPN_STARTING PROGRESS_STATE_ONGOING",
+                                     "OPENVPN_STARTING PROGRESS_STATE_SUCCESS"}));
+        const QJsonObject result = lastOf(calls, "vpnStartupResult");
+        QCOMPARE(result.value("result-type").toString(), QString("RESULT_TYPE_RUNNING"));
+        QCOMPARE(result.value("message").toString(), QString("VPN started"));
+        const QString state = QString::fromUtf8(QJsonDocument(lastOf(calls, "vpnConnectionState")).toJson());
+        QVERIFY2(state.contains(TunnelLab::SERVER_ADDRESS), qPrintable(state));
+        QVERIFY2(state.contains(r.server->tunnelAddress().chopped(1)), qPrintable(state));
+        QVERIFY(r.lab.pingFromClient(r.server->tunnelAddress()));
+
+        probe.write("stop\n");
+        QVERIFY(QTest::qWaitFor([&] { return !backend->currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); },
+                                30000));
+        QVERIFY(QTest::qWaitFor([&] { return operationsOf(calls).contains("vpnDisconnectedState"); }, 20000));
+        probe.write("quit\n");
+        QVERIFY(probe.waitForFinished(20000));
+        QCOMPARE(probe.exitCode(), 0);
+        // Whatever the tunnel's end still runs on the event loop.
+        QTest::qWait(500);
+        const Snapshot after = snapshot();
+        const QString changed = differences(before, after);
+        QVERIFY2(changed.isEmpty(), qPrintable(changed));
+        QEXPECT_FAIL("", "the tun manager's split routes stay in the route table once the tunnel device is gone", Continue);
+        QVERIFY(sameStandinRoutes(before, after));
+    }
+
+    // The front end alone in this process drives the whole application,
+    // started with its WebSocket back end in a process of its own, through
+    // a connect and a disconnect; the back end's listener shuts out a peer
+    // without its access token.
+    void frontEndAlone()
+    {
+        makeRig();
+        Rig& r = *m_rig;
+        const LabOpenVpnServer::Options& options = r.server->options();
+        {
+            // The lab's configuration stays the installed one when the
+            // application starts; the user's credentials are stored.
+            QSettings().setValue("config/version", 1000000);
+            BackendSettings backendSettings;
+            backendSettings.rememberCredentials(options.username, options.password);
+            // A first start logs nothing at all: the test reads what the
+            // application says on its error output.
+            GuiSettings().setLogHandlerOption(*LogHandlerOption::StdErrHandler());
+        }
+
+        // The application, from this test's bundle: the set-uid tool there
+        // admits it.
+        const QString program = TestBundle::path() + "/Contents/MacOS/Brellwick";
+        QFile::remove(program);
+        QVERIFY(QFile::copy(TestSupport::bundleDir() + "/Contents/MacOS/Brellwick", program));
+        const auto removeProgram = qScopeGuard([&program] { QFile::remove(program); });
+        QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+
+        // Started from the test's thread: in the client namespace.
+        QProcess application;
+        QByteArray log;
+        connect(&application, &QProcess::readyReadStandardError, this,
+                [&] { log += application.readAllStandardError(); });
+        application.setProcessChannelMode(QProcess::SeparateChannels);
+        application.start(program, {"--enable-websocket=0"});
+        QVERIFY2(application.waitForStarted(20000), qPrintable(application.errorString()));
+        const auto stopApplication = qScopeGuard([&application] {
+            if (application.state() != QProcess::NotRunning) {
+                application.kill();
+                application.waitForFinished(20000);
+            }
+        });
+        const QRegularExpression listening("MessagePassingServer Listening - Address: 127\\.0\\.0\\.1 ,  Port: (\\d+)");
+        // Up once its own front end has the back end's first state.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return (listening.match(QString::fromUtf8(log)).hasMatch()
+                                 && log.contains("Daemon::vpndisconnectedState"))
+                             || application.state() == QProcess::NotRunning;
+                     },
+                     CONNECT_LIMIT),
+                 log.right(4000).constData());
+        QVERIFY2(application.state() == QProcess::Running, log.right(4000).constData());
+        const quint16 port = quint16(listening.match(QString::fromUtf8(log)).captured(1).toUInt());
+        QVERIFY(port > 0);
+        QVERIFY(QFile::exists(WebSocketAccessToken::filePath(port)));
+
+        // A peer without the token: closed for the policy, and logged.
+        {
+            QWebSocket stranger;
+            bool closed = false;
+            connect(&stranger, &QWebSocket::disconnected, this, [&] { closed = true; });
+            stranger.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+            QVERIFY(QTest::qWaitFor([&] { return closed; }, 20000));
+            QCOMPARE(stranger.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return log.contains("WebSocket connection refused from 127.0.0.1 - no valid access token"); },
+                20000));
+        }
+        const Snapshot before = snapshot();
+
+        // The front end alone runs its event loop; the steps below run in
+        // it. The back end going away ends it, with the disconnection box.
+        HalvorenFrontendMainRunnable frontEnd(QHostAddress::LocalHost, port, false);
+        // The disconnection box, and any error box of the back end before
+        // it (see below).
+        ModalDialogAnswerer answerer;
+        for (int i = 0; i < 3; ++i)
+            answerer.press(QMessageBox::Ok);
+        QString failure;
+        QString connectedState;
+        Snapshot after;
+        QTimer::singleShot(0, this, [&] {
+            failure = drive(connectedState, after);
+            // SIGTERM: the application ends through its own clean-up run.
+            ::kill(pid_t(application.processId()), SIGTERM);
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [] { QCoreApplication::exit(-1); });
+        guard.start(4 * CONNECT_LIMIT);
+        const int status = frontEnd.run();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure + "\napplication log:\n" + QString::fromUtf8(log.right(6000))));
+        QCOMPARE(status, 0);
+        QVERIFY2(connectedState.contains("\"CONNECTED\""), qPrintable(connectedState));
+        QVERIFY2(connectedState.contains(TunnelLab::SERVER_ADDRESS), qPrintable(connectedState));
+        QVERIFY2(connectedState.contains(r.server->tunnelAddress().chopped(1)), qPrintable(connectedState));
+        const QString changed = differences(before, after);
+        QVERIFY2(changed.isEmpty(), qPrintable(changed));
+        // The back end that went away: told, then quit. At the tunnel's
+        // end the tun manager adds the split routes again through the
+        // gateway that is going away; when that loses the race with the
+        // device, the back end reports the failed route command, and the
+        // front end shows it before.
+        QVERIFY(!answerer.seen().isEmpty());
+        QCOMPARE(answerer.seen().last().text, HalvorenFrontendMainRunnable::DISCONNECTED_TEXT);
+        QCOMPARE(answerer.seen().last().windowTitle, QStringLiteral("Halvoren disconnected"));
+        for (const ModalDialogAnswerer::Seen& box : answerer.seen().mid(0, answerer.seen().size() - 1))
+            qInfo().noquote() << "box before the disconnection:" << box.windowTitle << "-" << box.text;
+        QVERIFY(application.waitForFinished(60000));
+        QCOMPARE(application.exitCode(), 0);
+        QEXPECT_FAIL("", "the tun manager's split routes stay in the route table once the tunnel device is gone", Continue);
+        QVERIFY(sameStandinRoutes(before, after));
+    }
+
+private:
+    // Inside the front end's event loop: connect from the connect screen,
+    // wait for the tunnel, ping through it, stop from the status screen,
+    // wait for the disconnected state. An error text, or empty.
+    QString drive(QString& connectedState, Snapshot& after)
+    {
+        Rig& r = *m_rig;
+        QmlMainWindow* window = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    window = qobject_cast<QmlMainWindow*>(findMainWindow());
+                    return window != nullptr
+                        && !ServerSiteDetailsListsHolder::getServerSiteDetailsListsHolder()
+                                ->getServerSiteDetailsList()
+                                .getServerSiteById(LabConfiguration::SITE_ID)
+                                .getId()
+                                .isEmpty()
+                        && window->controller()->getLastVpnConnectionState().dynamicCast<DisconnectedState>();
+                },
+                CONNECT_LIMIT))
+            return "the front end never showed the lab's site";
+        const QSharedPointer<QmlMainWindowController> controller = window->controller();
+        controller->getConnectModel()->on_connect_clicked();
+        const auto state = [&controller] {
+            return controller->getLastVpnConnectionState().dynamicCast<ConnectedState>();
+        };
+        if (!QTest::qWaitFor(
+                [&] { return state() && QJsonDocument(state()->toJsonMessage()).toJson().contains("\"CONNECTED\""); },
+                CONNECT_LIMIT))
+            return "never connected";
+        connectedState = QString::fromUtf8(QJsonDocument(state()->toJsonMessage()).toJson());
+        if (!r.lab.pingFromClient(r.server->tunnelAddress()))
+            return "no traffic through the tunnel";
+
+        controller->getStatusModel()->emitStopOpenVpn();
+        if (!QTest::qWaitFor(
+                [&] { return !controller->getLastVpnConnectionState().dynamicCast<DisconnectedState>().isNull(); },
+                30000))
+            return "never disconnected";
+        // Whatever the tunnel's end still runs in the back end.
+        QTest::qWait(1000);
+        after = snapshot();
+        return QString();
+    }
+};
+
+HALVOREN_BUNDLED_TEST_MAIN(TestWebSocketFrontend)
+#include "tst_websocketfrontend.moc"
