@@ -20,8 +20,12 @@ QStringList linesOf(const QByteArray& output)
 {
     QStringList lines;
     QTextStream stream(output);
-    for (QString line = stream.readLine(); !line.isNull(); line = stream.readLine())
-        lines << line.trimmed();
+    for (QString line = stream.readLine(); !line.isNull(); line = stream.readLine()) {
+        // A carriage return inside a line ends a line as well: no name or
+        // address read here may span two.
+        for (const QString& piece : line.trimmed().split(QLatin1Char('\r')))
+            lines << piece.trimmed();
+    }
     return lines;
 }
 

@@ -109,6 +109,8 @@ private slots:
         QCOMPARE(NetworkSetup::servicesOfListing("An asterisk (*) denotes that a network service is disabled.\n"
                                                  "Wi-Fi\n*Thunderbolt Bridge\n  USB 10/100/1000 LAN  \n"),
                  (QStringList{"Wi-Fi", "Thunderbolt Bridge", "USB 10/100/1000 LAN"}));
+        QCOMPARE(NetworkSetup::servicesOfListing("header\nWi-Fi\r\nEthernet\rVPN\r\n"),
+                 (QStringList{"Wi-Fi", "Ethernet", "VPN"}));
         QVERIFY(NetworkSetup::servicesOfListing("").isEmpty());
         QVERIFY(NetworkSetup::servicesOfListing("An asterisk (*) denotes that a network service is disabled.\n")
                     .isEmpty());
