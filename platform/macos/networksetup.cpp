@@ -98,8 +98,15 @@ bool isAddressLine(const QString& line)
     const QHostAddress address(line);
     if (address.isNull())
         return false;
-    if (address.protocol() == QAbstractSocket::IPv6Protocol)
-        return !line.contains(QLatin1Char(' '));
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        // The parser takes any text as a scope after "%"; the address is
+        // later handed back to networksetup as an argument.
+        for (const QChar c : line) {
+            if (c.isSpace() || !c.isPrint())
+                return false;
+        }
+        return true;
+    }
     return dottedQuad.match(line).hasMatch();
 }
 
