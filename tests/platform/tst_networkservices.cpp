@@ -132,7 +132,7 @@ private slots:
         QTest::newRow("address and more")
             << QByteArray("10.0.0.1 (primary)\n10.0.0.2,10.0.0.3\n1.2.3\n10.0.0.1/24\nfe80::1 x\n") << QStringList();
         QTest::newRow("scoped IPv6") << QByteArray("fe80::1%en0\n") << QStringList{"fe80::1%en0"};
-        QTest::newRow("scope with control characters") << QByteArray("fe80::1%en\0\x01\nfe80::2%e\tn\n")
+        QTest::newRow("scope with control characters") << QByteArray("fe80::1%en\0\x01\nfe80::2%e\tn\n", 25)
                                                        << QStringList();
         QTest::newRow("empty") << QByteArray() << QStringList();
     }
