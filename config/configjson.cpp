@@ -144,6 +144,11 @@ ShadowSocksConfig ConfigJson::getShadowSocksConfigFromJson(const QJsonValue& val
     config.method = entry.value(JSON_METHOD).toString(DEFAULT_SHADOWSOCKS_METHOD);
     config.serverPort = entry.value(JSON_SERVER_PORT).toInt(DEFAULT_SHADOWSOCKS_SERVER_PORT);
     config.timeout = entry.value(JSON_TIMEOUT).toInt(DEFAULT_SHADOWSOCKS_TIMEOUT);
+    // The ports are offered for choice and handed to ss-local as a 16-bit
+    // port: one outside that range would silently become another port.
+    if (config.serverPort < 1 || config.serverPort > 65535) {
+        throw std::invalid_argument("shadowsocks server port out of range");
+    }
     return config;
 }
 

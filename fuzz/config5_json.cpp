@@ -26,7 +26,7 @@ void checkOffers(const QList<OpenVpnConfigCipher>& offers)
 void checkShadowSocks(const QList<ShadowSocksConfig>& entries)
 {
     for (const ShadowSocksConfig& entry : entries)
-        FUZZ_CHECK(entry.serverPort >= 0 && entry.serverPort <= 65535, "shadowsocks port");
+        FUZZ_CHECK(entry.serverPort >= 1 && entry.serverPort <= 65535, "shadowsocks port");
 }
 
 } // namespace

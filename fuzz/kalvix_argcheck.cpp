@@ -139,7 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(result.empty() || result[0] != '-', "passes as an option: " + value);
     for (const unsigned char c : result)
         FUZZ_CHECK(c >= 0x20 && c != 0x7f, "control character in " + value);
-    FUZZ_CHECK(result.size() <= 4095, "longer than a path");
+    // Free text and paths are bounded; names and addresses by their kind
+    // (judged below); cipher names and allowed-IP lists have no bound of
+    // their own, and the kernel bounds any argument.
+    if (Checks[check] == AC::plainText || Checks[check] == AC::absolutePath)
+        FUZZ_CHECK(result.size() <= 4095, "longer than a path");
     judge(check, value);
     return 0;
 }

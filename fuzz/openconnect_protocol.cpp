@@ -5,10 +5,11 @@
 // every step the vpnc script takes gets well-formed arguments, and the
 // cipher and counter readers take any text.
 //
-// The line handler is private to the controller, whose connections accept
-// only the process it started; the target reaches it directly, with no
-// connection open, so that a run costs microseconds rather than a process.
+// The controller's connections accept only the process it started; the
+// target feeds its line handler directly, with no connection open, so that
+// a run costs microseconds rather than a process.
 
+#include "engines/openconnect/openconnectmanagementsocket.h"
 #include "engines/openvpn/pushedoptions.h"
 #include "fixtures/connectionsites.h"
 #include "fixtures/recordinghandler.h"
@@ -25,11 +26,16 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#define private public
-#include "engines/openconnect/openconnectmanagementsocket.h"
-#undef private
-
 namespace {
+
+class Reader : public OpenConnectManagementSocket
+{
+public:
+    using OpenConnectManagementSocket::OpenConnectManagementSocket;
+    using OpenConnectManagementSocket::handleMessageFromOpenConnectCmdFdSocket;
+    using OpenConnectManagementSocket::localAddress;
+    using OpenConnectManagementSocket::remoteAddress;
+};
 
 void checkKept(const QString& text, bool ipv4Only)
 {
@@ -52,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RecordingFrontend frontend;
     auto handler = QSharedPointer<RecordingHandler>::create();
     {
-        OpenConnectManagementSocket socket(os, vpnInterface, frontend, parameters, handler);
+        Reader socket(os, vpnInterface, frontend, parameters, handler);
         for (const QByteArray& piece : Fuzz::bytes(data, size).split('\n')) {
             QByteArray line = piece.trimmed();
             socket.handleMessageFromOpenConnectCmdFdSocket(line);
-            checkKept(socket.m_localAddress, true);
-            checkKept(socket.m_remoteAddress, false);
+            checkKept(socket.localAddress(), true);
+            checkKept(socket.remoteAddress(), false);
         }
         socket.sendConnectedState();
     }

@@ -3,11 +3,12 @@
 // requests and the pushed environment. The readers take any text; the
 // environment handed to the handlers holds exactly the pairs openvpn sent.
 //
-// The line handler is private to the controller, whose connection accepts
-// only the process it started; the target reaches it directly, with no
-// connection open, so that a run costs microseconds rather than a process.
+// The controller's connection accepts only the process it started; the
+// target feeds its line handler directly, with no connection open, so that
+// a run costs microseconds rather than a process.
 
 #include "engines/openvpn/hold.h"
+#include "engines/openvpn/managementsocket.h"
 #include "engines/openvpn/pushedoptions.h"
 #include "engines/openvpn/remote.h"
 #include "fixtures/neutralosabstraction.h"
@@ -19,9 +20,16 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#define private public
-#include "engines/openvpn/managementsocket.h"
-#undef private
+namespace {
+
+class Reader : public ManagementSocket
+{
+public:
+    using ManagementSocket::ManagementSocket;
+    using ManagementSocket::handleMessageFromOpenVpn;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -33,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     handler->holdHook = [](Hold& hold) { hold()->release(); };
     handler->remoteHook = [](Remote& remote) { remote.getRemoteLock()->release(); };
     {
-        ManagementSocket socket(os, nullptr, handler);
+        Reader socket(os, nullptr, handler);
         for (const QByteArray& piece : Fuzz::bytes(data, size).split('\n')) {
             QByteArray line = piece.trimmed();
             socket.handleMessageFromOpenVpn(line);

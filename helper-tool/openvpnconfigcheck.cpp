@@ -403,10 +403,12 @@ std::string written(const std::string& word)
 }
 
 // A word unquoted, with a backslash before what needs one; empty when it
-// cannot stand unquoted at the start of a word.
+// cannot stand unquoted at the start of a word. There openvpn skips white
+// space even after a backslash, so such a word needs quotes.
 std::string unquotedForm(const std::string& word, bool atStart)
 {
-    if (word.empty() || (atStart && (word[0] == '\'' || word[0] == '#' || word[0] == ';')))
+    if (word.empty()
+        || (atStart && (word[0] == '\'' || word[0] == '#' || word[0] == ';' || isSpace(word[0]))))
         return std::string();
     std::string text;
     for (size_t i = 0; i < word.size(); ++i) {

@@ -34,6 +34,8 @@
 
 #define _GNU_SOURCE
 
+#include "openconnect-engine-input.h"
+
 #include <openconnect.h>
 
 #include <arpa/inet.h>
@@ -57,31 +59,18 @@
 #define PROGRESS_PREFIX ">VPNINFO_PROGRESS "
 #define CA_END ">TRUSTED_CA_CERTIFICATES_END"
 /* Longer answers than this are no credential or script answer. */
-#define MAX_ANSWER 4096
 /* The configuration's CA file is at most 256,000 bytes; PEM lines are
  * re-encoded by the application, so allow some room. */
 #define MAX_CA_BYTES (512 * 1024)
 #define MAX_PROGRESS 4096
 #define DTLS_ATTEMPT_PERIOD 60
 
-struct options {
-    const char *url;
-    int verbose;
-    int cmd_port;
-    int status_port;
-    int no_dtls;
-    int reconnect_timeout;
-};
-
 static struct {
     struct openconnect_info *vpninfo;
     int cmd_fd;
     int status_fd;
     int verbose;
-    char buffer[MAX_ANSWER + 2];
-    size_t buffered;
-    /* The application ends each answer with an empty line. */
-    int drop_empty_line;
+    struct line_reader answers;
     /* Set when the application refused the server's certificate: the
      * run then ends without an error of its own. */
     int certificate_refused;
@@ -125,62 +114,12 @@ static void fail(const char *format, ...)
 
 /* ---- command line ---- */
 
-static int parse_number(const char *text, long minimum, long maximum)
-{
-    char *end = NULL;
-    errno = 0;
-    const long value = strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || text[0] == '+' || text[0] == '-' || value < minimum
-        || value > maximum)
-        return -1;
-    return (int)value;
-}
-
 static void usage(void) __attribute__((noreturn));
 
 static void usage(void)
 {
     fail("usage: openconnect https://HOST[:PORT]/ [--verbose] --vek-port-cmd-fd PORT "
          "--vek-port-cmd-fd-write PORT --script PATH [--no-dtls] --reconnect-timeout SECONDS");
-}
-
-static struct options parse_arguments(int argc, char **argv)
-{
-    struct options options = {0};
-    options.cmd_port = -1;
-    options.status_port = -1;
-    options.reconnect_timeout = -1;
-    int have_script = 0;
-    if (argc < 2 || strncmp(argv[1], "https://", 8) != 0 || strlen(argv[1]) <= 8)
-        usage();
-    options.url = argv[1];
-    for (int i = 2; i < argc; ++i) {
-        const char *argument = argv[i];
-        const char *value = i + 1 < argc ? argv[i + 1] : NULL;
-        if (strcmp(argument, "--verbose") == 0) {
-            options.verbose = 1;
-        } else if (strcmp(argument, "--no-dtls") == 0) {
-            options.no_dtls = 1;
-        } else if (strcmp(argument, "--vek-port-cmd-fd") == 0 && value) {
-            options.cmd_port = parse_number(value, 1, 65535);
-            ++i;
-        } else if (strcmp(argument, "--vek-port-cmd-fd-write") == 0 && value) {
-            options.status_port = parse_number(value, 1, 65535);
-            ++i;
-        } else if (strcmp(argument, "--script") == 0 && value) {
-            /* The application runs the script itself. */
-            have_script = 1;
-            ++i;
-        } else if (strcmp(argument, "--reconnect-timeout") == 0 && value) {
-            options.reconnect_timeout = parse_number(value, 1, INT_MAX);
-            ++i;
-        } else {
-            usage();
-        }
-    }
-    if (options.cmd_port < 0 || options.status_port < 0 || options.reconnect_timeout < 0 || !have_script)
-        usage();
-    return options;
 }
 
 /* ---- identity ---- */
@@ -347,38 +286,25 @@ static void send_progressf(const char *format, ...)
  * text stays valid until the next call. */
 static const char *read_line(void)
 {
-    static char line[MAX_ANSWER + 1];
+    struct line_reader *reader = &engine.answers;
     for (;;) {
-        char *end = memchr(engine.buffer, '\n', engine.buffered);
-        if (end) {
-            size_t length = (size_t)(end - engine.buffer);
-            memcpy(line, engine.buffer, length);
-            memmove(engine.buffer, end + 1, engine.buffered - length - 1);
-            engine.buffered -= length + 1;
-            /* Answers may be credentials: no copy stays behind. */
-            explicit_bzero(engine.buffer + engine.buffered, length + 1);
-            if (length > 0 && line[length - 1] == '\r')
-                --length;
-            line[length] = '\0';
-            if (length == 0 && engine.drop_empty_line) {
-                engine.drop_empty_line = 0;
-                continue;
-            }
-            engine.drop_empty_line = 0;
-            return line;
-        }
-        if (engine.buffered >= MAX_ANSWER) {
+        switch (take_line(reader)) {
+        case LINE_READY:
+            return reader->line;
+        case LINE_TOO_LONG:
             fprintf(stderr, "openconnect: an answer of the application is too long\n");
             return NULL;
+        case LINE_NEED_MORE:
+            break;
         }
         if (terminating)
             return NULL;
-        const ssize_t got = read(engine.cmd_fd, engine.buffer + engine.buffered, MAX_ANSWER - engine.buffered);
+        const ssize_t got = read(engine.cmd_fd, reader->buffer + reader->buffered, line_reader_space(reader));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return NULL;
-        engine.buffered += (size_t)got;
+        reader->buffered += (size_t)got;
     }
 }
 
@@ -388,7 +314,7 @@ static const char *ask(const char *request)
 {
     send_line(request, "");
     const char *answer = read_line();
-    engine.drop_empty_line = 1;
+    engine.answers.drop_empty_line = 1;
     return answer;
 }
 
@@ -716,7 +642,9 @@ static int end_of_run(const char *error)
 
 int main(int argc, char **argv)
 {
-    const struct options options = parse_arguments(argc, argv);
+    struct options options;
+    if (parse_arguments(argc, argv, &options) != 0)
+        usage();
     settle_identity();
     engine.verbose = options.verbose;
     install_signals();

@@ -94,12 +94,19 @@ protected:
     // For tests, which move time instead of waiting for it.
     QTimer& statusTimer() { return m_statusTimer; }
     QTimer& connectedStateTimer() { return m_connectedStateTimer; }
+    // One line of the command connection as readSocket_cmd_fd() frames it
+    // (without its line feed, trimmed); tests of the reader feed lines here
+    // without a connection.
+    void handleMessageFromOpenConnectCmdFdSocket(QByteArray& line);
+    // The tunnel's and the server's addresses kept for the connected state
+    // ("n/a" until reported).
+    const QString& localAddress() const { return m_localAddress; }
+    const QString& remoteAddress() const { return m_remoteAddress; }
 
 private:
     void listen(QTcpServer* server);
     bool accepts(QTcpSocket* incoming, QTcpSocket* current, const char* connectionName);
     void refuse(QTcpSocket* connection, const QString& why);
-    void handleMessageFromOpenConnectCmdFdSocket(QByteArray& line);
     void handleProgress(const QString& payload);
     void credentialStep();
     void refuseCertificate();

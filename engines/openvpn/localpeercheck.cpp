@@ -29,6 +29,28 @@ void setReason(QString* reason, const QString& text)
     }
 }
 
+// The kernel's files have no size: read until a read gives nothing. A
+// line is far below MAXIMUM_LINE; a longer one is skipped whole rather
+// than read as several.
+template <typename Take>
+void forEachLine(QIODevice& device, Take take)
+{
+    bool startsLine = true;
+    for (QByteArray line = device.readLine(LocalPeerCheck::MAXIMUM_LINE); !line.isEmpty();
+         line = device.readLine(LocalPeerCheck::MAXIMUM_LINE)) {
+        // readLine stops one byte short of its limit inside a longer line.
+        const bool cut = !line.endsWith('\n') && line.size() >= LocalPeerCheck::MAXIMUM_LINE - 1;
+        const bool skip = !startsLine || cut;
+        startsLine = !cut;
+        if (skip) {
+            continue;
+        }
+        if (!take(line)) {
+            return;
+        }
+    }
+}
+
 #ifdef Q_OS_MACOS
 
 bool sameEndpoint(const in_sockinfo& info, const QHostAddress& localAddress, quint16 localPort,
@@ -82,81 +104,6 @@ bool processHoldsEndpoint(qint64 pid, const QHostAddress& peerAddress, quint16 p
 
 #else
 
-// One address and port as /proc/net/tcp and tcp6 print them: the address
-// as 32-bit words in host byte order, each as 8 hexadecimal digits, then
-// ":" and the port as 4 hexadecimal digits.
-QByteArray procEndpoint(const QHostAddress& address, quint16 port)
-{
-    QByteArray text;
-    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        const quint32 networkOrder = qToBigEndian(address.toIPv4Address());
-        text = QByteArray::number(networkOrder, 16).rightJustified(8, '0');
-    } else {
-        const Q_IPV6ADDR bytes = address.toIPv6Address();
-        for (int word = 0; word < 4; ++word) {
-            quint32 value = 0;
-            std::memcpy(&value, &bytes.c[word * 4], 4);
-            text += QByteArray::number(value, 16).rightJustified(8, '0');
-        }
-    }
-    return text.toUpper() + ':' + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
-}
-
-struct SocketEntry
-{
-    quint64 inode = 0;
-    uint uid = 0;
-};
-
-// The socket whose own end is `local` and whose far end is `remote`, from
-// one of the kernel's TCP tables; inode 0 when there is none.
-SocketEntry findSocket(const char* table, const QByteArray& local, const QByteArray& remote)
-{
-    QFile file(QString::fromLatin1(table));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    // The header, then one line per socket; a line is far below this.
-    // The kernel's files have no size: read until a read gives nothing.
-    constexpr qint64 MAX_LINE = 512;
-    file.readLine(MAX_LINE);
-    for (QByteArray line = file.readLine(MAX_LINE); !line.isEmpty(); line = file.readLine(MAX_LINE)) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        // sl local rem st queues tr:when retrnsmt uid timeout inode ...
-        if (fields.size() < 10 || fields.at(1) != local || fields.at(2) != remote) {
-            continue;
-        }
-        bool uidOk = false;
-        bool inodeOk = false;
-        SocketEntry entry;
-        entry.uid = fields.at(7).toUInt(&uidOk);
-        entry.inode = fields.at(9).toULongLong(&inodeOk);
-        return uidOk && inodeOk ? entry : SocketEntry();
-    }
-    return {};
-}
-
-// The user a process acts as towards the file system (its sockets belong
-// to that user); false when the process cannot be read.
-bool fileSystemUser(qint64 pid, uint* uid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    constexpr qint64 MAX_LINE = 512;
-    for (QByteArray line = status.readLine(MAX_LINE); !line.isEmpty(); line = status.readLine(MAX_LINE)) {
-        if (line.startsWith("Uid:")) {
-            // Real, effective, saved and file-system user.
-            const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
-            bool ok = false;
-            *uid = ids.value(3).toUInt(&ok);
-            return ok && ids.size() == 4;
-        }
-    }
-    return false;
-}
-
 enum class Holding { Held, NotHeld, Unreadable };
 
 Holding processHoldsInode(qint64 pid, quint64 inode, QString* reason)
@@ -194,10 +141,14 @@ bool processHoldsEndpoint(qint64 pid, const QHostAddress& peerAddress, quint16 p
                           const QHostAddress& ourAddress, quint16 ourPort, QString* reason)
 {
     // The peer's socket, seen from the peer, has our two ends swapped.
-    const QByteArray local = procEndpoint(peerAddress, peerPort);
-    const QByteArray remote = procEndpoint(ourAddress, ourPort);
+    const QByteArray local = LocalPeerCheck::tcpTableEndpoint(peerAddress, peerPort);
+    const QByteArray remote = LocalPeerCheck::tcpTableEndpoint(ourAddress, ourPort);
     const bool isIpv4 = peerAddress.protocol() == QAbstractSocket::IPv4Protocol;
-    const SocketEntry peer = findSocket(isIpv4 ? "/proc/self/net/tcp" : "/proc/self/net/tcp6", local, remote);
+    QFile table(isIpv4 ? QStringLiteral("/proc/self/net/tcp") : QStringLiteral("/proc/self/net/tcp6"));
+    LocalPeerCheck::TcpSocket peer;
+    if (table.open(QIODevice::ReadOnly)) {
+        peer = LocalPeerCheck::findTcpSocket(table, local, remote);
+    }
     if (peer.inode == 0) {
         setReason(reason, QStringLiteral("no local socket is the peer"));
         return false;
@@ -211,7 +162,8 @@ bool processHoldsEndpoint(qint64 pid, const QHostAddress& peerAddress, quint16 p
     // user it acts as, which no other user can make a socket of: the
     // peer's socket must belong to that user.
     uint processUser = 0;
-    if (!fileSystemUser(pid, &processUser)) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly) || !LocalPeerCheck::readFileSystemUser(status, &processUser)) {
         setReason(reason, QStringLiteral("cannot read process %1").arg(pid));
         return false;
     }
@@ -246,4 +198,71 @@ bool LocalPeerCheck::isHeldBy(const QAbstractSocket& connection, qint64 pid, QSt
     }
     return processHoldsEndpoint(pid, peerAddress, connection.peerPort(), connection.localAddress(),
                                 connection.localPort(), reason);
+}
+
+QByteArray LocalPeerCheck::tcpTableEndpoint(const QHostAddress& address, quint16 port)
+{
+    // The address as 32-bit words in host byte order, each as 8
+    // hexadecimal digits, then ":" and the port as 4 hexadecimal digits.
+    QByteArray text;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        const quint32 networkOrder = qToBigEndian(address.toIPv4Address());
+        text = QByteArray::number(networkOrder, 16).rightJustified(8, '0');
+    } else {
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        for (int word = 0; word < 4; ++word) {
+            quint32 value = 0;
+            std::memcpy(&value, &bytes.c[word * 4], 4);
+            text += QByteArray::number(value, 16).rightJustified(8, '0');
+        }
+    }
+    return text.toUpper() + ':' + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
+}
+
+LocalPeerCheck::TcpSocket LocalPeerCheck::findTcpSocket(QIODevice& table, const QByteArray& local,
+                                                        const QByteArray& remote)
+{
+    TcpSocket found;
+    bool header = true;
+    forEachLine(table, [&](const QByteArray& line) {
+        if (header) {
+            header = false;
+            return true;
+        }
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // sl local rem st queues tr:when retrnsmt uid timeout inode ...
+        if (fields.size() < 10 || fields.at(1) != local || fields.at(2) != remote) {
+            return true;
+        }
+        bool uidOk = false;
+        bool inodeOk = false;
+        TcpSocket entry;
+        entry.uid = fields.at(7).toUInt(&uidOk);
+        entry.inode = fields.at(9).toULongLong(&inodeOk);
+        if (uidOk && inodeOk) {
+            found = entry;
+        }
+        return false;
+    });
+    return found;
+}
+
+bool LocalPeerCheck::readFileSystemUser(QIODevice& status, uint* uid)
+{
+    bool found = false;
+    forEachLine(status, [&](const QByteArray& line) {
+        if (!line.startsWith("Uid:")) {
+            return true;
+        }
+        // Real, effective, saved and file-system user.
+        const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+        bool ok = false;
+        const uint value = ids.value(3).toUInt(&ok);
+        if (ok && ids.size() == 4) {
+            *uid = value;
+            found = true;
+        }
+        return false;
+    });
+    return found;
 }

@@ -72,11 +72,14 @@ protected:
     // The start command of one run. Tests of the protocol put in a command
     // that starts a program of theirs in place of the helper tool.
     virtual std::unique_ptr<AbstractVpnCommand> createCommand(int managementPort);
+    // One line of the management connection as readSocket() frames it
+    // (without its line feed, trimmed); tests of the reader feed lines here
+    // without a connection.
+    void handleMessageFromOpenVpn(QByteArray& line);
 
 private:
     void listen();
     void refuse(QTcpSocket* connection, const QString& why);
-    void handleMessageFromOpenVpn(QByteArray& line);
     void handleHold();
     void handleLog(const QByteArray& rest);
     void handleRemote(const QByteArray& rest);

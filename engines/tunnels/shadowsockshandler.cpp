@@ -19,6 +19,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 const QString LOCALHOST = QStringLiteral("127.0.0.1");
@@ -62,7 +63,6 @@ ShadowSocksHandler::ShadowSocksHandler(OsAbstraction& os, QSharedPointer<VpnInte
     , m_parameters(std::move(parameters))
     , m_timeout(LEGACY_TIMEOUT)
     , m_localPort(randomPortBetween10000and20000())
-    , m_readyPattern(QStringLiteral("listening at 127\\.0\\.0\\.1:(\\d+)"))
     , m_frontend(frontend)
     , m_configFile(std::make_unique<QTemporaryFile>())
     , m_ipPoolList(ipPoolList)
@@ -278,19 +278,32 @@ void ShadowSocksHandler::processStandardError()
     processBuffer(output);
 }
 
+ShadowSocksHandler::OutputLine ShadowSocksHandler::readOutputLine(const QByteArray& line)
+{
+    static const QRegularExpression listening(QStringLiteral("listening at 127\\.0\\.0\\.1:(\\d+)"));
+    if (line.startsWith("TCP server listen failed.")) {
+        return OutputLine::BindFailed;
+    }
+    if (line.contains("error while loading shared libraries")) {
+        return OutputLine::MissingLibraries;
+    }
+    return listening.match(QString::fromUtf8(line)).hasMatch() ? OutputLine::Listening : OutputLine::Other;
+}
+
 void ShadowSocksHandler::processBuffer(const QByteArray& buffer)
 {
     for (const QByteArray& piece : buffer.split('\n')) {
-        if (piece.startsWith("TCP server listen failed.")) {
+        const OutputLine kind = readOutputLine(piece);
+        if (kind == OutputLine::BindFailed) {
             // The hold is aborted when ss-local ends.
             qDebug() << "ShadowSocks could not bind listening port. Bailing out...";
-        } else if (piece.contains("error while loading shared libraries")) {
+        } else if (kind == OutputLine::MissingLibraries) {
             m_frontend.error(VpnFrontendErrorMessage::GetErrorMessage(
                 m_parameters, QStringLiteral("Error while starting Stealth Proxy"),
                 QStringLiteral("Shared libraries are missing")));
             replaceConfigFile();
             abortLock();
-        } else if (m_readyPattern.match(QString::fromUtf8(piece)).hasMatch()) {
+        } else if (kind == OutputLine::Listening) {
             qDebug() << "ShadowSocks started successfully and is listening at TCP port " << m_localPort;
             replaceConfigFile();
             releaseLock();

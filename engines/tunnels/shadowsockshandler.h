@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSharedPointer>
 #include <QTemporaryFile>
 
@@ -54,6 +53,10 @@ public:
 
     static int randomPortBetween10000and20000();
 
+    // What one line of ss-local's output says.
+    enum class OutputLine { Other, Listening, BindFailed, MissingLibraries };
+    static OutputLine readOutputLine(const QByteArray& line);
+
     void onOpenVpnPrepareArguments(AbstractVpnCommand& command) override;
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
@@ -93,7 +96,6 @@ private:
     quint16 m_serverPort = 0;
     QProcess m_process;
     int m_localPort;
-    QRegularExpression m_readyPattern;
     QPointer<HoldLock> m_holdLock;
     VpnFrontend& m_frontend;
     std::unique_ptr<QTemporaryFile> m_configFile;

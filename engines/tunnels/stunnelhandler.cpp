@@ -30,9 +30,6 @@ STunnelHandler::STunnelHandler(OsAbstraction& os, QSharedPointer<VpnInterface> v
     , m_parameters(std::move(parameters))
     , m_ipPoolList(ipPoolList)
     , m_localPort(randomPortBetween10000and20000())
-    , m_readyPattern(QStringLiteral("Configuration successful"))
-    // A character class: any line with a "!" in it is an error line.
-    , m_errorPattern(QStringLiteral("[!]"))
     , m_frontend(frontend)
     , m_tracker(tracker)
     , m_version(version)
@@ -162,16 +159,25 @@ void STunnelHandler::processStandardError()
     processBuffer(output);
 }
 
+STunnelHandler::OutputLine STunnelHandler::readOutputLine(const QByteArray& line)
+{
+    if (line.contains('!')) {
+        return OutputLine::Error;
+    }
+    return line.contains("Configuration successful") ? OutputLine::Ready : OutputLine::Other;
+}
+
 void STunnelHandler::processBuffer(const QByteArray& buffer)
 {
     for (const QByteArray& piece : buffer.split('\n')) {
+        const OutputLine kind = readOutputLine(piece);
         const QString line = QString::fromUtf8(piece);
-        if (m_errorPattern.match(line).hasMatch()) {
+        if (kind == OutputLine::Error) {
             m_frontend.error(VpnFrontendErrorMessage::GetErrorMessage(m_parameters, QStringLiteral("STunnel Error."),
                                                                       QStringLiteral("Error line: ") + line));
             m_configFile.remove();
             abortLock();
-        } else if (m_readyPattern.match(line).hasMatch()) {
+        } else if (kind == OutputLine::Ready) {
             qDebug() << "STunnel started successfully and is listening at port " << m_localPort;
             m_configFile.remove();
             releaseLock();

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSharedPointer>
 
 class ConnectionParameters;
@@ -36,6 +35,11 @@ public:
 
     static int randomPortBetween10000and20000();
 
+    // What one line of stunnel's output says: any line with a "!" in it
+    // is an error, otherwise "Configuration successful" means ready.
+    enum class OutputLine { Other, Ready, Error };
+    static OutputLine readOutputLine(const QByteArray& line);
+
     void onOpenVpnTerminated() override;
     void onState(const OpenVpnGenericState& state) override;
     void onRemote(Remote& remote) override;
@@ -62,8 +66,6 @@ private:
     QProcess m_process;
     QHostAddress m_serverAddress;
     int m_localPort;
-    QRegularExpression m_readyPattern;
-    QRegularExpression m_errorPattern;
     QPointer<RemoteLock> m_remoteLock;
     QFile m_configFile;
     VpnFrontend& m_frontend;

@@ -28,9 +28,6 @@ WsTunnelHandler::WsTunnelHandler(OsAbstraction& os, QSharedPointer<VpnInterface>
     , m_ipPoolList(ipPoolList)
     , m_localPort(randomPortBetween10000and20000())
     // Plain text: no character of it is special in a pattern.
-    , m_readyPattern(QStringLiteral("Starting ")
-                     + ServerSiteProperties::protocolToString(m_parameters->getProtocol()).toUpper()
-                     + QStringLiteral(" server listening cnx on"))
     , m_frontend(frontend)
     , m_tracker(tracker)
 {
@@ -130,10 +127,17 @@ void WsTunnelHandler::processStandardError()
     processBuffer(output);
 }
 
+bool WsTunnelHandler::isListeningLine(const QByteArray& line, const QString& protocol)
+{
+    return QString::fromUtf8(line).contains(QStringLiteral("Starting ") + protocol.toUpper()
+                                            + QStringLiteral(" server listening cnx on"));
+}
+
 void WsTunnelHandler::processBuffer(const QByteArray& buffer)
 {
+    const QString protocol = ServerSiteProperties::protocolToString(m_parameters->getProtocol());
     for (const QByteArray& piece : buffer.split('\n')) {
-        if (m_readyPattern.match(QString::fromUtf8(piece)).hasMatch()) {
+        if (isListeningLine(piece, protocol)) {
             qDebug() << "WsTunnel started successfully and is listening at port " << m_localPort;
             releaseLock();
         }

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSharedPointer>
 #include <QStringList>
 
@@ -42,6 +41,10 @@ public:
     static QStringList clientArguments(const QString& protocol, int localPort, int openVpnPort,
                                        const QHostAddress& server, int wsTunnelPort);
 
+    // Whether one line of the client's output says that it listens for
+    // `protocol` ("TCP" or "UDP") connections.
+    static bool isListeningLine(const QByteArray& line, const QString& protocol);
+
     void onOpenVpnTerminated() override;
     void onState(const OpenVpnGenericState& state) override;
     void onRemote(Remote& remote) override;
@@ -68,7 +71,6 @@ private:
     QProcess m_process;
     QHostAddress m_serverAddress;
     int m_localPort;
-    QRegularExpression m_readyPattern;
     QPointer<RemoteLock> m_remoteLock;
     VpnFrontend& m_frontend;
     VpnStateTracker& m_tracker;

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -120,21 +121,31 @@ void WireGuardKeyRefresherApi::onSslHandShakeFailure()
     emit wireguardKeyRefreshFailed();
 }
 
+WireGuardKeyRefresherApi::Answer WireGuardKeyRefresherApi::readAnswer(const QByteArray& response, const QString& ip)
+{
+    const QJsonObject object = QJsonDocument::fromJson(response).object();
+    // A key that is no text, or empty, would replace the stored one with
+    // nothing: it counts as missing.
+    const QJsonValue key = object.value(QStringLiteral("wireguard-privatekey"));
+    if (!object.contains(QStringLiteral("ip")) || !key.isString() || key.toString().isEmpty()) {
+        return {QString(), QStringLiteral("WireGuardKeyRefresherApi: response does not contain the expected elements ip "
+                                          "and wireguard-privatekey")};
+    }
+    if (object.value(QStringLiteral("ip")).toString() != ip) {
+        return {QString(), QStringLiteral("WireGuardKeyRefresherApi: response ip do not correspond to the requested ip")};
+    }
+    return {key.toString(), QString()};
+}
+
 void WireGuardKeyRefresherApi::parseResponse(const QByteArray& response)
 {
     m_attempt = 1;
-    const QJsonObject object = QJsonDocument::fromJson(response).object();
     qDebug() << "WireGuardKeyRefresherApi parsing response...";
-    if (!object.contains(QStringLiteral("ip")) || !object.contains(QStringLiteral("wireguard-privatekey"))) {
-        qDebug() << "WireGuardKeyRefresherApi: response does not contain the expected elements ip and "
-                    "wireguard-privatekey";
+    const Answer answer = readAnswer(response, m_ip);
+    if (!answer.error.isEmpty()) {
+        qDebug().noquote() << answer.error;
         emit wireguardKeyRefreshFailed();
         return;
     }
-    if (object.value(QStringLiteral("ip")).toString() != m_ip) {
-        qDebug() << "WireGuardKeyRefresherApi: response ip do not correspond to the requested ip";
-        emit wireguardKeyRefreshFailed();
-        return;
-    }
-    emit wireguardKeyReceived(object.value(QStringLiteral("wireguard-privatekey")).toString());
+    emit wireguardKeyReceived(answer.key);
 }

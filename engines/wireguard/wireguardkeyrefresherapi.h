@@ -35,6 +35,16 @@ public:
 
     void getWireguardKey();
 
+    // The service's answer for the dedicated IP `ip`: the new key, or the
+    // reason it is refused (a JSON object with "ip" equal to `ip` and a
+    // non-empty string "wireguard-privatekey" is expected).
+    struct Answer
+    {
+        QString key;
+        QString error;
+    };
+    static Answer readAnswer(const QByteArray& response, const QString& ip);
+
 signals:
     void wireguardKeyReceived(QString wireguardKey);
     void wireguardKeyRefreshFailed();

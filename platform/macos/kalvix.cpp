@@ -369,8 +369,12 @@ void Kalvix::setInterfaceMtu(const QString& interfaceName, int mtu)
 
 int Kalvix::makePing(const QString& host, const QString& timeout)
 {
-    const QStringList parts =
-        run({QStringLiteral("LatencyCheck"), host, timeout}, true, Mode::Strict).split(QLatin1Char(':'));
+    return readPingTime(run({QStringLiteral("LatencyCheck"), host, timeout}, true, Mode::Strict));
+}
+
+int Kalvix::readPingTime(const QString& output)
+{
+    const QStringList parts = output.split(QLatin1Char(':'));
     if (parts.size() != 2)
         return -1;
     bool ok = false;

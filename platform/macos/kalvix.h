@@ -80,6 +80,8 @@ public:
     void setInterfaceMtu(const QString& interfaceName, int mtu);
     // Milliseconds, or -1 when the tool's answer is not "<text>:<integer>".
     int makePing(const QString& host, const QString& timeout);
+    // The reading of the tool's latency answer that makePing() uses.
+    static int readPingTime(const QString& output);
 
     // Paths of wg and wireguard-go in the bundle, canonical; empty when
     // missing (the tool then refuses the command).

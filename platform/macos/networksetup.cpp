@@ -20,8 +20,12 @@ QStringList linesOf(const QByteArray& output)
 {
     QStringList lines;
     QTextStream stream(output);
-    for (QString line = stream.readLine(); !line.isNull(); line = stream.readLine())
-        lines << line.trimmed();
+    for (QString line = stream.readLine(); !line.isNull(); line = stream.readLine()) {
+        // A carriage return inside a line ends a line as well: no name or
+        // address read here may span two.
+        for (const QString& piece : line.trimmed().split(QLatin1Char('\r')))
+            lines << piece.trimmed();
+    }
     return lines;
 }
 
@@ -94,8 +98,15 @@ bool isAddressLine(const QString& line)
     const QHostAddress address(line);
     if (address.isNull())
         return false;
-    if (address.protocol() == QAbstractSocket::IPv6Protocol)
-        return !line.contains(QLatin1Char(' '));
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        // The parser takes any text as a scope after "%"; the address is
+        // later handed back to networksetup as an argument.
+        for (const QChar c : line) {
+            if (c.isSpace() || !c.isPrint())
+                return false;
+        }
+        return true;
+    }
     return dottedQuad.match(line).hasMatch();
 }
 

@@ -295,6 +295,21 @@ private slots:
         QCOMPARE(config.password, password);
     }
 
+    // A port outside 1 to 65535 would be offered for choice and reach
+    // ss-local as another port: such an entry is skipped like a broken one.
+    void shadowSocksEntryWithPortOutOfRange()
+    {
+        const ConfigJson json(QJsonDocument(QJsonObject{
+            {"default", QJsonObject{{"supportedShadowShocksConfigs",
+                                     QJsonArray{shadowSocks("a", 83188), shadowSocks("b", 0), shadowSocks("c", 65535),
+                                                shadowSocks("d", -1), shadowSocks("e", 1)}}}}}));
+        const QList<ShadowSocksConfig> entries = json.getDefaultShadowSocksConfigs();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).serverPort, 65535);
+        QCOMPARE(entries.at(1).serverPort, 1);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, json.getShadowSocksConfigFromJson(shadowSocks("a", 83188)));
+    }
+
     // A deployment whose shadowsocks pair has the wrong length (a 7-byte
     // nonce and a 3-byte key, which the cipher refuses): every entry is
     // skipped and logged without its password; the offers do not depend on

@@ -5,6 +5,8 @@
 
 #include "engines/openvpn/localpeercheck.h"
 
+#include <QBuffer>
+#include <QHostAddress>
 #include <QProcess>
 #include <QScopedPointer>
 #include <QTcpServer>
@@ -17,6 +19,50 @@ class TestLocalPeerCheck : public QObject
     Q_OBJECT
 
 private slots:
+    // The kernel's table as it prints it; a line longer than any it writes
+    // is skipped whole, so its tail is never taken for a socket of its own.
+    void tcpTableReader()
+    {
+        const QByteArray local = LocalPeerCheck::tcpTableEndpoint(QHostAddress("127.0.0.1"), 12001);
+        const QByteArray remote = LocalPeerCheck::tcpTableEndpoint(QHostAddress("127.0.0.1"), 80);
+        QCOMPARE(local, QByteArray("0100007F:2EE1"));
+        QCOMPARE(LocalPeerCheck::tcpTableEndpoint(QHostAddress("::1"), 80),
+                 QByteArray("00000000000000000000000001000000:0050"));
+        const QByteArray entry = "   1: " + local + " " + remote
+            + " 01 00000000:00000000 00:00000000 00000000  1000        0 4242 1 0000000000000000 20 4 30 10 -1\n";
+        const QByteArray header = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+                                  "timeout inode\n";
+        auto find = [&](QByteArray text) {
+            QBuffer table(&text);
+            table.open(QIODevice::ReadOnly);
+            return LocalPeerCheck::findTcpSocket(table, local, remote);
+        };
+        QCOMPARE(find(header + entry).inode, quint64(4242));
+        QCOMPARE(find(header + entry).uid, 1000u);
+        QCOMPARE(find(entry).inode, quint64(0)); // the first line is the header
+        QCOMPARE(find(header + entry.left(entry.indexOf(" 4242"))).inode, quint64(0));
+        // Exactly what one read of a line takes, so that the rest starts
+        // with what looks like an entry.
+        const QByteArray padding(LocalPeerCheck::MAXIMUM_LINE - 1, 'x');
+        QCOMPARE(find(header + padding + entry).inode, quint64(0));
+        QCOMPARE(find(header + padding + "\n" + entry).inode, quint64(4242));
+    }
+
+    void statusReader()
+    {
+        auto read = [](QByteArray text, uint* uid) {
+            QBuffer status(&text);
+            status.open(QIODevice::ReadOnly);
+            return LocalPeerCheck::readFileSystemUser(status, uid);
+        };
+        uint uid = 0;
+        QVERIFY(read("Name:\tx\nUid:\t1000\t0\t0\t1001\nGid:\t0\t0\t0\t0\n", &uid));
+        QCOMPARE(uid, 1001u);
+        QVERIFY(!read("Uid:\t1000\t0\t0\n", &uid));
+        QVERIFY(!read("Uid:\t1000\t0\t0\tx\n", &uid));
+        QVERIFY(!read("Name:\t" + QByteArray(LocalPeerCheck::MAXIMUM_LINE - 7, 'x') + "Uid:\t1\t2\t3\t4\n", &uid));
+    }
+
     void ownConnection()
     {
         QTcpServer server;

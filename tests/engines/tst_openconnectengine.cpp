@@ -85,6 +85,8 @@ private slots:
                                                        "--vek-port-cmd-fd-write", "7002"} + tail;
         QTest::newRow("port with sign") << QStringList{"https://vpn.example/", "--vek-port-cmd-fd", "+7001",
                                                        "--vek-port-cmd-fd-write", "7002"} + tail;
+        QTest::newRow("port after white space") << QStringList{"https://vpn.example/", "--vek-port-cmd-fd", " 7001",
+                                                               "--vek-port-cmd-fd-write", "7002"} + tail;
         QTest::newRow("no script") << QStringList{"https://vpn.example/"} + ports + QStringList{"--reconnect-timeout", "30"};
         QTest::newRow("reconnect time-out 0") << QStringList{"https://vpn.example/"} + ports
                                                      + QStringList{"--script", "/nowhere", "--reconnect-timeout", "0"};

@@ -240,6 +240,36 @@ private slots:
     }
 
     // How each answer ends the refresh, and how many requests it takes.
+    // A key that is no text or empty would replace the stored key with
+    // nothing: such answers are refusals.
+    void readAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("the key") << QByteArray(R"({"ip": "203.0.113.7", "wireguard-privatekey": "a2V5"})")
+                                 << "a2V5";
+        QTest::newRow("empty key") << QByteArray(R"({"ip": "203.0.113.7", "wireguard-privatekey": ""})")
+                                   << QString();
+        QTest::newRow("number as key") << QByteArray(R"({"ip": "203.0.113.7", "wireguard-privatekey": 5})")
+                                       << QString();
+        QTest::newRow("null key") << QByteArray(R"({"ip": "203.0.113.7", "wireguard-privatekey": null})")
+                                  << QString();
+        QTest::newRow("no ip") << QByteArray(R"({"wireguard-privatekey": "a2V5"})") << QString();
+        QTest::newRow("another ip") << QByteArray(R"({"ip": "203.0.113.8", "wireguard-privatekey": "a2V5"})")
+                                    << QString();
+        QTest::newRow("array") << QByteArray(R"([{"ip": "203.0.113.7", "wireguard-privatekey": "a2V5"}])")
+                               << QString();
+    }
+
+    void readAnswer()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, key);
+        const WireGuardKeyRefresherApi::Answer answer = WireGuardKeyRefresherApi::readAnswer(body, IP);
+        QCOMPARE(answer.key, key);
+        QCOMPARE(answer.error.isEmpty(), !key.isEmpty());
+    }
+
     void answers_data()
     {
         QTest::addColumn<QString>("answer");

@@ -545,6 +545,8 @@ private slots:
             << QByteArray("verify-x509-name '" + QByteArray("a\\").repeated(110) + "' name\n");
         QTest::newRow("quoted words without blanks") << QByteArray("x " + QByteArray(215, 'a') + " " + QByteArray("\"\"").repeated(13) + "\n");
         QTest::newRow("a name after dashes") << QByteArray("--#x\\ " + QByteArray("a\"").repeated(120) + "\n");
+        QTest::newRow("a last word of a blank") << QByteArray("x \" \"\n");
+        QTest::newRow("words beginning with blanks") << QByteArray("x \" a\" \"  b\\\\\" c\n");
         QTest::newRow("escaped blank, quotes") << QByteArray("pull-filter ignore x'\\ " + QByteArray("a\"").repeated(110) + "\n");
     }
 

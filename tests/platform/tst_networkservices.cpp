@@ -109,6 +109,8 @@ private slots:
         QCOMPARE(NetworkSetup::servicesOfListing("An asterisk (*) denotes that a network service is disabled.\n"
                                                  "Wi-Fi\n*Thunderbolt Bridge\n  USB 10/100/1000 LAN  \n"),
                  (QStringList{"Wi-Fi", "Thunderbolt Bridge", "USB 10/100/1000 LAN"}));
+        QCOMPARE(NetworkSetup::servicesOfListing("header\nWi-Fi\r\nEthernet\rVPN\r\n"),
+                 (QStringList{"Wi-Fi", "Ethernet", "VPN"}));
         QVERIFY(NetworkSetup::servicesOfListing("").isEmpty());
         QVERIFY(NetworkSetup::servicesOfListing("An asterisk (*) denotes that a network service is disabled.\n")
                     .isEmpty());
@@ -130,6 +132,8 @@ private slots:
         QTest::newRow("address and more")
             << QByteArray("10.0.0.1 (primary)\n10.0.0.2,10.0.0.3\n1.2.3\n10.0.0.1/24\nfe80::1 x\n") << QStringList();
         QTest::newRow("scoped IPv6") << QByteArray("fe80::1%en0\n") << QStringList{"fe80::1%en0"};
+        QTest::newRow("scope with control characters") << QByteArray("fe80::1%en\0\x01\nfe80::2%e\tn\n", 25)
+                                                       << QStringList();
         QTest::newRow("empty") << QByteArray() << QStringList();
     }
 
