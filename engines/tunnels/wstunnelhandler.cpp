@@ -27,7 +27,6 @@ WsTunnelHandler::WsTunnelHandler(OsAbstraction& os, QSharedPointer<VpnInterface>
     , m_parameters(std::move(parameters))
     , m_ipPoolList(ipPoolList)
     , m_localPort(randomPortBetween10000and20000())
-    // Plain text: no character of it is special in a pattern.
     , m_frontend(frontend)
     , m_tracker(tracker)
 {
