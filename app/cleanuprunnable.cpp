@@ -4,6 +4,8 @@
 #include "backend/nullvpnstatetracker.h"
 #include "config/backendsettings.h"
 #include "platform/macos/blackholeroutemanager.h"
+#include "platform/macos/kalvix.h"
+#include "platform/macos/lanblocker.h"
 #include "platform/macos/osabstraction.h"
 #include "platform/macos/osabstractionfactory.h"
 
@@ -42,5 +44,9 @@ int CleanUpRunnable::run()
     os->removeRouteToDNS();
     os->enableIPv6onAllInterfaces();
     blackHoleRouteManager.cleanUpBlackHoleRoutes();
+    // A killed run's LAN blocker would otherwise let traffic out only to its
+    // server for good. Only our anchor is emptied: whether pf was on before
+    // that run is not known, so its enabled flag stays as it is.
+    Kalvix().resetFirewallRules(LanBlocker::AnchorName, false);
     return 0;
 }

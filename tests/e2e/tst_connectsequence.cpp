@@ -455,9 +455,9 @@ private slots:
         QCOMPARE(afterRefusal.routes4, repaired.routes4);
         QVERIFY(meaningOf(afterRefusal) == meaningOf(repaired));
 
-        // The clean-up run removes the kill switch's routes; the DNS stays
-        // as repaired. The host route to the server stays too: the clean-up
-        // knows no server.
+        // The clean-up run removes the kill switch's routes and empties the
+        // LAN blocker's rules; the DNS stays as repaired. The host route to
+        // the server stays too: the clean-up knows no server.
         QCOMPARE(CleanUpRunnable().run(), 0);
         const Snapshot cleaned = snapshot();
         const QString both = "before:\n" + describe(pristine) + "\nafter:\n" + describe(cleaned);
@@ -466,6 +466,7 @@ private slots:
         QVERIFY2(routes == pristine.routes4 && cleaned.routes6 == pristine.routes6 && cleaned.links == pristine.links,
                  qPrintable(both));
         QCOMPARE(meaningOf(cleaned).dns, meaningOf(pristine).dns);
+        QCOMPARE(meaningOf(cleaned).pfRules, meaningOf(pristine).pfRules);
     }
 
     // Only as the child of crashAndRestart: connects, says so, and waits to
