@@ -367,7 +367,7 @@ private slots:
     // DNS of every service back; the kill switch's routes and the LAN
     // blocker stay, as a kill switch should. The blocker's pf keeps a new
     // connection with the firewall option from starting; the clean-up run
-    // removes the routes.
+    // removes the routes and empties the blocker's rules.
     void crashAndRestart()
     {
         if (!qEnvironmentVariableIsEmpty("HALVOREN_CRASH_CHILD"))
