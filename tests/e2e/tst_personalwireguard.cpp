@@ -105,8 +105,13 @@ Snapshot snapshotOf(TunnelLab& lab)
     s.routes4 = lab.clientRoutes();
     QByteArray out;
     lab.ipInClient({"-o", "link", "show"}, &out);
-    for (const QString& line : QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts))
-        s.links << line.section(": ", 1, 1).section('@', 0, 0);
+    // ip interleaves a note about a veth peer in a namespace that another test
+    // is just removing: that is no link of ours, and no link has a blank.
+    for (const QString& line : QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts)) {
+        const QString name = line.section(": ", 1, 1).section('@', 0, 0);
+        if (!name.isEmpty() && !name.contains(QLatin1Char(' ')))
+            s.links << name;
+    }
     s.links.sort();
     struct stat info = {};
     if (::stat(QFile::encodeName("/run/netns/" + lab.clientNamespace()).constData(), &info) != 0)

@@ -198,8 +198,13 @@ class TestWebSocketFrontend : public QObject
         s.routes6 = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
         out.clear();
         r.lab.ipInClient({"-o", "link", "show"}, &out);
-        for (const QString& line : QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts))
-            s.links << line.section(": ", 1, 1).section('@', 0, 0);
+        // ip interleaves a note about a veth peer in a namespace that another test
+        // is just removing: that is no link of ours, and no link has a blank.
+        for (const QString& line : QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts)) {
+            const QString name = line.section(": ", 1, 1).section('@', 0, 0);
+            if (!name.isEmpty() && !name.contains(QLatin1Char(' ')))
+                s.links << name;
+        }
         s.links.sort();
         // Everything the stand-ins keep for the namespace but the record of
         // the calls made.
