@@ -374,7 +374,6 @@ private slots:
         const Snapshot after = snapshot();
         const QString changed = differences(before, after);
         QVERIFY2(changed.isEmpty(), qPrintable(changed));
-        QEXPECT_FAIL("", "the tun manager's split routes stay in the route table once the tunnel device is gone", Continue);
         QVERIFY(sameStandinRoutes(before, after));
     }
 
@@ -489,7 +488,6 @@ private slots:
             qInfo().noquote() << "box before the disconnection:" << box.windowTitle << "-" << box.text;
         QVERIFY(application.waitForFinished(60000));
         QCOMPARE(application.exitCode(), 0);
-        QEXPECT_FAIL("", "the tun manager's split routes stay in the route table once the tunnel device is gone", Continue);
         QVERIFY(sameStandinRoutes(before, after));
     }
 
