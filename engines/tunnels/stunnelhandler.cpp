@@ -1,15 +1,9 @@
 #include "stunnelhandler.h"
 
-#include "backend/ippoollist.h"
-#include "backend/vpnstatetracker.h"
-#include "engines/openvpn/openvpngenericstate.h"
-#include "engines/openvpn/remote.h"
 #include "engines/tunnels/stealthtunnelport.h"
 #include "messaging/vpnfrontend.h"
 #include "messaging/vpnfrontenderrormessage.h"
 #include "model/connectionparameters.h"
-#include "platform/macos/osabstraction.h"
-#include "platform/macos/vpninterface.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -17,7 +11,6 @@
 #include <QStandardPaths>
 
 namespace {
-const QString LOCALHOST = QStringLiteral("127.0.0.1");
 constexpr int START_TIMEOUT_MS = 30000;
 } // namespace
 
@@ -25,26 +18,16 @@ STunnelHandler::STunnelHandler(OsAbstraction& os, QSharedPointer<VpnInterface> v
                                QSharedPointer<ConnectionParameters> parameters, IpPoolList& ipPoolList,
                                VpnFrontend& frontend, VpnStateTracker& tracker,
                                BackendSettings::STunnelVersion version)
-    : m_os(os)
-    , m_vpnInterface(std::move(vpnInterface))
-    , m_parameters(std::move(parameters))
-    , m_ipPoolList(ipPoolList)
-    , m_localPort(randomPortBetween10000and20000())
-    , m_frontend(frontend)
-    , m_tracker(tracker)
+    : LocalForwarderHandler(QStringLiteral("STunnel"), QStringLiteral("Stunnel:"), os, std::move(vpnInterface),
+                            std::move(parameters), ipPoolList, frontend, tracker)
     , m_version(version)
 {
     qDebug() << Q_FUNC_INFO;
-    connect(&m_process, &QProcess::readyReadStandardOutput, this, &STunnelHandler::processStandardOutput);
-    connect(&m_process, &QProcess::readyReadStandardError, this, &STunnelHandler::processStandardError);
-    connect(&m_process, &QProcess::finished, this, &STunnelHandler::onSTunnelProgramFinished);
 }
 
 STunnelHandler::~STunnelHandler()
 {
     qDebug() << Q_FUNC_INFO;
-    m_process.disconnect();
-    m_process.kill();
 }
 
 int STunnelHandler::randomPortBetween10000and20000()
@@ -52,33 +35,12 @@ int STunnelHandler::randomPortBetween10000and20000()
     return StealthTunnelPort::randomPortBetween10000and20000();
 }
 
-void STunnelHandler::onRemote(Remote& remote)
+int STunnelHandler::secureTunnelPort() const
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        qDebug() << "Stunnel:" << "Protecting route to" << m_serverAddress.toString();
-        remote.setHost(LOCALHOST);
-        remote.setPort(m_localPort);
-        m_os.releaseProtectedHostRoute(m_serverAddress);
-        m_os.ensureHostRouteIsProtected(m_serverAddress);
-    } else {
-        m_remoteLock = remote.getRemoteLock();
-        qDebug() << Q_FUNC_INFO;
-        qDebug() << "Stunnel:" << "Protecting route to " << remote.getHost();
-        m_serverAddress = m_ipPoolList.getFirstIp();
-        if (m_serverAddress.isNull()) {
-            qDebug() << "Stunnel:" << "Error, could not resolve hostname";
-            fail(QStringLiteral("STunnel can't resolve hostname. DNS request failed."), QString());
-        } else {
-            m_os.ensureHostRouteIsProtected(m_serverAddress);
-            startSTunnel();
-        }
-        remote.setHost(LOCALHOST);
-        remote.setPort(m_localPort);
-    }
-    m_vpnInterface->setSecureTunnelPort(m_parameters->getCipher().getStunnelPort());
+    return m_parameters->getCipher().getStunnelPort();
 }
 
-void STunnelHandler::startSTunnel()
+void STunnelHandler::startForwarder()
 {
     qDebug() << Q_FUNC_INFO;
     const QString location = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
@@ -145,20 +107,6 @@ void STunnelHandler::startSTunnel()
     }
 }
 
-void STunnelHandler::processStandardOutput()
-{
-    const QByteArray output = m_process.readAllStandardOutput();
-    qDebug() << "STunnel stdout: " << output;
-    processBuffer(output);
-}
-
-void STunnelHandler::processStandardError()
-{
-    const QByteArray output = m_process.readAllStandardError();
-    qDebug() << "STunnel stderr: " << output;
-    processBuffer(output);
-}
-
 STunnelHandler::OutputLine STunnelHandler::readOutputLine(const QByteArray& line)
 {
     if (line.contains('!')) {
@@ -182,48 +130,5 @@ void STunnelHandler::processBuffer(const QByteArray& buffer)
             m_configFile.remove();
             releaseLock();
         }
-    }
-}
-
-void STunnelHandler::onSTunnelProgramFinished()
-{
-    qDebug() << Q_FUNC_INFO << m_process.exitCode();
-    abortLock();
-}
-
-void STunnelHandler::onState(const OpenVpnGenericState& state)
-{
-    m_tracker.updateState(state.getName(), state.getCause(), state.getLocalIp(), m_serverAddress.toString());
-}
-
-void STunnelHandler::onOpenVpnTerminated()
-{
-    qDebug() << Q_FUNC_INFO;
-    m_process.kill();
-    abortLock();
-    m_os.releaseProtectedHostRoute(m_serverAddress);
-}
-
-void STunnelHandler::fail(const QString& message, const QString& informativeText)
-{
-    m_frontend.error(VpnFrontendErrorMessage::GetErrorMessage(m_parameters, message, informativeText));
-    abortLock();
-}
-
-void STunnelHandler::abortLock()
-{
-    if (m_remoteLock) {
-        m_remoteLock->abort();
-    } else {
-        qDebug() << "RemoteLock vanished";
-    }
-}
-
-void STunnelHandler::releaseLock()
-{
-    if (m_remoteLock) {
-        m_remoteLock->release();
-    } else {
-        qDebug() << "RemoteLock vanished";
     }
 }

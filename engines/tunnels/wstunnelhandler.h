@@ -1,18 +1,13 @@
 #pragma once
 
-#include "engines/openvpn/nullhandler.h"
+#include "engines/tunnels/localforwarderhandler.h"
 
 #include <QHostAddress>
-#include <QObject>
-#include <QPointer>
-#include <QProcess>
-#include <QSharedPointer>
 #include <QStringList>
 
 class ConnectionParameters;
 class IpPoolList;
 class OsAbstraction;
-class RemoteLock;
 class VpnFrontend;
 class VpnInterface;
 class VpnStateTracker;
@@ -24,7 +19,7 @@ class VpnStateTracker;
 // with 127.0.0.1 and that local port once the client says it listens.
 // States are reported with the real server address; the client goes with
 // the tunnel.
-class WsTunnelHandler : public QObject, public NullHandler
+class WsTunnelHandler : public LocalForwarderHandler
 {
     Q_OBJECT
 
@@ -45,33 +40,10 @@ public:
     // `protocol` ("TCP" or "UDP") connections.
     static bool isListeningLine(const QByteArray& line, const QString& protocol);
 
-    void onOpenVpnTerminated() override;
-    void onState(const OpenVpnGenericState& state) override;
-    void onRemote(Remote& remote) override;
-
-    int localPort() const { return m_localPort; }
-    QHostAddress serverAddress() const { return m_serverAddress; }
-
 public slots:
-    void processStandardOutput();
-    void processStandardError();
-    void processBuffer(const QByteArray& buffer);
-    void onWsTunnelProgramFinished();
+    void processBuffer(const QByteArray& buffer) override;
 
-private:
-    void startWsTunnel();
-    void fail(const QString& message, const QString& informativeText);
-    void abortLock();
-    void releaseLock();
-
-    OsAbstraction& m_os;
-    QSharedPointer<VpnInterface> m_vpnInterface;
-    QSharedPointer<ConnectionParameters> m_parameters;
-    IpPoolList& m_ipPoolList;
-    QProcess m_process;
-    QHostAddress m_serverAddress;
-    int m_localPort;
-    QPointer<RemoteLock> m_remoteLock;
-    VpnFrontend& m_frontend;
-    VpnStateTracker& m_tracker;
+protected:
+    void startForwarder() override;
+    int secureTunnelPort() const override;
 };
