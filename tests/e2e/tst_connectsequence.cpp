@@ -21,6 +21,7 @@
 #include "fixtures/labopenvpnserver.h"
 #include "fixtures/labstandins.h"
 #include "fixtures/testbundle.h"
+#include "fixtures/labsnapshot.h"
 #include "fixtures/tunnellab.h"
 #include "messaging/backendmessagefactory.h"
 #include "messaging/frontendmessagefactory.h"
@@ -34,7 +35,6 @@
 #include "web/whatismyip.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -48,62 +48,13 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
 
-// What a connection may change and must put back.
-struct Snapshot
-{
-    QStringList routes4;
-    QStringList routes6;
-    QStringList links;
-    QMap<QString, QByteArray> standinState;
-    bool operator==(const Snapshot&) const = default;
-};
-
-QString describe(const Snapshot& s)
-{
-    QString text = "routes4:\n  " + s.routes4.join("\n  ") + "\nroutes6:\n  " + s.routes6.join("\n  ") + "\nlinks: "
-        + s.links.join(", ") + "\nstate:";
-    for (auto it = s.standinState.cbegin(); it != s.standinState.cend(); ++it)
-        text += "\n  " + it.key() + ": " + QString::fromUtf8(it.value()).simplified().left(400);
-    return text;
-}
-
-// The stand-ins make their files on first use: compare what they mean.
-// The DNS servers of every service (a missing table sets none), whether pf
-// is enabled and the rules of its anchors, and the routes the route
-// stand-in keeps.
-struct Meaning
-{
-    QStringList dns;
-    bool pfEnabled = false;
-    QByteArray pfRules;
-    QByteArray routes;
-    bool operator==(const Meaning&) const = default;
-};
-
-Meaning meaningOf(const Snapshot& s)
-{
-    Meaning m;
-    for (const QByteArray& line : s.standinState.value("services").split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        const QByteArray servers = fields.mid(2).join(' ').trimmed();
-        if (!servers.isEmpty())
-            m.dns << QString::fromUtf8(fields.at(0) + ": " + servers);
-    }
-    m.pfEnabled = s.standinState.value("pf.status") == "Enabled\n";
-    for (auto it = s.standinState.cbegin(); it != s.standinState.cend(); ++it) {
-        if (it.key().startsWith("pf.anchor."))
-            m.pfRules += it.value().trimmed();
-    }
-    m.routes = s.standinState.value("routes").trimmed();
-    return m;
-}
+using Snapshot = LabSnapshot;
 
 QJsonObject lastOf(const QList<RecordedCall>& calls, const QString& operation)
 {
@@ -191,44 +142,7 @@ class TestConnectSequence : public QObject
         installLabConfiguration();
     }
 
-    Snapshot snapshot()
-    {
-        Rig& r = *m_rig;
-        Snapshot s;
-        s.routes4 = r.lab.clientRoutes();
-        QByteArray out;
-        r.lab.ipInClient({"-6", "route", "show"}, &out);
-        s.routes6 = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
-        out.clear();
-        r.lab.ipInClient({"-o", "link", "show"}, &out);
-        // ip interleaves a note about a veth peer in a namespace that another test
-        // is just removing: that is no link of ours, and no link has a blank.
-        for (const QString& line : QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts)) {
-            const QString name = line.section(": ", 1, 1).section('@', 0, 0);
-            if (!name.isEmpty() && !name.contains(QLatin1Char(' ')))
-                s.links << name;
-        }
-        s.links.sort();
-        // Everything the stand-ins keep for the namespace (DNS of every
-        // service, pf anchors and state, routes they set), but the record
-        // of the calls made.
-        struct stat info = {};
-        if (::stat(QFile::encodeName("/run/netns/" + r.lab.clientNamespace()).constData(), &info) == 0) {
-            const QString dir = QStringLiteral(HALVOREN_SYSTEM_ROOT)
-                + QStringLiteral("/var/standin/net-%1").arg(static_cast<qulonglong>(info.st_ino));
-            QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const QString name = QDir(dir).relativeFilePath(path);
-                if (name == "calls" || name == "apply-in-namespace")
-                    continue;
-                QFile file(path);
-                if (file.open(QIODevice::ReadOnly))
-                    s.standinState.insert(name, file.readAll());
-            }
-        }
-        return s;
-    }
+    Snapshot snapshot() { return LabSnapshot::take(m_rig->lab); }
 
     static QStringList progressOf(const QList<RecordedCall>& calls)
     {
@@ -361,8 +275,8 @@ private slots:
         const QString both = "before:\n" + describe(before) + "\nafter:\n" + describe(after);
         QVERIFY2(after.routes4 == before.routes4 && after.routes6 == before.routes6 && after.links == before.links,
                  qPrintable(both));
-        const Meaning was = meaningOf(before);
-        const Meaning is = meaningOf(after);
+        const LabMeaning was = meaningOf(before);
+        const LabMeaning is = meaningOf(after);
         QVERIFY2(is.dns == was.dns && is.pfEnabled == was.pfEnabled && is.pfRules == was.pfRules, qPrintable(both));
         QCOMPARE(is.routes, was.routes);
     }

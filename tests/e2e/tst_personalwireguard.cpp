@@ -24,6 +24,7 @@
 #include "fixtures/modaldialoganswerer.h"
 #include "fixtures/privatewireguardrun.h"
 #include "fixtures/testbundle.h"
+#include "fixtures/labsnapshot.h"
 #include "fixtures/tunnellab.h"
 #include "frontend/controllers/personalremotevpnsettingscontroller.h"
 #include "messaging/recorders.h"
@@ -37,7 +38,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
@@ -51,7 +51,6 @@
 
 #include <memory>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -101,47 +100,9 @@ QString describe(const Snapshot& s)
 
 Snapshot snapshotOf(TunnelLab& lab)
 {
-    Snapshot s;
-    s.routes4 = lab.clientRoutes();
-    QByteArray out;
-    lab.ipInClient({"-o", "link", "show"}, &out);
-    // ip interleaves a note about a veth peer in a namespace that another test
-    // is just removing: that is no link of ours, and no link has a blank.
-    for (const QString& line : QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts)) {
-        const QString name = line.section(": ", 1, 1).section('@', 0, 0);
-        if (!name.isEmpty() && !name.contains(QLatin1Char(' ')))
-            s.links << name;
-    }
-    s.links.sort();
-    struct stat info = {};
-    if (::stat(QFile::encodeName("/run/netns/" + lab.clientNamespace()).constData(), &info) != 0)
-        return s;
-    const QString dir = QStringLiteral(HALVOREN_SYSTEM_ROOT)
-        + QStringLiteral("/var/standin/net-%1").arg(static_cast<qulonglong>(info.st_ino));
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = QDir(dir).relativeFilePath(path);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray content = file.readAll();
-        if (name == "services") {
-            for (const QByteArray& line : content.split('\n')) {
-                const QList<QByteArray> fields = line.split('\t');
-                const QByteArray servers = fields.mid(2).join(' ').trimmed();
-                if (!servers.isEmpty())
-                    s.dns << QString::fromUtf8(fields.at(0) + ": " + servers);
-            }
-        } else if (name == "pf.status") {
-            s.pfEnabled = content == "Enabled\n";
-        } else if (name.startsWith("pf.anchor.")) {
-            s.pfRules += content.trimmed();
-        } else if (name == "routes") {
-            s.standinRoutes = content.trimmed();
-        }
-    }
-    return s;
+    const LabSnapshot taken = LabSnapshot::take(lab);
+    const LabMeaning meaning = meaningOf(taken);
+    return {taken.routes4, taken.links, meaning.dns, meaning.pfEnabled, meaning.pfRules, meaning.routes};
 }
 
 } // namespace

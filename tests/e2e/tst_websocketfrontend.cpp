@@ -22,6 +22,7 @@
 #include "fixtures/labstandins.h"
 #include "fixtures/modaldialoganswerer.h"
 #include "fixtures/testbundle.h"
+#include "fixtures/labsnapshot.h"
 #include "fixtures/tunnellab.h"
 #include "frontend/qml/qmlguiconnectmodel.h"
 #include "frontend/qml/qmlguistatusmodel.h"
@@ -46,7 +47,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -59,59 +59,13 @@
 
 #include <csignal>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
 const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
 const int CONNECT_LIMIT = 90000;
 
-// What a connection may change and must put back.
-struct Snapshot
-{
-    QStringList routes4;
-    QStringList routes6;
-    QStringList links;
-    QMap<QString, QByteArray> standinState;
-};
-
-QString describe(const Snapshot& s)
-{
-    QString text = "routes4:\n  " + s.routes4.join("\n  ") + "\nroutes6:\n  " + s.routes6.join("\n  ") + "\nlinks: "
-        + s.links.join(", ") + "\nstate:";
-    for (auto it = s.standinState.cbegin(); it != s.standinState.cend(); ++it)
-        text += "\n  " + it.key() + ": " + QString::fromUtf8(it.value()).simplified().left(400);
-    return text;
-}
-
-// The stand-ins make their files on first use: compare what they mean.
-// The DNS servers of every service, whether pf is enabled and the rules of
-// its anchors, and the routes the route stand-in keeps.
-struct Meaning
-{
-    QStringList dns;
-    bool pfEnabled = false;
-    QByteArray pfRules;
-    QByteArray routes;
-};
-
-Meaning meaningOf(const Snapshot& s)
-{
-    Meaning m;
-    for (const QByteArray& line : s.standinState.value("services").split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        const QByteArray servers = fields.mid(2).join(' ').trimmed();
-        if (!servers.isEmpty())
-            m.dns << QString::fromUtf8(fields.at(0) + ": " + servers);
-    }
-    m.pfEnabled = s.standinState.value("pf.status") == "Enabled\n";
-    for (auto it = s.standinState.cbegin(); it != s.standinState.cend(); ++it) {
-        if (it.key().startsWith("pf.anchor."))
-            m.pfRules += it.value().trimmed();
-    }
-    m.routes = s.standinState.value("routes").trimmed();
-    return m;
-}
+using Snapshot = LabSnapshot;
 
 QJsonObject lastOf(const QList<RecordedCall>& calls, const QString& operation)
 {
@@ -188,50 +142,14 @@ class TestWebSocketFrontend : public QObject
             r.server->port(), QList<int>{r.server->port()}, ConnectionParameterInterface::SECURETUNNEL_NONE, 0, 0);
     }
 
-    Snapshot snapshot()
-    {
-        Rig& r = *m_rig;
-        Snapshot s;
-        s.routes4 = r.lab.clientRoutes();
-        QByteArray out;
-        r.lab.ipInClient({"-6", "route", "show"}, &out);
-        s.routes6 = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
-        out.clear();
-        r.lab.ipInClient({"-o", "link", "show"}, &out);
-        // ip interleaves a note about a veth peer in a namespace that another test
-        // is just removing: that is no link of ours, and no link has a blank.
-        for (const QString& line : QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts)) {
-            const QString name = line.section(": ", 1, 1).section('@', 0, 0);
-            if (!name.isEmpty() && !name.contains(QLatin1Char(' ')))
-                s.links << name;
-        }
-        s.links.sort();
-        // Everything the stand-ins keep for the namespace but the record of
-        // the calls made.
-        struct stat info = {};
-        if (::stat(QFile::encodeName("/run/netns/" + r.lab.clientNamespace()).constData(), &info) == 0) {
-            const QString dir = QStringLiteral(HALVOREN_SYSTEM_ROOT)
-                + QStringLiteral("/var/standin/net-%1").arg(static_cast<qulonglong>(info.st_ino));
-            QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const QString name = QDir(dir).relativeFilePath(path);
-                if (name == "calls" || name == "apply-in-namespace")
-                    continue;
-                QFile file(path);
-                if (file.open(QIODevice::ReadOnly))
-                    s.standinState.insert(name, file.readAll());
-            }
-        }
-        return s;
-    }
+    Snapshot snapshot() { return LabSnapshot::take(m_rig->lab); }
 
     // As after every connection: the routes, links, DNS and pf as they
     // were. Empty when so, else both snapshots.
     static QString differences(const Snapshot& before, const Snapshot& after)
     {
-        const Meaning was = meaningOf(before);
-        const Meaning is = meaningOf(after);
+        const LabMeaning was = meaningOf(before);
+        const LabMeaning is = meaningOf(after);
         if (after.routes4 == before.routes4 && after.routes6 == before.routes6 && after.links == before.links
             && is.dns == was.dns && is.pfEnabled == was.pfEnabled && is.pfRules == was.pfRules)
             return QString();
