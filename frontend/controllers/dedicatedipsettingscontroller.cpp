@@ -2,8 +2,6 @@
 
 #include "config/backendsettings.h"
 #include "frontend/controllers/defaultserverstage.h"
-#include "frontend/widgets/messageboxfactory.h"
-#include "frontend/widgets/nulleventmessagecloser.h"
 #include "frontend/widgets/serversiteentrydialog.h"
 #include "model/countrycode.h"
 #include "model/guisettings.h"
@@ -141,26 +139,9 @@ bool DedicatedIpSettingsController::execServerSiteEntryDialog(ServerSiteEntryDia
 
 void DedicatedIpSettingsController::onServerSitesDedicatedIpRemoveClicked(GuiSettings& settings, QWidget* parent)
 {
-    const QString defaultId = m_stage->effectiveDefault(settings);
-    QList<QListWidgetItem*> selected = m_list->selectedItems();
-    while (!selected.isEmpty()) {
-        QListWidgetItem* item = selected.takeFirst();
-        const HalvorenServerSite site = item->data(Qt::UserRole).value<HalvorenServerSite>();
-        if (site.getId() == defaultId) {
-            NullEventMessageCloser closer;
-            const int answer = MessageBoxFactory::getInstance()->execMessageBox(
-                parent, QObject::tr("You are removing your default server!"),
-                QMessageBox::Ok | QMessageBox::Cancel, 3, QObject::tr("Are you sure?"), QObject::tr("Warning"),
-                QMessageBox::Cancel, 0, &closer);
-            if (answer != QMessageBox::Ok) {
-                break;
-            }
-            delete item;
-            m_stage->stageRemoval();
-        } else {
-            delete item;
-        }
-    }
+    m_stage->removeSelected(*m_list, settings, parent, [](const QListWidgetItem& item) {
+        return item.data(Qt::UserRole).value<HalvorenServerSite>().getId();
+    });
 }
 
 void DedicatedIpSettingsController::onServerSitesDedicatedIpListItemSelectionChanged()

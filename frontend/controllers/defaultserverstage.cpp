@@ -1,6 +1,11 @@
 #include "defaultserverstage.h"
 
+#include "frontend/widgets/messageboxfactory.h"
+#include "frontend/widgets/nulleventmessagecloser.h"
 #include "model/settings.h"
+
+#include <QListWidget>
+#include <QMessageBox>
 
 void DefaultServerStage::stageDefault(const QString& serverSiteId)
 {
@@ -46,4 +51,25 @@ void DefaultServerStage::apply(Settings& settings)
         break;
     }
     drop();
+}
+
+void DefaultServerStage::removeSelected(QListWidget& list, const Settings& settings, QWidget* parent,
+                                        const std::function<QString(const QListWidgetItem&)>& serverSiteIdOf)
+{
+    const QString defaultId = effectiveDefault(settings);
+    const QList<QListWidgetItem*> selected = list.selectedItems();
+    for (QListWidgetItem* item : selected) {
+        if (serverSiteIdOf(*item) == defaultId) {
+            NullEventMessageCloser closer;
+            const int answer = MessageBoxFactory::getInstance()->execMessageBox(
+                parent, QObject::tr("You are removing your default server!"),
+                QMessageBox::Ok | QMessageBox::Cancel, 3, QObject::tr("Are you sure?"), QObject::tr("Warning"),
+                QMessageBox::Cancel, 0, &closer);
+            if (answer != QMessageBox::Ok) {
+                return;
+            }
+            stageRemoval();
+        }
+        delete item;
+    }
 }

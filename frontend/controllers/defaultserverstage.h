@@ -2,6 +2,11 @@
 
 #include <QString>
 
+#include <functional>
+
+class QListWidget;
+class QListWidgetItem;
+class QWidget;
 class Settings;
 
 // A change of the default server made on the server-sites page, held until
@@ -25,6 +30,11 @@ public:
     QString effectiveDefault(const Settings& settings) const;
     // Writes the staged change, then holds none.
     void apply(Settings& settings);
+
+    // Removes the list's selected entries. Removing the default entry asks
+    // first and stages its removal; Cancel keeps it and the entries after it.
+    void removeSelected(QListWidget& list, const Settings& settings, QWidget* parent,
+                        const std::function<QString(const QListWidgetItem&)>& serverSiteIdOf);
 
 private:
     enum class Kind { None, Set, Remove };

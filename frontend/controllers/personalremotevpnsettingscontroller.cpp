@@ -4,8 +4,6 @@
 #include "config/backendsettings.h"
 #include "config/halvorenserversite.h"
 #include "frontend/controllers/defaultserverstage.h"
-#include "frontend/widgets/messageboxfactory.h"
-#include "frontend/widgets/nulleventmessagecloser.h"
 #include "frontend/widgets/personalremotevpnentrydialog.h"
 #include "model/countrycode.h"
 #include "model/guisettings.h"
@@ -123,26 +121,9 @@ bool PersonalRemoteVpnSettingsController::execPersonalRemoteVpnEntryDialog(Perso
 void PersonalRemoteVpnSettingsController::onServerSitesPersonalRemoteVpnRemoveClicked(GuiSettings& settings,
                                                                                       QWidget* parent)
 {
-    const QString defaultId = m_stage->effectiveDefault(settings);
-    QList<QListWidgetItem*> selected = m_list->selectedItems();
-    while (!selected.isEmpty()) {
-        QListWidgetItem* item = selected.takeFirst();
-        const WireGuardConfig config = item->data(Qt::UserRole).value<WireGuardConfig>();
-        if (HalvorenServerSite::createFromWireguardConfig(config).getId() == defaultId) {
-            NullEventMessageCloser closer;
-            const int answer = MessageBoxFactory::getInstance()->execMessageBox(
-                parent, QObject::tr("You are removing your default server!"),
-                QMessageBox::Ok | QMessageBox::Cancel, 3, QObject::tr("Are you sure?"), QObject::tr("Warning"),
-                QMessageBox::Cancel, 0, &closer);
-            if (answer != QMessageBox::Ok) {
-                break;
-            }
-            delete item;
-            m_stage->stageRemoval();
-        } else {
-            delete item;
-        }
-    }
+    m_stage->removeSelected(*m_list, settings, parent, [](const QListWidgetItem& item) {
+        return HalvorenServerSite::createFromWireguardConfig(item.data(Qt::UserRole).value<WireGuardConfig>()).getId();
+    });
 }
 
 void PersonalRemoteVpnSettingsController::onServerSitesPersonalRemoteVpnListItemSelectionChanged()
