@@ -26,6 +26,10 @@ struct ExecReached
 };
 
 bool g_execReached = false;
+// Set when the program came from the tool's own table of system programs:
+// its path is fixed at build time, so a caller's word of the same text is
+// only a coincidence, not a program the caller chose.
+bool g_execFixed = false;
 std::string g_execPath;
 std::vector<std::string> g_execArguments;
 
@@ -44,6 +48,7 @@ void AbstractExecCommand::exec(const std::string& path, const std::vector<std::s
 void AbstractExecCommand::execSystemProgram(SystemPrograms::Program program,
                                             const std::vector<std::string>& arguments) const
 {
+    g_execFixed = true;
     exec(SystemPrograms::path(program), arguments);
 }
 
@@ -77,6 +82,7 @@ bool run(std::vector<std::string> words, bool& refused)
     if (dynamic_cast<LatencyCheckCommand*>(command.get()))
         return false;
     g_execReached = false;
+    g_execFixed = false;
     try {
         command->execute();
     } catch (const ExecReached&) {
@@ -102,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(!refused, "a refused command line started " + g_execPath);
     const std::vector<std::string> callerWords(words.begin() + 1, words.end());
     for (const std::string& word : callerWords)
-        FUZZ_CHECK(word.empty() || word != g_execPath, "started the caller's program " + word);
+        FUZZ_CHECK(g_execFixed || word.empty() || word != g_execPath, "started the caller's program " + word);
 
     // Again with a mark on every word of the caller's that begins with "-",
     // so that one reaching the program as it stands is told apart from the
