@@ -6,6 +6,7 @@
 #include "engines/openconnect/tunneladdress.h"
 #include "engines/openconnect/vpncscript.h"
 #include "engines/openvpn/bytecount.h"
+#include "engines/openvpn/engineprocesslog.h"
 #include "engines/openvpn/openvpngenericstate.h"
 #include "engines/openvpn/openvpnlifecyclehandler.h"
 #include "engines/openvpn/remote.h"
@@ -16,7 +17,6 @@
 #include "web/securenetworkaccessmanager.h"
 
 #include <QDebug>
-#include <QMetaEnum>
 #include <QSslCertificate>
 #include <QTcpSocket>
 
@@ -33,13 +33,6 @@ constexpr qint64 TRUST_FILE_LIMIT = 256000;
 constexpr qsizetype PROGRESS_PAYLOAD_OFFSET = 18;
 
 const QString TRUSTED_CAS_END = QStringLiteral(">TRUSTED_CA_CERTIFICATES_END");
-
-template <typename Enum>
-const char* enumeratorName(Enum value)
-{
-    const char* name = QMetaEnum::fromType<Enum>().valueToKey(int(value));
-    return name ? name : "unknown";
-}
 
 // The payload after `prefix` and one separator character.
 QString rest(const QString& payload, const QString& prefix)
@@ -569,26 +562,16 @@ void OpenConnectManagementSocket::sendConnectedState()
 
 void OpenConnectManagementSocket::processError(QProcess::ProcessError error)
 {
-    switch (error) {
-    case QProcess::FailedToStart:
-        qDebug() << "processError: failed to start" << enumeratorName(error);
+    if (EngineProcessLog::failedToStart(error)) {
         // No end follows a start that never happened.
         m_runActive = false;
         m_handler->onOpenVpnFailedToStart();
-        break;
-    case QProcess::Crashed:
-    case QProcess::Timedout:
-    case QProcess::ReadError:
-    case QProcess::WriteError:
-    case QProcess::UnknownError:
-        qDebug().nospace() << "processError: " << enumeratorName(error) << ", ignored";
-        break;
     }
 }
 
 void OpenConnectManagementSocket::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    qDebug().nospace() << "processFinished " << exitCode << ", " << enumeratorName(exitStatus);
+    EngineProcessLog::finished(exitCode, exitStatus);
     runVpncScriptCleanup();
     notifyOpenConnectTerminatedWhenProcessTerminatedAndSocketClosed();
 }
@@ -621,8 +604,7 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     if (!m_lastError.isEmpty()) {
         m_handler->onFatal(m_lastError);
     }
-    qDebug().nospace() << "Vpn Terminated: exit code: " << m_process.exitCode()
-                       << " - exit status: " << enumeratorName(m_process.exitStatus());
+    EngineProcessLog::terminated(m_process);
     m_handler->onOpenVpnTerminated();
 }
 

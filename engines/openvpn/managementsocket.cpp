@@ -1,6 +1,7 @@
 #include "managementsocket.h"
 
 #include "bytecount.h"
+#include "engineprocesslog.h"
 #include "hold.h"
 #include "model/openvpnconnectionparameters.h"
 #include "openvpncommand.h"
@@ -11,17 +12,9 @@
 #include "web/credentialsstore.h"
 
 #include <QDebug>
-#include <QMetaEnum>
 #include <QTcpSocket>
 
 namespace {
-
-template <typename Enum>
-const char* enumeratorName(Enum value)
-{
-    const char* name = QMetaEnum::fromType<Enum>().valueToKey(int(value));
-    return name ? name : "unknown";
-}
 
 // The text after the line's first colon.
 QByteArray afterFirstColon(const QByteArray& line)
@@ -130,8 +123,7 @@ void ManagementSocket::notifyOpenVpnTerminatedWhenProcessTerminatedAndSocketClos
         return;
     }
     m_runActive = false;
-    qDebug().nospace() << "Vpn Terminated: exit code: " << m_process.exitCode()
-                       << " - exit status: " << enumeratorName(m_process.exitStatus());
+    EngineProcessLog::terminated(m_process);
     m_routeMonitor.stop();
     // Nobody is to connect to a run that has ended.
     m_listener.close();
@@ -161,26 +153,16 @@ void ManagementSocket::sendCommand(const QString& text)
 
 void ManagementSocket::processError(QProcess::ProcessError error)
 {
-    switch (error) {
-    case QProcess::FailedToStart:
-        qDebug() << "processError: failed to start" << enumeratorName(error);
+    if (EngineProcessLog::failedToStart(error)) {
         // No end follows a start that never happened.
         m_runActive = false;
         m_handler->onOpenVpnFailedToStart();
-        break;
-    case QProcess::Crashed:
-    case QProcess::Timedout:
-    case QProcess::ReadError:
-    case QProcess::WriteError:
-    case QProcess::UnknownError:
-        qDebug().nospace() << "processError: " << enumeratorName(error) << ", ignored";
-        break;
     }
 }
 
 void ManagementSocket::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    qDebug().nospace() << "processFinished " << exitCode << ", " << enumeratorName(exitStatus);
+    EngineProcessLog::finished(exitCode, exitStatus);
     notifyOpenVpnTerminatedWhenProcessTerminatedAndSocketClosed();
 }
 
