@@ -11,6 +11,7 @@
 #include "engines/openvpn/remote.h"
 #include "fixtures/enginecontrollertest.h"
 #include "fixtures/logcapture.h"
+#include "fixtures/manualroutetimer.h"
 #include "web/credentialsstore.h"
 
 #include <QFile>

@@ -12,6 +12,7 @@
 #include "fixtures/connectionsites.h"
 #include "fixtures/enginecontrollertest.h"
 #include "fixtures/logcapture.h"
+#include "fixtures/manualroutetimer.h"
 #include "fixtures/recordingvpninterface.h"
 #include "fixtures/testpki.h"
 #include "fixtures/trustconfiguration.h"
