@@ -6,7 +6,7 @@
 #include "engines/openconnect/tunneladdress.h"
 #include "engines/openconnect/vpncscript.h"
 #include "engines/openvpn/bytecount.h"
-#include "engines/openvpn/localpeercheck.h"
+#include "engines/openvpn/engineprocesslog.h"
 #include "engines/openvpn/openvpngenericstate.h"
 #include "engines/openvpn/openvpnlifecyclehandler.h"
 #include "engines/openvpn/remote.h"
@@ -17,22 +17,15 @@
 #include "web/securenetworkaccessmanager.h"
 
 #include <QDebug>
-#include <QHostAddress>
-#include <QMetaEnum>
 #include <QSslCertificate>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <algorithm>
 
 namespace {
 
-const QHostAddress LISTEN_ADDRESS = QHostAddress(QHostAddress::LocalHost);
 const QString NOT_AVAILABLE = QStringLiteral("n/a");
 
-// openconnect's lines are far shorter; a peer that sends more without a
-// line feed is not followed further than this.
-constexpr qsizetype MAX_LINE_LENGTH = 1024 * 1024;
 // The configuration's trust files are read with this limit everywhere.
 constexpr qint64 TRUST_FILE_LIMIT = 256000;
 
@@ -40,13 +33,6 @@ constexpr qint64 TRUST_FILE_LIMIT = 256000;
 constexpr qsizetype PROGRESS_PAYLOAD_OFFSET = 18;
 
 const QString TRUSTED_CAS_END = QStringLiteral(">TRUSTED_CA_CERTIFICATES_END");
-
-template <typename Enum>
-const char* enumeratorName(Enum value)
-{
-    const char* name = QMetaEnum::fromType<Enum>().valueToKey(int(value));
-    return name ? name : "unknown";
-}
 
 // The payload after `prefix` and one separator character.
 QString rest(const QString& payload, const QString& prefix)
@@ -75,17 +61,24 @@ OpenConnectManagementSocket::OpenConnectManagementSocket(OsAbstraction& os,
     , m_vpnInterface(std::move(vpnInterface))
     , m_frontend(frontend)
     , m_parameters(std::move(parameters))
-    , m_cmdFdServer(new QTcpServer)
-    , m_cmdFdWriteServer(new QTcpServer)
+    , m_cmdFd(m_process, QStringLiteral("Refused an OpenConnect command connection that is not from the started "
+                                        "openconnect: "))
+    , m_cmdFdWrite(m_process, QStringLiteral("Refused an OpenConnect status connection that is not from the started "
+                                             "openconnect: "))
     , m_handler(std::move(handler))
     , m_remoteAddress(NOT_AVAILABLE)
     , m_localAddress(NOT_AVAILABLE)
     , m_routeMonitor(os, this)
 {
-    listen(m_cmdFdServer);
-    listen(m_cmdFdWriteServer);
-    connect(m_cmdFdServer, &QTcpServer::newConnection, this, &OpenConnectManagementSocket::connectionAccepted_cmd_fd);
-    connect(m_cmdFdWriteServer, &QTcpServer::newConnection, this,
+    m_cmdFd.listen();
+    m_cmdFdWrite.listen();
+    // Nothing is expected on the status connection: without a line
+    // handler its input is dropped.
+    m_cmdFd.setLineHandler([this](QByteArray& line) { handleMessageFromOpenConnectCmdFdSocket(line); },
+                           QStringLiteral("OpenConnect line longer than"));
+    connect(&m_cmdFd, &EngineListener::accepted, this, &OpenConnectManagementSocket::connectionAccepted_cmd_fd);
+    connect(&m_cmdFd, &EngineListener::closed, this, &OpenConnectManagementSocket::connectionClosed_cmd_fd);
+    connect(&m_cmdFdWrite, &EngineListener::accepted, this,
             &OpenConnectManagementSocket::connectionAccepted_cmd_fd_write);
     connect(&m_process, &QProcess::errorOccurred, this, &OpenConnectManagementSocket::processError);
     connect(&m_process, &QProcess::finished, this, &OpenConnectManagementSocket::processFinished);
@@ -100,16 +93,8 @@ OpenConnectManagementSocket::OpenConnectManagementSocket(OsAbstraction& os,
 
 OpenConnectManagementSocket::~OpenConnectManagementSocket()
 {
-    for (QTcpSocket* socket : {m_cmdFdSocket, m_cmdFdWriteSocket}) {
-        if (socket) {
-            socket->disconnect(this);
-        }
-    }
-    for (QTcpServer* server : {m_cmdFdServer, m_cmdFdWriteServer}) {
-        server->disconnect(this);
-        server->close();
-        server->deleteLater();
-    }
+    m_cmdFd.disconnect(this);
+    m_cmdFdWrite.disconnect(this);
     // No slot of this object may run while the process is stopped below.
     m_process.disconnect(this);
     delete m_lastRemote;
@@ -123,24 +108,14 @@ OpenConnectManagementSocket::~OpenConnectManagementSocket()
     }
 }
 
-void OpenConnectManagementSocket::listen(QTcpServer* server)
-{
-    if (server->listen(LISTEN_ADDRESS, 0)) {
-        qDebug("Server listening on %s:%d", qPrintable(LISTEN_ADDRESS.toString()), int(server->serverPort()));
-    } else {
-        qDebug("Could not bind to ephemeral port on listen address %s: %s", qPrintable(LISTEN_ADDRESS.toString()),
-               qPrintable(server->errorString()));
-    }
-}
-
 quint16 OpenConnectManagementSocket::commandPort() const
 {
-    return m_cmdFdServer->isListening() ? m_cmdFdServer->serverPort() : 0;
+    return m_cmdFd.port();
 }
 
 quint16 OpenConnectManagementSocket::statusPort() const
 {
-    return m_cmdFdWriteServer->isListening() ? m_cmdFdWriteServer->serverPort() : 0;
+    return m_cmdFdWrite.port();
 }
 
 std::unique_ptr<AbstractVpnCommand> OpenConnectManagementSocket::createCommand(const QString& host, int port,
@@ -159,11 +134,8 @@ void OpenConnectManagementSocket::startVPN()
     m_localAddress = NOT_AVAILABLE;
     m_lastError.clear();
     // The listeners closed when the previous run ended.
-    for (QTcpServer* server : {m_cmdFdServer, m_cmdFdWriteServer}) {
-        if (!server->isListening()) {
-            listen(server);
-        }
-    }
+    m_cmdFd.listen();
+    m_cmdFdWrite.listen();
     m_routeMonitor.start();
 
     dropPendingRemote();
@@ -265,79 +237,17 @@ void OpenConnectManagementSocket::sendSigTerm()
 
 // ---- the two connections ----
 
-void OpenConnectManagementSocket::refuse(QTcpSocket* connection, const QString& why)
-{
-    qWarning().noquote() << why;
-    connection->abort();
-    connection->deleteLater();
-}
-
-bool OpenConnectManagementSocket::accepts(QTcpSocket* incoming, QTcpSocket* current, const char* connectionName)
-{
-    if (!isVPNRunning()) {
-        refuse(incoming, QStringLiteral("I don't expect a connection just yet! Go away and leave me alone!"));
-        return false;
-    }
-    if (current && current->isOpen()) {
-        refuse(incoming, QStringLiteral("I am already busy managing a connection! Go away and leave me alone!"));
-        return false;
-    }
-    QString reason;
-    if (!LocalPeerCheck::isHeldBy(*incoming, m_process.processId(), &reason)) {
-        refuse(incoming, QStringLiteral("Refused an OpenConnect %1 connection that is not from the started "
-                                        "openconnect: %2")
-                             .arg(QLatin1String(connectionName), reason));
-        return false;
-    }
-    return true;
-}
-
 void OpenConnectManagementSocket::connectionAccepted_cmd_fd()
 {
-    while (QTcpSocket* incoming = m_cmdFdServer->nextPendingConnection()) {
-        qDebug() << "connectionAccepted";
-        // A refused connection leaves no trace: the flag, the counter and
-        // the event belong to the accepted one.
-        if (!accepts(incoming, m_cmdFdSocket, "command")) {
-            continue;
-        }
-        if (m_cmdFdSocket) {
-            m_cmdFdSocket->disconnect(this);
-            m_cmdFdSocket->deleteLater();
-        }
-        m_cmdFdConnected = true;
-        m_passwordRequestCount = 0;
-        m_cmdFdBuffer.clear();
-        m_skippingLine = false;
-        m_cmdFdSocket = incoming;
-        connect(incoming, &QTcpSocket::readyRead, this, &OpenConnectManagementSocket::readSocket_cmd_fd);
-        connect(incoming, &QTcpSocket::disconnected, this, &OpenConnectManagementSocket::connectionClosed_cmd_fd);
-        m_handler->onManagementSocketConnected();
-        // Lines may have come with the connection.
-        if (m_cmdFdSocket == incoming && incoming->bytesAvailable() > 0) {
-            readSocket_cmd_fd();
-        }
-    }
+    // Only the started openconnect gets here.
+    m_cmdFdConnected = true;
+    m_passwordRequestCount = 0;
+    m_handler->onManagementSocketConnected();
 }
 
 void OpenConnectManagementSocket::connectionAccepted_cmd_fd_write()
 {
-    while (QTcpSocket* incoming = m_cmdFdWriteServer->nextPendingConnection()) {
-        qDebug() << "connectionAccepted";
-        if (!accepts(incoming, m_cmdFdWriteSocket, "status")) {
-            continue;
-        }
-        m_passwordRequestCount = 0;
-        if (m_cmdFdWriteSocket) {
-            m_cmdFdWriteSocket->disconnect(this);
-            m_cmdFdWriteSocket->deleteLater();
-        }
-        m_cmdFdWriteBuffer.clear();
-        m_cmdFdWriteSocket = incoming;
-        connect(incoming, &QTcpSocket::readyRead, this, &OpenConnectManagementSocket::readSocket_cmd_fd_write);
-        connect(incoming, &QTcpSocket::disconnected, this,
-                &OpenConnectManagementSocket::connectionClosed_cmd_fd_write);
-    }
+    m_passwordRequestCount = 0;
 }
 
 void OpenConnectManagementSocket::connectionClosed_cmd_fd()
@@ -345,97 +255,29 @@ void OpenConnectManagementSocket::connectionClosed_cmd_fd()
     m_handler->onManagementSocketDisconnected();
     m_cmdFdConnected = false;
     notifyOpenConnectTerminatedWhenProcessTerminatedAndSocketClosed();
-    if (m_cmdFdSocket) {
-        m_cmdFdSocket->disconnect(this);
-        m_cmdFdSocket->close();
-        m_cmdFdSocket->deleteLater();
-        m_cmdFdSocket = nullptr;
-    }
-}
-
-void OpenConnectManagementSocket::connectionClosed_cmd_fd_write()
-{
-    if (m_cmdFdWriteSocket) {
-        m_cmdFdWriteSocket->disconnect(this);
-        m_cmdFdWriteSocket->close();
-        m_cmdFdWriteSocket->deleteLater();
-        m_cmdFdWriteSocket = nullptr;
-    }
-}
-
-void OpenConnectManagementSocket::readSocket_cmd_fd_write()
-{
-    if (!m_cmdFdWriteSocket) {
-        qWarning() << "Can not read, OpenConnect status socket is null";
-        return;
-    }
-    // Nothing is expected on the status connection: read and dropped.
-    while (m_cmdFdWriteSocket->bytesAvailable() > 0) {
-        m_cmdFdWriteBuffer += m_cmdFdWriteSocket->readAll();
-        m_cmdFdWriteBuffer = m_cmdFdWriteBuffer.mid(m_cmdFdWriteBuffer.lastIndexOf('\n') + 1);
-        if (m_cmdFdWriteBuffer.size() > MAX_LINE_LENGTH) {
-            m_cmdFdWriteBuffer.clear();
-        }
-    }
-}
-
-void OpenConnectManagementSocket::readSocket_cmd_fd()
-{
-    if (!m_cmdFdSocket) {
-        qWarning() << "Can not read, OpenConnect management socket is null";
-        return;
-    }
-    // Bytes that arrive while a handler waits in a nested event loop bring
-    // no readyRead of their own: read until nothing is left.
-    do {
-        m_cmdFdBuffer += m_cmdFdSocket->readAll();
-        for (;;) {
-            const qsizetype lineFeed = m_cmdFdBuffer.indexOf('\n');
-            if (lineFeed < 0) {
-                break;
-            }
-            QByteArray line = m_cmdFdBuffer.left(lineFeed).trimmed();
-            m_cmdFdBuffer.remove(0, lineFeed + 1);
-            if (m_skippingLine) {
-                m_skippingLine = false;
-                continue;
-            }
-            handleMessageFromOpenConnectCmdFdSocket(line);
-            // A handler may have ended the connection meanwhile.
-            if (!m_cmdFdSocket) {
-                return;
-            }
-        }
-        if (m_cmdFdBuffer.size() > MAX_LINE_LENGTH) {
-            qWarning() << "OpenConnect line longer than" << MAX_LINE_LENGTH << "bytes, skipped";
-            m_cmdFdBuffer.clear();
-            m_skippingLine = true;
-        }
-    } while (m_cmdFdSocket->bytesAvailable() > 0);
 }
 
 void OpenConnectManagementSocket::sendCommandToCmdFdSocket(const QString& text)
 {
-    if (!m_cmdFdSocket) {
-        qWarning() << "Warning: OpenConnect cmd_fd socket is null";
-        return;
-    }
-    if (m_cmdFdSocket->write(text.toUtf8()) < 0 || m_cmdFdSocket->write("\n") < 0) {
-        qWarning() << "Error in sending command to socket";
-    }
-    m_cmdFdSocket->flush();
+    send(m_cmdFd, text, "Warning: OpenConnect cmd_fd socket is null");
 }
 
 void OpenConnectManagementSocket::sendCommandToCmdFdWriteSocket(const QString& text)
 {
-    if (!m_cmdFdWriteSocket) {
-        qWarning() << "Warning: OpenConnect cmd_fd_write socket is null";
+    send(m_cmdFdWrite, text, "Warning: OpenConnect cmd_fd_write socket is null");
+}
+
+void OpenConnectManagementSocket::send(const EngineListener& listener, const QString& text, const char* nullWarning)
+{
+    QTcpSocket* const connection = listener.connection();
+    if (!connection) {
+        qWarning() << nullWarning;
         return;
     }
-    if (m_cmdFdWriteSocket->write(text.toUtf8()) < 0 || m_cmdFdWriteSocket->write("\n") < 0) {
+    if (connection->write(text.toUtf8()) < 0 || connection->write("\n") < 0) {
         qWarning() << "Error in sending command to socket";
     }
-    m_cmdFdWriteSocket->flush();
+    connection->flush();
 }
 
 void OpenConnectManagementSocket::statusRequest()
@@ -720,26 +562,16 @@ void OpenConnectManagementSocket::sendConnectedState()
 
 void OpenConnectManagementSocket::processError(QProcess::ProcessError error)
 {
-    switch (error) {
-    case QProcess::FailedToStart:
-        qDebug() << "processError: failed to start" << enumeratorName(error);
+    if (EngineProcessLog::failedToStart(error)) {
         // No end follows a start that never happened.
         m_runActive = false;
         m_handler->onOpenVpnFailedToStart();
-        break;
-    case QProcess::Crashed:
-    case QProcess::Timedout:
-    case QProcess::ReadError:
-    case QProcess::WriteError:
-    case QProcess::UnknownError:
-        qDebug().nospace() << "processError: " << enumeratorName(error) << ", ignored";
-        break;
     }
 }
 
 void OpenConnectManagementSocket::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    qDebug().nospace() << "processFinished " << exitCode << ", " << enumeratorName(exitStatus);
+    EngineProcessLog::finished(exitCode, exitStatus);
     runVpncScriptCleanup();
     notifyOpenConnectTerminatedWhenProcessTerminatedAndSocketClosed();
 }
@@ -767,13 +599,12 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     m_connectedStateTimer.stop();
     m_routeMonitor.stop();
     // Nobody is to connect to a run that has ended.
-    m_cmdFdServer->close();
-    m_cmdFdWriteServer->close();
+    m_cmdFd.close();
+    m_cmdFdWrite.close();
     if (!m_lastError.isEmpty()) {
         m_handler->onFatal(m_lastError);
     }
-    qDebug().nospace() << "Vpn Terminated: exit code: " << m_process.exitCode()
-                       << " - exit status: " << enumeratorName(m_process.exitStatus());
+    EngineProcessLog::terminated(m_process);
     m_handler->onOpenVpnTerminated();
 }
 

@@ -2,6 +2,7 @@
 
 #include "backend/defaultroutemonitor.h"
 #include "engines/openvpn/abstractmanagementsocket.h"
+#include "engines/openvpn/enginelistener.h"
 #include "engines/openvpn/pushedoptions.h"
 #include "model/serversiteproperties.h"
 
@@ -17,8 +18,6 @@ class AbstractVpnCommand;
 class OpenConnectConnectionParameters;
 class OpenVpnLifeCycleHandler;
 class OsAbstraction;
-class QTcpServer;
-class QTcpSocket;
 class Remote;
 class VpnFrontend;
 class VpnInterface;
@@ -69,9 +68,6 @@ public slots:
     void connectionAccepted_cmd_fd();
     void connectionAccepted_cmd_fd_write();
     void connectionClosed_cmd_fd();
-    void connectionClosed_cmd_fd_write();
-    void readSocket_cmd_fd_write();
-    void readSocket_cmd_fd();
     void processError(QProcess::ProcessError error);
     void processFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void readStdErr();
@@ -94,7 +90,7 @@ protected:
     // For tests, which move time instead of waiting for it.
     QTimer& statusTimer() { return m_statusTimer; }
     QTimer& connectedStateTimer() { return m_connectedStateTimer; }
-    // One line of the command connection as readSocket_cmd_fd() frames it
+    // One line of the command connection as its listener frames it
     // (without its line feed, trimmed); tests of the reader feed lines here
     // without a connection.
     void handleMessageFromOpenConnectCmdFdSocket(QByteArray& line);
@@ -104,9 +100,6 @@ protected:
     const QString& remoteAddress() const { return m_remoteAddress; }
 
 private:
-    void listen(QTcpServer* server);
-    bool accepts(QTcpSocket* incoming, QTcpSocket* current, const char* connectionName);
-    void refuse(QTcpSocket* connection, const QString& why);
     void handleProgress(const QString& payload);
     void credentialStep();
     void refuseCertificate();
@@ -117,6 +110,7 @@ private:
     void addDnsServer(int option, const QString& value);
     void sendCommandToCmdFdSocket(const QString& text);
     void sendCommandToCmdFdWriteSocket(const QString& text);
+    static void send(const EngineListener& listener, const QString& text, const char* nullWarning);
     void runVpncScriptCleanup();
     void notifyOpenConnectTerminatedWhenProcessTerminatedAndSocketClosed();
     void reconnectVPN();
@@ -129,15 +123,10 @@ private:
     QSharedPointer<VpnInterface> m_vpnInterface;
     VpnFrontend& m_frontend;
     QSharedPointer<OpenConnectConnectionParameters> m_parameters;
-    QTcpServer* m_cmdFdServer;
-    QTcpSocket* m_cmdFdSocket = nullptr;
-    QTcpServer* m_cmdFdWriteServer;
-    QTcpSocket* m_cmdFdWriteSocket = nullptr;
     QProcess m_process;
-    QByteArray m_cmdFdBuffer;
-    QByteArray m_cmdFdWriteBuffer;
-    // Set while the rest of an overlong line is being skipped.
-    bool m_skippingLine = false;
+    // The command connection and the status connection.
+    EngineListener m_cmdFd;
+    EngineListener m_cmdFdWrite;
     QSharedPointer<OpenVpnLifeCycleHandler> m_handler;
     int m_passwordRequestCount = 0;
     bool m_cmdFdConnected = false;

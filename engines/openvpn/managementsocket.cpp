@@ -1,8 +1,8 @@
 #include "managementsocket.h"
 
 #include "bytecount.h"
+#include "engineprocesslog.h"
 #include "hold.h"
-#include "localpeercheck.h"
 #include "model/openvpnconnectionparameters.h"
 #include "openvpncommand.h"
 #include "openvpngenericstate.h"
@@ -12,25 +12,9 @@
 #include "web/credentialsstore.h"
 
 #include <QDebug>
-#include <QHostAddress>
-#include <QMetaEnum>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 namespace {
-
-const QHostAddress LISTEN_ADDRESS = QHostAddress(QHostAddress::LocalHost);
-
-// openvpn's lines are far shorter; a peer that sends more without a line
-// feed is not followed further than this.
-constexpr qsizetype MAX_LINE_LENGTH = 1024 * 1024;
-
-template <typename Enum>
-const char* enumeratorName(Enum value)
-{
-    const char* name = QMetaEnum::fromType<Enum>().valueToKey(int(value));
-    return name ? name : "unknown";
-}
 
 // The text after the line's first colon.
 QByteArray afterFirstColon(const QByteArray& line)
@@ -44,12 +28,19 @@ ManagementSocket::ManagementSocket(OsAbstraction& os, QSharedPointer<OpenVpnConn
                                    QSharedPointer<OpenVpnLifeCycleHandler> handler)
     : m_os(os)
     , m_parameters(std::move(parameters))
-    , m_server(new QTcpServer)
+    , m_listener(m_process, QStringLiteral("Refused a management connection that is not from the started openvpn: "))
     , m_handler(std::move(handler))
     , m_routeMonitor(os, this)
 {
-    connect(m_server, &QTcpServer::newConnection, this, &ManagementSocket::connectionAccepted);
-    listen();
+    m_listener.setRefusal([this] {
+        return m_connectionAccepted ? QStringLiteral("Refused a second management connection in one run of openvpn")
+                                    : QString();
+    });
+    m_listener.setLineHandler([this](QByteArray& line) { handleMessageFromOpenVpn(line); },
+                              QStringLiteral("OpenVPN management line longer than"));
+    connect(&m_listener, &EngineListener::accepted, this, &ManagementSocket::connectionAccepted);
+    connect(&m_listener, &EngineListener::closed, this, &ManagementSocket::connectionClosed);
+    m_listener.listen();
     connect(&m_process, &QProcess::errorOccurred, this, &ManagementSocket::processError);
     connect(&m_process, &QProcess::finished, this, &ManagementSocket::processFinished);
     connect(&m_process, &QProcess::readyReadStandardError, this, &ManagementSocket::readStdErr);
@@ -59,12 +50,7 @@ ManagementSocket::ManagementSocket(OsAbstraction& os, QSharedPointer<OpenVpnConn
 
 ManagementSocket::~ManagementSocket()
 {
-    m_server->close();
-    m_server->deleteLater();
-    if (m_managementConnection) {
-        m_managementConnection->disconnect(this);
-        m_managementConnection->deleteLater();
-    }
+    m_listener.disconnect(this);
     // No slot of this object may run while the process is stopped below.
     m_process.disconnect(this);
     delete m_lastRemote;
@@ -78,19 +64,9 @@ ManagementSocket::~ManagementSocket()
     }
 }
 
-void ManagementSocket::listen()
-{
-    if (m_server->listen(LISTEN_ADDRESS, 0)) {
-        qDebug("Server listening on %s:%d", qPrintable(LISTEN_ADDRESS.toString()), int(m_server->serverPort()));
-    } else {
-        qDebug("Could not bind to ephemeral port on listen address %s: %s", qPrintable(LISTEN_ADDRESS.toString()),
-               qPrintable(m_server->errorString()));
-    }
-}
-
 quint16 ManagementSocket::managementPort() const
 {
-    return m_server->isListening() ? m_server->serverPort() : 0;
+    return m_listener.port();
 }
 
 std::unique_ptr<AbstractVpnCommand> ManagementSocket::createCommand(int managementPort)
@@ -105,9 +81,7 @@ void ManagementSocket::startVPN()
     // closed when the previous run ended.
     m_connectionAccepted = false;
     m_runActive = true;
-    if (!m_server->isListening()) {
-        listen();
-    }
+    m_listener.listen();
     m_routeMonitor.start();
     const std::unique_ptr<AbstractVpnCommand> command = createCommand(managementPort());
     m_handler->onOpenVpnPrepareArguments(*command);
@@ -120,56 +94,14 @@ bool ManagementSocket::isVPNRunning()
     return m_process.state() != QProcess::NotRunning;
 }
 
-void ManagementSocket::refuse(QTcpSocket* connection, const QString& why)
-{
-    qWarning().noquote() << why;
-    connection->abort();
-    connection->deleteLater();
-}
-
 void ManagementSocket::connectionAccepted()
 {
-    while (QTcpSocket* incoming = m_server->nextPendingConnection()) {
-        qDebug() << "connectionAccepted";
-        // A refused connection leaves no trace: the flag, the counters and
-        // the events are those of the accepted one.
-        if (!isVPNRunning()) {
-            refuse(incoming, QStringLiteral("I don't expect a connection just yet! Go away and leave me alone!"));
-            continue;
-        }
-        if (m_managementConnection && m_managementConnection->isOpen()) {
-            refuse(incoming, QStringLiteral("I am already busy managing a connection! Go away and leave me alone!"));
-            continue;
-        }
-        if (m_connectionAccepted) {
-            refuse(incoming, QStringLiteral("Refused a second management connection in one run of openvpn"));
-            continue;
-        }
-        QString reason;
-        if (!LocalPeerCheck::isHeldBy(*incoming, m_process.processId(), &reason)) {
-            refuse(incoming, "Refused a management connection that is not from the started openvpn: " + reason);
-            continue;
-        }
-
-        m_connectionAccepted = true;
-        m_connected = true;
-        m_holdCount = 0;
-        m_passwordFailures = 0;
-        m_lineBuffer.clear();
-        m_skippingLine = false;
-        m_handler->onManagementSocketConnected();
-
-        if (m_managementConnection) {
-            m_managementConnection->deleteLater();
-        }
-        m_managementConnection = incoming;
-        connect(incoming, &QTcpSocket::readyRead, this, &ManagementSocket::readSocket);
-        connect(incoming, &QTcpSocket::disconnected, this, &ManagementSocket::connectionClosed);
-        // Lines may have come with the connection.
-        if (incoming->bytesAvailable() > 0) {
-            readSocket();
-        }
-    }
+    // Only the started openvpn gets here, once per run.
+    m_connectionAccepted = true;
+    m_connected = true;
+    m_holdCount = 0;
+    m_passwordFailures = 0;
+    m_handler->onManagementSocketConnected();
 }
 
 void ManagementSocket::connectionClosed()
@@ -181,12 +113,6 @@ void ManagementSocket::connectionClosed()
     }
     m_connected = false;
     notifyOpenVpnTerminatedWhenProcessTerminatedAndSocketClosed();
-    if (m_managementConnection) {
-        m_managementConnection->disconnect(this);
-        m_managementConnection->close();
-        m_managementConnection->deleteLater();
-        m_managementConnection = nullptr;
-    }
 }
 
 void ManagementSocket::notifyOpenVpnTerminatedWhenProcessTerminatedAndSocketClosed()
@@ -197,11 +123,10 @@ void ManagementSocket::notifyOpenVpnTerminatedWhenProcessTerminatedAndSocketClos
         return;
     }
     m_runActive = false;
-    qDebug().nospace() << "Vpn Terminated: exit code: " << m_process.exitCode()
-                       << " - exit status: " << enumeratorName(m_process.exitStatus());
+    EngineProcessLog::terminated(m_process);
     m_routeMonitor.stop();
     // Nobody is to connect to a run that has ended.
-    m_server->close();
+    m_listener.close();
     m_handler->onOpenVpnTerminated();
 }
 
@@ -217,36 +142,27 @@ void ManagementSocket::sendSigTerm()
 
 void ManagementSocket::sendCommand(const QString& text)
 {
-    if (!m_managementConnection) {
+    QTcpSocket* const connection = m_listener.connection();
+    if (!connection) {
         qWarning() << "Can not send command, OpenVPN management socket is null";
         return;
     }
-    m_managementConnection->write(text.toUtf8());
-    m_managementConnection->write("\n");
+    connection->write(text.toUtf8());
+    connection->write("\n");
 }
 
 void ManagementSocket::processError(QProcess::ProcessError error)
 {
-    switch (error) {
-    case QProcess::FailedToStart:
-        qDebug() << "processError: failed to start" << enumeratorName(error);
+    if (EngineProcessLog::failedToStart(error)) {
         // No end follows a start that never happened.
         m_runActive = false;
         m_handler->onOpenVpnFailedToStart();
-        break;
-    case QProcess::Crashed:
-    case QProcess::Timedout:
-    case QProcess::ReadError:
-    case QProcess::WriteError:
-    case QProcess::UnknownError:
-        qDebug().nospace() << "processError: " << enumeratorName(error) << ", ignored";
-        break;
     }
 }
 
 void ManagementSocket::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    qDebug().nospace() << "processFinished " << exitCode << ", " << enumeratorName(exitStatus);
+    EngineProcessLog::finished(exitCode, exitStatus);
     notifyOpenVpnTerminatedWhenProcessTerminatedAndSocketClosed();
 }
 
@@ -275,41 +191,6 @@ void ManagementSocket::readStdOut()
     if (!output.isEmpty()) {
         logOutput("OPENVPN STDOUT: ", output);
     }
-}
-
-void ManagementSocket::readSocket()
-{
-    if (!m_managementConnection) {
-        qWarning() << "Can not read, OpenVPN management socket is null";
-        return;
-    }
-    // Bytes that arrive while a handler waits in a nested event loop bring
-    // no readyRead of their own: read until nothing is left.
-    do {
-        m_lineBuffer += m_managementConnection->readAll();
-        for (;;) {
-            const qsizetype lineFeed = m_lineBuffer.indexOf('\n');
-            if (lineFeed < 0) {
-                break;
-            }
-            QByteArray line = m_lineBuffer.left(lineFeed).trimmed();
-            m_lineBuffer.remove(0, lineFeed + 1);
-            if (m_skippingLine) {
-                m_skippingLine = false;
-                continue;
-            }
-            handleMessageFromOpenVpn(line);
-            // A handler may have ended the connection meanwhile.
-            if (!m_managementConnection) {
-                return;
-            }
-        }
-        if (m_lineBuffer.size() > MAX_LINE_LENGTH) {
-            qWarning() << "OpenVPN management line longer than" << MAX_LINE_LENGTH << "bytes, skipped";
-            m_lineBuffer.clear();
-            m_skippingLine = true;
-        }
-    } while (m_managementConnection->bytesAvailable() > 0);
 }
 
 void ManagementSocket::handleMessageFromOpenVpn(QByteArray& line)

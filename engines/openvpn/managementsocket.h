@@ -2,6 +2,7 @@
 
 #include "abstractmanagementsocket.h"
 #include "backend/defaultroutemonitor.h"
+#include "enginelistener.h"
 #include "pushedoptions.h"
 
 #include <QByteArray>
@@ -15,8 +16,6 @@ class Hold;
 class OpenVpnConnectionParameters;
 class OpenVpnLifeCycleHandler;
 class OsAbstraction;
-class QTcpServer;
-class QTcpSocket;
 class Remote;
 
 // The controller of one OpenVPN tunnel. It listens on 127.0.0.1 for
@@ -54,7 +53,6 @@ public:
 public slots:
     void connectionAccepted();
     void connectionClosed();
-    void readSocket();
     void processError(QProcess::ProcessError error);
     void processFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void readStdErr();
@@ -72,14 +70,12 @@ protected:
     // The start command of one run. Tests of the protocol put in a command
     // that starts a program of theirs in place of the helper tool.
     virtual std::unique_ptr<AbstractVpnCommand> createCommand(int managementPort);
-    // One line of the management connection as readSocket() frames it
+    // One line of the management connection as the listener frames it
     // (without its line feed, trimmed); tests of the reader feed lines here
     // without a connection.
     void handleMessageFromOpenVpn(QByteArray& line);
 
 private:
-    void listen();
-    void refuse(QTcpSocket* connection, const QString& why);
     void handleHold();
     void handleLog(const QByteArray& rest);
     void handleRemote(const QByteArray& rest);
@@ -96,12 +92,8 @@ private:
 
     OsAbstraction& m_os;
     QSharedPointer<OpenVpnConnectionParameters> m_parameters;
-    QTcpServer* m_server;
-    QTcpSocket* m_managementConnection = nullptr;
     QProcess m_process;
-    QByteArray m_lineBuffer;
-    // Set while the rest of an overlong line is being skipped.
-    bool m_skippingLine = false;
+    EngineListener m_listener;
     QSharedPointer<OpenVpnLifeCycleHandler> m_handler;
     int m_holdCount = 0;
     Hold* m_currentHold = nullptr;

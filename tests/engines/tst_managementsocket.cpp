@@ -6,61 +6,21 @@
 
 #include "support/testsupport.h"
 
-#include "engines/openvpn/abstractvpncommand.h"
 #include "engines/openvpn/hold.h"
 #include "engines/openvpn/managementsocket.h"
 #include "engines/openvpn/remote.h"
+#include "fixtures/enginecontrollertest.h"
 #include "fixtures/logcapture.h"
-#include "fixtures/recordinghandler.h"
-#include "platform/macos/macosxabstractionimpl.h"
-#include "platform/macos/route4entry.h"
+#include "fixtures/manualroutetimer.h"
 #include "web/credentialsstore.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QScopedPointer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <csignal>
 
 namespace {
-
-// Starts a program of the test in place of the helper tool; every other
-// operation of the command does nothing.
-class ScriptedCommand : public AbstractVpnCommand
-{
-public:
-    ScriptedCommand(QString program, QStringList arguments, QString outputFile)
-        : m_program(std::move(program))
-        , m_arguments(std::move(arguments))
-        , m_outputFile(std::move(outputFile))
-    {
-    }
-
-    QString getProgram() override { return m_program; }
-    void enableManagementUpDown() override {}
-    bool isIPv6DisableNeeded() override { return false; }
-    void start(QProcess& process) override
-    {
-        if (!m_outputFile.isEmpty())
-            process.setStandardOutputFile(m_outputFile);
-        process.start(m_program, m_arguments);
-    }
-    void enableManagementQuery() override {}
-    void setCipher(const BackendOpenVPNConfigCipher&) override {}
-    void addRemote(const QHostAddress&) override {}
-    void setPersistTun() override {}
-    void clearPersistTun() override {}
-    void setDirectConnection() override {}
-    void setHttpProxy(const QString&, const QString&) override {}
-    void setSocks5Proxy(const QString&, const QString&) override {}
-
-private:
-    QString m_program;
-    QStringList m_arguments;
-    QString m_outputFile;
-};
 
 class ScriptedSocket : public ManagementSocket
 {
@@ -72,52 +32,15 @@ protected:
     std::unique_ptr<AbstractVpnCommand> createCommand(int port) override { return makeCommand(port); }
 };
 
-class FakeOs : public MacOSXAbstractionImpl
-{
-public:
-    bool routeExists = true;
-    Route4Entry route = Route4Entry("eth0", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.1"), 1, false);
-    bool checkDefaultRouteExistence() override { return routeExists; }
-    Route4Entry getDefaultRoute() override { return routeExists ? route : Route4Entry::getInvalidRoute4Entry(); }
-};
-
-// The route monitor's poll, fired by the test.
-class ManualTimer : public DefaultRouteMonitorTimer
-{
-public:
-    explicit ManualTimer(QObject* parent)
-        : DefaultRouteMonitorTimer(parent)
-    {
-    }
-    void start(int intervalMs) override
-    {
-        m_active = true;
-        m_interval = intervalMs;
-    }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    int interval() const override { return m_interval; }
-    void fire() { emit timeout(); }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
-
-QList<ManualTimer*> timers;
-
 } // namespace
 
-class TestManagementSocket : public QObject
+class TestManagementSocket : public EngineControllerTest
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    FakeOs m_os;
-    QSharedPointer<RecordingHandler> m_handler;
+    RouteOs m_os;
     QScopedPointer<ScriptedSocket> m_socket;
-    QString m_sentFile;
 
     // A run whose peer relays what the test writes to its standard input
     // into the management connection, and what the controller sends into
@@ -139,56 +62,23 @@ private:
         m_socket->startVPN();
     }
 
-    void peerSays(const QByteArray& lines) { m_handler->process->write(lines); }
-
-    QByteArray sent() const
-    {
-        QFile file(m_sentFile);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    bool waitForSent(const QByteArray& text, int timeoutMs = 15000)
-    {
-        return QTest::qWaitFor([&] { return sent().contains(text); }, timeoutMs);
-    }
-
-    bool waitForEntry(const QString& entry, int timeoutMs = 15000)
-    {
-        return QTest::qWaitFor([&] { return m_handler->journal.contains(entry); }, timeoutMs);
-    }
-
     // Connects from this process to the controller's port and tells
     // whether the controller kept the connection.
-    bool strangerKept()
-    {
-        QTcpSocket stranger;
-        stranger.connectToHost(QHostAddress::LocalHost, m_socket->managementPort());
-        if (!stranger.waitForConnected(10000))
-            return false;
-        // Refused connections are reset at once.
-        stranger.write("hello\n");
-        return !QTest::qWaitFor([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }, 3000);
-    }
+    bool strangerKept() { return strangerKeptOn(m_socket->managementPort(), "hello\n"); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        DefaultRouteMonitorTimer::setFactory([](QObject* parent) {
-            auto* timer = new ManualTimer(parent);
-            timers << timer;
-            QObject::connect(timer, &QObject::destroyed, [timer] { timers.removeAll(timer); });
-            return timer;
-        });
+        ManualRouteTimer::install();
     }
 
-    void cleanupTestCase() { DefaultRouteMonitorTimer::setFactory(nullptr); }
+    void cleanupTestCase() { ManualRouteTimer::uninstall(); }
 
     void init()
     {
-        m_handler = QSharedPointer<RecordingHandler>::create();
+        newRun();
         m_socket.reset(new ScriptedSocket(m_os, nullptr, m_handler));
-        m_sentFile = m_dir.filePath(QString("sent-%1").arg(QTest::currentTestFunction()));
         QVERIFY(m_socket->managementPort() != 0);
     }
 
@@ -356,6 +246,7 @@ private slots:
 
     void defaultRouteReplaysTheAcceptedRemote()
     {
+        const QList<ManualRouteTimer*>& timers = ManualRouteTimer::living();
         startRelayedRun();
         QCOMPARE(timers.size(), 1);
         QCOMPARE(timers.at(0)->interval(), 5000);
@@ -425,6 +316,27 @@ private slots:
         // The first connection is still served.
         peerSays(">FATAL:still here\n");
         QVERIFY(waitForEntry("fatal still here"));
+    }
+
+    // Even the started openvpn has one connection per run: one that it
+    // opens again after closing the first is refused.
+    void reconnectInOneRunRefused()
+    {
+        LogCapture log;
+        startRun("bash", {"-c", QString("exec 3<>/dev/tcp/127.0.0.1/%1; read line; exec 3>&-; read line; "
+                                         "exec 3<>/dev/tcp/127.0.0.1/%1; read line")
+                                     .arg(m_socket->managementPort())});
+        QVERIFY(waitForEntry("connected"));
+        m_handler->process->write("close\n");
+        QVERIFY(waitForEntry("disconnected"));
+        m_handler->process->write("again\n");
+        QVERIFY(QTest::qWaitFor(
+            [&] { return log.matching("Refused a second management connection in one run of openvpn").size() == 1; },
+            15000));
+        QCOMPARE(m_handler->count("connected"), 1);
+        m_handler->process->closeWriteChannel();
+        QVERIFY(waitForEntry("terminated"));
+        QCOMPARE(m_handler->journal, QStringList({"prepare", "started", "connected", "disconnected", "terminated"}));
     }
 
     void sigTermBeforeConnectKills()
@@ -501,9 +413,17 @@ private slots:
     void overlongLineSkipped()
     {
         startRelayedRun();
-        peerSays(">FATAL:" + QByteArray(1100 * 1024, 'x') + "\n>FATAL:after\n");
+        LogCapture log;
+        // The line's end comes once the limit is passed: a line that came
+        // whole in one read would be handled whole.
+        peerSays(">FATAL:" + QByteArray(1100 * 1024, 'x'));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !log.matching("OpenVPN management line longer than 1048576 bytes, skipped").isEmpty(); },
+            15000));
+        peerSays("\n>FATAL:after\n");
         QVERIFY(waitForEntry("fatal after"));
         QCOMPARE(m_handler->entries("fatal").size(), 1);
+        QCOMPARE(log.matching("OpenVPN management line longer than 1048576 bytes, skipped").size(), 1);
     }
 
     void newRunResetsTheCounters()

@@ -8,19 +8,17 @@
 #include "support/testsupport.h"
 
 #include "engines/openconnect/openconnectmanagementsocket.h"
-#include "engines/openvpn/abstractvpncommand.h"
 #include "engines/openvpn/remote.h"
 #include "fixtures/connectionsites.h"
+#include "fixtures/enginecontrollertest.h"
 #include "fixtures/logcapture.h"
-#include "fixtures/neutralosabstraction.h"
-#include "fixtures/recordinghandler.h"
+#include "fixtures/manualroutetimer.h"
 #include "fixtures/recordingvpninterface.h"
 #include "fixtures/testpki.h"
 #include "fixtures/trustconfiguration.h"
 #include "messaging/recorders.h"
 #include "model/connectvia.h"
 #include "model/openconnectconnectionparameters.h"
-#include "platform/macos/route4entry.h"
 #include "web/credentialsstore.h"
 
 #include <QFile>
@@ -28,47 +26,11 @@
 #include <QRegularExpression>
 #include <QScopedPointer>
 #include <QSslCertificate>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <csignal>
 
 namespace {
-
-// Starts a program of the test in place of the helper tool.
-class ScriptedCommand : public AbstractVpnCommand
-{
-public:
-    ScriptedCommand(QString program, QStringList arguments, QString outputFile)
-        : m_program(std::move(program))
-        , m_arguments(std::move(arguments))
-        , m_outputFile(std::move(outputFile))
-    {
-    }
-
-    QString getProgram() override { return m_program; }
-    void enableManagementUpDown() override {}
-    bool isIPv6DisableNeeded() override { return false; }
-    void start(QProcess& process) override
-    {
-        if (!m_outputFile.isEmpty())
-            process.setStandardOutputFile(m_outputFile);
-        process.start(m_program, m_arguments);
-    }
-    void enableManagementQuery() override {}
-    void setCipher(const BackendOpenVPNConfigCipher&) override {}
-    void addRemote(const QHostAddress&) override {}
-    void setPersistTun() override {}
-    void clearPersistTun() override {}
-    void setDirectConnection() override {}
-    void setHttpProxy(const QString&, const QString&) override {}
-    void setSocks5Proxy(const QString&, const QString&) override {}
-
-private:
-    QString m_program;
-    QStringList m_arguments;
-    QString m_outputFile;
-};
 
 class ScriptedSocket : public OpenConnectManagementSocket
 {
@@ -93,40 +55,6 @@ protected:
     }
 };
 
-class FakeOs : public NeutralOsAbstraction
-{
-public:
-    bool routeExists = true;
-    Route4Entry route = Route4Entry("eth0", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.1"), 1, false);
-    bool checkDefaultRouteExistence() override { return routeExists; }
-    Route4Entry getDefaultRoute() override { return routeExists ? route : Route4Entry::getInvalidRoute4Entry(); }
-};
-
-// The route monitor's poll, fired by the test.
-class ManualTimer : public DefaultRouteMonitorTimer
-{
-public:
-    explicit ManualTimer(QObject* parent)
-        : DefaultRouteMonitorTimer(parent)
-    {
-    }
-    void start(int intervalMs) override
-    {
-        m_active = true;
-        m_interval = intervalMs;
-    }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    int interval() const override { return m_interval; }
-    void fire() { emit timeout(); }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
-
-QPointer<ManualTimer> routeTimer;
-
 const QByteArray ENVIRONMENT = ">VPNINFO_PROGRESS >VPNC_SCRIPT_ENV reason=connect\n"
                                ">VPNINFO_PROGRESS >VPNC_SCRIPT_ENV TUNDEV=tun3\n"
                                ">VPNINFO_PROGRESS >VPNC_SCRIPT_ENV VPNGATEWAY=198.51.100.7\n"
@@ -135,20 +63,17 @@ const QByteArray ENVIRONMENT = ">VPNINFO_PROGRESS >VPNC_SCRIPT_ENV reason=connec
 
 } // namespace
 
-class TestOpenConnectManagementSocket : public QObject
+class TestOpenConnectManagementSocket : public EngineControllerTest
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
     QTemporaryDir m_configuration;
-    FakeOs m_os;
+    RouteOs m_os;
     QSharedPointer<RecordingVpnInterface> m_interface;
     RecordingFrontend m_frontend;
     QSharedPointer<OpenConnectConnectionParameters> m_parameters;
-    QSharedPointer<RecordingHandler> m_handler;
     QScopedPointer<ScriptedSocket> m_socket;
-    QString m_sentFile;
     QString m_statusFile;
 
     void makeSocket(const ConnectVia& via = *ConnectVia::TCP())
@@ -189,26 +114,6 @@ private:
         m_socket->startVPN();
     }
 
-    void peerSays(const QByteArray& lines) { m_handler->process->write(lines); }
-
-    static QByteArray fileContent(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QByteArray sent() const { return fileContent(m_sentFile); }
-
-    bool waitForSent(const QByteArray& text, int timeoutMs = 15000)
-    {
-        return QTest::qWaitFor([&] { return sent().contains(text); }, timeoutMs);
-    }
-
-    bool waitForEntry(const QString& entry, int timeoutMs = 15000)
-    {
-        return QTest::qWaitFor([&] { return m_handler->journal.contains(entry); }, timeoutMs);
-    }
-
     // Everything the peer wrote before has been handled once the marker's
     // fatal error arrives.
     void settle()
@@ -239,14 +144,12 @@ private:
 
     // Connects from this process to a port of the controller and tells
     // whether the controller kept the connection.
-    static bool strangerKept(quint16 port)
+    static bool strangerKept(quint16 port) { return strangerKeptOn(port, ">REQUEST_TRUSTED_CA_CERTIFICATES\n"); }
+
+    // The route monitor's timer of the current controller.
+    static ManualRouteTimer* routeTimer()
     {
-        QTcpSocket stranger;
-        stranger.connectToHost(QHostAddress::LocalHost, port);
-        if (!stranger.waitForConnected(10000))
-            return false;
-        stranger.write(">REQUEST_TRUSTED_CA_CERTIFICATES\n");
-        return !QTest::qWaitFor([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }, 3000);
+        return ManualRouteTimer::living().isEmpty() ? nullptr : ManualRouteTimer::living().last();
     }
 
 private slots:
@@ -255,21 +158,17 @@ private slots:
         QVERIFY(m_dir.isValid());
         QVERIFY(m_configuration.isValid());
         ConnectionSites::install(m_configuration);
-        DefaultRouteMonitorTimer::setFactory([](QObject* parent) {
-            routeTimer = new ManualTimer(parent);
-            return routeTimer.data();
-        });
+        ManualRouteTimer::install();
     }
 
-    void cleanupTestCase() { DefaultRouteMonitorTimer::setFactory(nullptr); }
+    void cleanupTestCase() { ManualRouteTimer::uninstall(); }
 
     void init()
     {
         m_interface = QSharedPointer<RecordingVpnInterface>::create();
-        m_handler = QSharedPointer<RecordingHandler>::create();
+        newRun();
         m_frontend.calls.clear();
         m_os.calls.clear();
-        m_sentFile = m_dir.filePath(QString("sent-%1").arg(QTest::currentTestFunction()));
         m_statusFile = m_dir.filePath(QString("status-%1").arg(QTest::currentTestFunction()));
         QFile::remove(m_statusFile);
         CredentialsStore::clearUsernamePassword();
@@ -744,16 +643,16 @@ private slots:
     // openconnect itself is not restarted.
     void defaultRouteReplaysTheServer()
     {
-        QVERIFY(routeTimer);
+        QVERIFY(routeTimer());
         // Before any start a change does nothing.
         m_os.route = Route4Entry("eth1", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.9"), 1, false);
-        routeTimer->fire();
+        routeTimer()->fire();
         QVERIFY(m_handler->journal.isEmpty());
 
         startPeer();
-        QCOMPARE(routeTimer->interval(), 5000);
+        QCOMPARE(routeTimer()->interval(), 5000);
         m_os.route = Route4Entry("eth2", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.10"), 1, false);
-        routeTimer->fire();
+        routeTimer()->fire();
         QCOMPARE(m_handler->entries("remote"), QStringList({"remote oc-dal.example 8443 TCP", "remote oc-dal.example 8443 TCP"}));
         QCOMPARE(m_handler->count("prepare"), 1);
 
@@ -761,12 +660,12 @@ private slots:
         QPointer<RemoteLock> lock;
         m_handler->remoteHook = [&](Remote& remote) { lock = remote.getRemoteLock(); };
         m_os.routeExists = false;
-        routeTimer->fire();
+        routeTimer()->fire();
         m_os.routeExists = true;
-        routeTimer->fire();
+        routeTimer()->fire();
         QCOMPARE(m_handler->entries("remote").size(), 3);
         m_os.route = Route4Entry("eth3", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.11"), 1, false);
-        routeTimer->fire();
+        routeTimer()->fire();
         QCOMPARE(m_handler->entries("remote").size(), 3);
         lock->release();
         QCOMPARE(m_handler->count("prepare"), 1);
