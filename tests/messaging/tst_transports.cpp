@@ -205,6 +205,17 @@ struct LocalStream {
     void dial(Socket& socket) { socket.connectToServer(name); }
 };
 
+// Runs body.operator()<Stream>() with the transport a table row names.
+template<typename Body>
+void onStream(const QString& transport, Body body)
+{
+    if (transport == "tcp") {
+        body.template operator()<TcpStream>();
+    } else {
+        body.template operator()<LocalStream>();
+    }
+}
+
 // A client end with no server: one error with the transport's code and log
 // line, and no connection.
 template<typename Stream>
@@ -850,11 +861,7 @@ private slots:
         QFETCH(QString, transport);
         QFETCH(int, code);
         QFETCH(QString, line);
-        if (transport == "tcp") {
-            clientReportsRefusal<TcpStream>(code, line);
-        } else {
-            clientReportsRefusal<LocalStream>(code, line);
-        }
+        onStream(transport, [&]<typename Stream>() { clientReportsRefusal<Stream>(code, line); });
     }
 
     void streamClientTimesOut_data()
@@ -869,11 +876,7 @@ private slots:
     {
         QFETCH(QString, transport);
         QFETCH(QString, line);
-        if (transport == "tcp") {
-            clientTimesOut<TcpStream>(line);
-        } else {
-            clientTimesOut<LocalStream>(line);
-        }
+        onStream(transport, [&]<typename Stream>() { clientTimesOut<Stream>(line); });
     }
 
     void streamEndClosesOnGarbage_data()
@@ -890,11 +893,7 @@ private slots:
     {
         QFETCH(QString, transport);
         QFETCH(bool, atClient);
-        if (transport == "tcp") {
-            endClosesOnGarbage<TcpStream>(atClient);
-        } else {
-            endClosesOnGarbage<LocalStream>(atClient);
-        }
+        onStream(transport, [&]<typename Stream>() { endClosesOnGarbage<Stream>(atClient); });
     }
 };
 
