@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messaging/receivedmessagefailure.h"
 #include "model/jsonmessageexception.h"
 
 #include <QByteArray>
@@ -7,11 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <exception>
 #include <optional>
 
 // Cuts a byte stream into frames, each ended by the byte 3, and hands every
 // envelope on. Accepts any cut of the stream; bounded by maxBufferLength.
-// T is JsonBackendMessage or JsonFrontendMessage.
+// T is JsonBackendMessage or JsonFrontendMessage. Whatever goes wrong with
+// one message closes the connection.
 template<typename T>
 class JsonProtoMessageReceiver
 {
@@ -19,7 +22,9 @@ public:
     // Asks the transport to close the connection; the receiver itself goes
     // on reading whatever it is still given.
     virtual void closeConnection() = 0;
-    virtual void msgReceived(const T& message) = 0;
+    // Hands one message on; a message of an unknown type, or one whose
+    // reading or operation throws, closes the connection.
+    virtual void msgReceived(const T& message);
 
     // Every chunk of bytes that arrives, in arrival order.
     void dataReceived(const QByteArray& data);
@@ -32,9 +37,33 @@ protected:
     // Never deleted through this base.
     ~JsonProtoMessageReceiver() = default;
 
+    // Makes the call the message names; false for a type name that is not in
+    // the table.
+    virtual bool dispatch(const T& message) = 0;
+
     int maxBufferLength;
     QByteArray buffer;
 };
+
+template<typename T>
+void JsonProtoMessageReceiver<T>::msgReceived(const T& message)
+{
+    bool known = false;
+    try {
+        known = dispatch(message);
+    } catch (const std::exception& e) {
+        // Not only the readers' exceptions: one thrown by the receiving end's
+        // own operation must not reach the transport either (on the back end
+        // it would end the process with routes and DNS changed).
+        ReceivedMessageFailure::log(e);
+        closeConnection();
+        return;
+    }
+    if (!known) {
+        qDebug() << "Warning: unknown message received.";
+        closeConnection();
+    }
+}
 
 template<typename T>
 void JsonProtoMessageReceiver<T>::dataReceived(const QByteArray& data)

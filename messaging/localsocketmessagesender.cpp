@@ -3,63 +3,26 @@
 #include <QDebug>
 
 LocalSocketMessageSender::LocalSocketMessageSender(QLocalSocket* socket, VpnBackend& backend,
-                                             FrontendMessageFactory& frontendFactory,
-                                             BackendMessageFactory& backendFactory)
-    : VpnFrontendJsonProtoMessageSender(frontendFactory)
-    , m_socket(socket)
-    , m_backendReceiver(backend, VpnBackendJsonProtoMessageReceiver::MAX_BUFFER_LENGTH, backendFactory)
+                                                   FrontendMessageFactory& frontendFactory,
+                                                   BackendMessageFactory& backendFactory)
+    : StreamSocketMessageSender(socket, backend, frontendFactory, backendFactory)
 {
-    QObject::connect(this, &JsonProtoMessageSender::sendQByteArraySignal, this,
-                     &LocalSocketMessageSender::writeToSocket);
-    QObject::connect(m_socket, &QLocalSocket::readyRead, this, &LocalSocketMessageSender::read);
-    QObject::connect(m_socket, &QLocalSocket::disconnected, this, &LocalSocketMessageSender::sendDisconnectedSignal);
-    QObject::connect(m_socket, &QLocalSocket::errorOccurred, this, &LocalSocketMessageSender::socketErrorReceived);
-    QObject::connect(&m_backendReceiver, &VpnBackendJsonProtoMessageReceiver::closeConnectionSignal, this,
-                     &LocalSocketMessageSender::disconnect);
+    QObject::connect(socket, &QLocalSocket::disconnected, this, [this] { emit clientDisconnected(this); });
+    QObject::connect(socket, &QLocalSocket::errorOccurred, this, &LocalSocketMessageSender::socketErrorReceived);
 }
 
-LocalSocketMessageSender::~LocalSocketMessageSender()
+void LocalSocketMessageSender::flushSocket()
 {
-    if (m_socket) {
-        QObject::disconnect(m_socket, nullptr, this, nullptr);
-        m_socket->deleteLater();
-    }
+    localSocket()->flush();
 }
 
-void LocalSocketMessageSender::writeToSocket(const QByteArray& frame)
+void LocalSocketMessageSender::disconnectSocket()
 {
-    if (!m_socket) {
-        return;
-    }
-    m_socket->write(frame);
-    m_socket->flush();
-}
-
-void LocalSocketMessageSender::read()
-{
-    if (!m_socket) {
-        return;
-    }
-    for (QByteArray bytes = m_socket->readAll(); !bytes.isEmpty(); bytes = m_socket ? m_socket->readAll() : QByteArray()) {
-        m_backendReceiver.dataReceived(bytes);
-    }
-}
-
-void LocalSocketMessageSender::sendDisconnectedSignal()
-{
-    emit clientDisconnected(this);
+    localSocket()->disconnectFromServer();
 }
 
 void LocalSocketMessageSender::socketErrorReceived(QLocalSocket::LocalSocketError error)
 {
     qDebug() << "LocalSocket error received, closing connection. Error: " << error;
-    emit errorReceived(int(error));
-    disconnect();
-}
-
-void LocalSocketMessageSender::disconnect()
-{
-    if (m_socket) {
-        m_socket->disconnectFromServer();
-    }
+    socketFailed(int(error));
 }

@@ -3,7 +3,6 @@
 #include "messaging/backendmessagefactory.h"
 #include "messaging/dismissfrontendmessage.h"
 #include "messaging/passwordreplymessage.h"
-#include "messaging/receivedmessagefailure.h"
 #include "messaging/startvpnmessage.h"
 #include "messaging/vpnbackend.h"
 #include "messaging/vpnbackenderrormessage.h"
@@ -21,25 +20,6 @@ VpnBackendJsonProtoMessageReceiver::VpnBackendJsonProtoMessageReceiver(VpnBacken
 void VpnBackendJsonProtoMessageReceiver::closeConnection()
 {
     emit closeConnectionSignal();
-}
-
-void VpnBackendJsonProtoMessageReceiver::msgReceived(const JsonBackendMessage& message)
-{
-    bool known = false;
-    try {
-        known = dispatch(message);
-    } catch (const std::exception& e) {
-        // Not only the readers' exceptions: one thrown by the back end's own
-        // operation must not reach the transport and end the process with
-        // routes and DNS changed.
-        ReceivedMessageFailure::log(e);
-        closeConnection();
-        return;
-    }
-    if (!known) {
-        qDebug() << "Warning: unknown message received.";
-        closeConnection();
-    }
 }
 
 bool VpnBackendJsonProtoMessageReceiver::dispatch(const JsonBackendMessage& message)

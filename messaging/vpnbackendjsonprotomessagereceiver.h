@@ -19,7 +19,6 @@ public:
     VpnBackendJsonProtoMessageReceiver(VpnBackend& backend, int maxBufferLength, BackendMessageFactory& factory);
 
     void closeConnection() override;
-    void msgReceived(const JsonBackendMessage& message) override;
 
     static const int MAX_BUFFER_LENGTH;
 
@@ -27,8 +26,7 @@ signals:
     void closeConnectionSignal();
 
 private:
-    // False for a type name that is not in the table.
-    bool dispatch(const JsonBackendMessage& message);
+    bool dispatch(const JsonBackendMessage& message) override;
 
     VpnBackend& m_backend;
     BackendMessageFactory& m_factory;

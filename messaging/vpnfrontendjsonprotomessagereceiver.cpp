@@ -6,7 +6,6 @@
 #include "messaging/frontendmessagefactory.h"
 #include "messaging/newconfigdownloadedmessage.h"
 #include "messaging/passwordrequestmessage.h"
-#include "messaging/receivedmessagefailure.h"
 #include "messaging/senddismissfrontendmessage.h"
 #include "messaging/vpnfrontend.h"
 #include "messaging/vpnfrontenderrormessage.h"
@@ -28,22 +27,6 @@ VpnFrontendJsonProtoMessageReceiver::VpnFrontendJsonProtoMessageReceiver(VpnFron
 void VpnFrontendJsonProtoMessageReceiver::closeConnection()
 {
     emit closeConnectionSignal();
-}
-
-void VpnFrontendJsonProtoMessageReceiver::msgReceived(const JsonFrontendMessage& message)
-{
-    bool known = false;
-    try {
-        known = dispatch(message);
-    } catch (const std::exception& e) {
-        ReceivedMessageFailure::log(e);
-        closeConnection();
-        return;
-    }
-    if (!known) {
-        qDebug() << "Warning: unknown message received.";
-        closeConnection();
-    }
 }
 
 bool VpnFrontendJsonProtoMessageReceiver::dispatch(const JsonFrontendMessage& message)

@@ -19,7 +19,6 @@ public:
     VpnFrontendJsonProtoMessageReceiver(VpnFrontend& frontend, int maxBufferLength, FrontendMessageFactory& factory);
 
     void closeConnection() override;
-    void msgReceived(const JsonFrontendMessage& message) override;
 
     static const int MAX_BUFFER_LENGTH;
 
@@ -27,8 +26,7 @@ signals:
     void closeConnectionSignal();
 
 private:
-    // False for a type name that is not in the table.
-    bool dispatch(const JsonFrontendMessage& message);
+    bool dispatch(const JsonFrontendMessage& message) override;
 
     VpnFrontend& m_frontend;
     FrontendMessageFactory& m_factory;

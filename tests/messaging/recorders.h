@@ -44,7 +44,8 @@ inline char* toString(const RecordedCall& call)
                            + QString::fromUtf8(QJsonDocument(call.data).toJson(QJsonDocument::Compact)));
 }
 
-class RecordingFrontend : public VpnFrontend
+// What both recording ends keep.
+class CallRecorder
 {
 public:
     QList<RecordedCall> calls;
@@ -60,6 +61,19 @@ public:
         return result;
     }
 
+protected:
+    void record(const QString& operation, const QJsonObject& data = QJsonObject())
+    {
+        calls.append({operation, data});
+        if (onCall) {
+            onCall(operation);
+        }
+    }
+};
+
+class RecordingFrontend : public VpnFrontend, public CallRecorder
+{
+public:
     void vpnDisconnectedState(const DisconnectedState& state) override
     {
         record(QStringLiteral("vpnDisconnectedState"), state.toJsonMessage());
@@ -108,32 +122,11 @@ public:
     {
         record(QStringLiteral("advertisement"), message.toJsonMessage());
     }
-
-private:
-    void record(const QString& operation, const QJsonObject& data)
-    {
-        calls.append({operation, data});
-        if (onCall) {
-            onCall(operation);
-        }
-    }
 };
 
-class RecordingBackend : public VpnBackend
+class RecordingBackend : public VpnBackend, public CallRecorder
 {
 public:
-    QList<RecordedCall> calls;
-    std::function<void(const QString& operation)> onCall;
-
-    QStringList operations() const
-    {
-        QStringList result;
-        for (const RecordedCall& call : calls) {
-            result.append(call.operation);
-        }
-        return result;
-    }
-
     void sendError(const VpnBackendErrorMessage& message) override
     {
         record(QStringLiteral("sendError"), message.toJsonMessage());
@@ -164,13 +157,4 @@ public:
     void logout() override { record(QStringLiteral("logout")); }
     void loginRequested() override { record(QStringLiteral("loginRequested")); }
     void changeTapTunDriver() override { record(QStringLiteral("changeTapTunDriver")); }
-
-private:
-    void record(const QString& operation, const QJsonObject& data = QJsonObject())
-    {
-        calls.append({operation, data});
-        if (onCall) {
-            onCall(operation);
-        }
-    }
 };

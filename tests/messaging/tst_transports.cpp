@@ -22,16 +22,24 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QNetworkInterface>
 #include <QNetworkRequest>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWebSocket>
 
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 const int WAIT = 20000;
@@ -96,6 +104,203 @@ struct WebSocketBackEnd {
 QByteArray stopFrame()
 {
     return QByteArray(R"({"type":"stop-vpn","data":{}})") + '\x03';
+}
+
+// The two stream transports side by side, so one table covers both: the
+// listener, the two ends, and a bare socket for a peer that speaks nonsense.
+struct TcpStream {
+    using Client = TcpSocketClientImpl;
+    using Sender = TcpSocketMessageSender;
+    using Socket = QTcpSocket;
+    QTcpServer server;
+    // Kept: a closed server forgets its port.
+    quint16 port = 0;
+    Socket filler;
+
+    bool listen()
+    {
+        const bool listening = server.listen(QHostAddress::LocalHost, 0);
+        port = server.serverPort();
+        return listening;
+    }
+    // An address where nothing listens any more.
+    bool stopListening()
+    {
+        server.close();
+        return port != 0;
+    }
+    // A listener whose queue one waiting connection fills, so that the next
+    // one hangs in its handshake.
+    bool jam()
+    {
+        server.setListenBacklogSize(0);
+        if (!listen()) {
+            return false;
+        }
+        server.pauseAccepting();
+        dial(filler);
+        return filler.waitForConnected(WAIT);
+    }
+    Client* client(FrontendMessageFactory& frontendFactory, BackendMessageFactory& backendFactory,
+                   int timeoutMsec = Client::CONNECTION_TIMEOUT_MSEC)
+    {
+        return new Client(frontendFactory, backendFactory, QHostAddress::LocalHost, port, timeoutMsec);
+    }
+    void dial(Socket& socket) { socket.connectToHost(QHostAddress::LocalHost, port); }
+};
+
+struct LocalStream {
+    using Client = LocalSocketClientImpl;
+    using Sender = LocalSocketMessageSender;
+    using Socket = QLocalSocket;
+    QLocalServer server;
+    const QString name = QStringLiteral("halvoren-stream-%1").arg(QCoreApplication::applicationPid());
+    int jammed = -1;
+    Socket filler;
+
+    ~LocalStream()
+    {
+        if (jammed >= 0) {
+            close(jammed);
+            QLocalServer::removeServer(name);
+        }
+    }
+    bool listen()
+    {
+        QLocalServer::removeServer(name);
+        return server.listen(name);
+    }
+    bool stopListening()
+    {
+        server.close();
+        QLocalServer::removeServer(name);
+        return true;
+    }
+    // A bare listener that never accepts, its queue filled by one waiting
+    // connection: the next one is told to try again, and keeps trying. The
+    // local server would accept, so it is not used here.
+    bool jam()
+    {
+        QLocalServer::removeServer(name);
+        const QByteArray path = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (size_t(path.size()) >= sizeof(address.sun_path)) {
+            return false;
+        }
+        memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        jammed = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (jammed < 0 || bind(jammed, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+            || ::listen(jammed, 0) != 0) {
+            return false;
+        }
+        dial(filler);
+        return filler.waitForConnected(WAIT);
+    }
+    Client* client(FrontendMessageFactory& frontendFactory, BackendMessageFactory& backendFactory,
+                   int timeoutMsec = Client::CONNECTION_TIMEOUT_MSEC)
+    {
+        return new Client(frontendFactory, backendFactory, name, timeoutMsec);
+    }
+    void dial(Socket& socket) { socket.connectToServer(name); }
+};
+
+// Runs body.operator()<Stream>() with the transport a table row names.
+template<typename Body>
+void onStream(const QString& transport, Body body)
+{
+    if (transport == "tcp") {
+        body.template operator()<TcpStream>();
+    } else {
+        body.template operator()<LocalStream>();
+    }
+}
+
+// A client end with no server: one error with the transport's code and log
+// line, and no connection.
+template<typename Stream>
+void clientReportsRefusal(int code, const QString& line)
+{
+    LogCapture log;
+    FrontendMessageFactory frontendFactory;
+    BackendMessageFactory backendFactory;
+    Stream stream;
+    QVERIFY(stream.listen());
+    QVERIFY(stream.stopListening());
+    std::unique_ptr<typename Stream::Client> client(stream.client(frontendFactory, backendFactory));
+    QSignalSpy errors(client.get(), &Stream::Client::errorReceived);
+    QSignalSpy connected(client.get(), &Stream::Client::connected);
+    client->connect();
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, WAIT);
+    QCOMPARE(errors.constFirst().constFirst().toInt(), code);
+    QCOMPARE(log.matching(line).size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(connected.count(), 0);
+    QCOMPARE(errors.count(), 1);
+}
+
+// A connection that is not made within the time-out: one error with the
+// time-out code, the log line, and the attempt given up.
+template<typename Stream>
+void clientTimesOut(const QString& line)
+{
+    LogCapture log;
+    FrontendMessageFactory frontendFactory;
+    BackendMessageFactory backendFactory;
+    Stream stream;
+    QVERIFY(stream.jam());
+    std::unique_ptr<typename Stream::Client> client(stream.client(frontendFactory, backendFactory, 300));
+    QSignalSpy errors(client.get(), &Stream::Client::errorReceived);
+    QSignalSpy connected(client.get(), &Stream::Client::connected);
+    client->connect();
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, WAIT);
+    QCOMPARE(errors.constFirst().constFirst().toInt(), int(QAbstractSocket::SocketTimeoutError));
+    QCOMPARE(log.matching(line).size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(connected.count(), 0);
+    QCOMPARE(errors.count(), 1);
+}
+
+// A frame that is no JSON closes the connection at whichever end reads it;
+// nothing of it reaches the back end or the front ends.
+template<typename Stream>
+void endClosesOnGarbage(bool atClient)
+{
+    LogCapture log;
+    FrontendMessageFactory frontendFactory;
+    BackendMessageFactory backendFactory;
+    RecordingBackend backend;
+    Stream stream;
+    QVERIFY(stream.listen());
+    QPointer<typename Stream::Sender> sender;
+    QObject::connect(&stream.server, &decltype(stream.server)::newConnection, [&] {
+        auto* socket = stream.server.nextPendingConnection();
+        if (atClient) {
+            socket->write("{oops\x03");
+            return;
+        }
+        sender = new typename Stream::Sender(socket, backend, frontendFactory, backendFactory);
+    });
+    if (atClient) {
+        std::unique_ptr<typename Stream::Client> client(stream.client(frontendFactory, backendFactory));
+        const auto gui = attach(client->getFrontendDispatcher());
+        QSignalSpy disconnected(client.get(), &Stream::Client::disconnected);
+        client->connect();
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, WAIT);
+        // Only what the dispatcher replays to a new front end.
+        QCOMPARE(gui->operations(), QStringList{"newConfigDownloaded"});
+    } else {
+        typename Stream::Socket peer;
+        QSignalSpy gone(&peer, &Stream::Socket::disconnected);
+        stream.dial(peer);
+        QVERIFY(peer.waitForConnected(WAIT));
+        peer.write("{oops\x03");
+        QTRY_VERIFY_WITH_TIMEOUT(gone.count() == 1, WAIT);
+        QVERIFY(sender);
+        QVERIFY(backend.calls.isEmpty());
+        delete sender.data();
+    }
+    QCOMPARE(log.matching("Json could not be parsed, closing connection").size(), 1);
 }
 } // namespace
 
@@ -636,6 +841,59 @@ private slots:
         client.disconnect();
         QVERIFY(gone.wait(WAIT));
         delete sender.data();
+    }
+
+    void streamClientReportsRefusal_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("tcp") << "tcp" << int(QAbstractSocket::ConnectionRefusedError)
+                             << "TcpSocket error received, closing connection. Error:  "
+                                "QAbstractSocket::ConnectionRefusedError  - ErrorString:  \"Connection refused\"";
+        QTest::newRow("local") << "local" << int(QLocalSocket::ServerNotFoundError)
+                               << "LocalSocket error received, closing connection. Error:  "
+                                  "QLocalSocket::ServerNotFoundError";
+    }
+
+    void streamClientReportsRefusal()
+    {
+        QFETCH(QString, transport);
+        QFETCH(int, code);
+        QFETCH(QString, line);
+        onStream(transport, [&]<typename Stream>() { clientReportsRefusal<Stream>(code, line); });
+    }
+
+    void streamClientTimesOut_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("tcp") << "tcp" << "TcpSocket connection timed out after 300 ms, closing connection";
+        QTest::newRow("local") << "local" << "LocalSocket connection timed out after 300 ms, closing connection";
+    }
+
+    void streamClientTimesOut()
+    {
+        QFETCH(QString, transport);
+        QFETCH(QString, line);
+        onStream(transport, [&]<typename Stream>() { clientTimesOut<Stream>(line); });
+    }
+
+    void streamEndClosesOnGarbage_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<bool>("atClient");
+        QTest::newRow("tcp client") << "tcp" << true;
+        QTest::newRow("tcp back end") << "tcp" << false;
+        QTest::newRow("local client") << "local" << true;
+        QTest::newRow("local back end") << "local" << false;
+    }
+
+    void streamEndClosesOnGarbage()
+    {
+        QFETCH(QString, transport);
+        QFETCH(bool, atClient);
+        onStream(transport, [&]<typename Stream>() { endClosesOnGarbage<Stream>(atClient); });
     }
 };
 
