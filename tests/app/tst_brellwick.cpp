@@ -493,12 +493,17 @@ private slots:
         }
         QVERIFY(m_space->writeStateFile(QStringLiteral("services"), ORIGINAL_SERVICES));
         QVERIFY(m_space->writeStateFile(QStringLiteral("routes"), ORIGINAL_ROUTES));
+        // The running instance may write its settings at any time: what
+        // must stay is a value of this user's and the file's owner and mode.
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("audit/marker"), QStringLiteral("kept"));
+        }
         Instance instance;
         QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
-        QSettings().sync();
         const QString store = QSettings().fileName();
-        const QString settingsBefore = readText(store);
-        QVERIFY(!settingsBefore.isEmpty());
+        const QFileInfo before(store);
+        QVERIFY(before.exists());
         const QByteArray services = m_space->stateFile(QStringLiteral("services"));
         const QByteArray routes = m_space->stateFile(QStringLiteral("routes"));
 
@@ -514,7 +519,10 @@ private slots:
                  qPrintable(result.err));
 
         QVERIFY(QFileInfo::exists(VpnBackendAbstractServer::instanceServerName()));
-        QCOMPARE(readText(store), settingsBefore);
+        const QFileInfo after(store);
+        QCOMPARE(after.ownerId(), before.ownerId());
+        QCOMPARE(after.permissions(), before.permissions());
+        QVERIFY(readText(store).contains(QStringLiteral("marker=kept")));
         QCOMPARE(m_space->stateFile(QStringLiteral("services")), services);
         QCOMPARE(m_space->stateFile(QStringLiteral("routes")), routes);
         // This user's instance still answers a second start.
