@@ -108,7 +108,7 @@ void LifeCycleClient::doCheckVersion()
 
     QNetworkReply* reply = m_networkAccessManager->get(request);
     m_replyHandler = WebClock::current().watchReply(reply, QStringLiteral("LifeCycleClient/CheckVersion"),
-                                                    5000 * m_attempt * m_attempt, 0);
+                                                    5000 * m_attempt * m_attempt, MAXIMUM_RESPONSE_SIZE);
     connect(m_replyHandler, &ReplyHandler::success, this, &LifeCycleClient::onCheckVersionSuccess);
     connect(m_replyHandler, &ReplyHandler::failure, this, &LifeCycleClient::onCheckVersionFailed);
     connect(m_replyHandler, &ReplyHandler::unauthorized, this, &LifeCycleClient::onCheckVersionFailed);

@@ -21,6 +21,8 @@ public:
     static const QString PLATFORM;
     static const QString DEFAULT_BUILD_FLAVOR;
     static constexpr int MAXIMUM_ATTEMPTS = 4;
+    // A small JSON object; anything longer is refused before it fills memory.
+    static constexpr long long MAXIMUM_RESPONSE_SIZE = 1000000;
 
     // A null authorization text sends no "Authorization" header.
     LifeCycleClient(QNetworkAccessManager* networkAccessManager, const QString& applicationName,

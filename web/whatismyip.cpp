@@ -167,7 +167,7 @@ void WhatIsMyIp::sendQuery()
 
     QNetworkReply* reply = m_networkAccessManager->get(request);
     ReplyHandler* handler = WebClock::current().watchReply(reply, QStringLiteral("WhatIsMyIp/DoQueryMyIp"),
-                                                           connectionTimeout(), 0);
+                                                           connectionTimeout(), MAXIMUM_RESPONSE_SIZE);
     connect(handler, &ReplyHandler::success, this, &WhatIsMyIp::onSuccess);
     connect(handler, &ReplyHandler::failure, this, &WhatIsMyIp::onFailure);
     connect(handler, &ReplyHandler::unauthorized, this, &WhatIsMyIp::onFailure);

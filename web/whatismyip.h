@@ -25,6 +25,9 @@ class WhatIsMyIp : public QObject
 public:
     static const QString WHATISMYIP_API_ENDPOINT;
     static constexpr int MAXIMUM_ATTEMPTS = 20;
+    // The answer is one address: a server that keeps sending is cut off
+    // rather than read into memory without end.
+    static constexpr long long MAXIMUM_RESPONSE_SIZE = 64000;
 
     WhatIsMyIp(QNetworkAccessManager* networkAccessManager, const QString& applicationName, const SemVer& version,
                const QString& defaultUrl, QObject* parent = nullptr);

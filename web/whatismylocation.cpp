@@ -69,7 +69,7 @@ void WhatIsMyLocation::doQueryMyLocation()
 
     QNetworkReply* reply = m_networkAccessManager->get(request);
     ReplyHandler* handler = WebClock::current().watchReply(reply, QStringLiteral("WhatIsMyLocation/doQueryMyLocation"),
-                                                           connectionTimeout(), 0);
+                                                           connectionTimeout(), MAXIMUM_RESPONSE_SIZE);
     connect(handler, &ReplyHandler::success, this, &WhatIsMyLocation::onSuccess);
     connect(handler, &ReplyHandler::failure, this, &WhatIsMyLocation::onFailure);
     connect(handler, &ReplyHandler::unauthorized, this, &WhatIsMyLocation::onFailure);

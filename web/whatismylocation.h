@@ -17,6 +17,8 @@ class WhatIsMyLocation : public QObject
 
 public:
     static constexpr int MAXIMUM_ATTEMPTS = 20;
+    // A small JSON object; anything longer is refused before it fills memory.
+    static constexpr long long MAXIMUM_RESPONSE_SIZE = 1000000;
 
     WhatIsMyLocation(QNetworkAccessManager* networkAccessManager, const QString& applicationName,
                      const SemVer& version, const QString& url, QObject* parent = nullptr);

@@ -72,7 +72,8 @@ void WireGuardServerConnectivityCheck::checkConnectivity(const QString& currentS
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = m_manager->get(request);
     ReplyHandler* handler = WebClock::current().watchReply(
-        reply, QStringLiteral("WireGuardServerConnectivityCheck/checkConnectivity"), connectionTimeout(), 0);
+        reply, QStringLiteral("WireGuardServerConnectivityCheck/checkConnectivity"), connectionTimeout(),
+        MAXIMUM_RESPONSE_SIZE);
     connect(handler, &ReplyHandler::success, this, &WireGuardServerConnectivityCheck::onSuccess);
     connect(handler, &ReplyHandler::failure, this, &WireGuardServerConnectivityCheck::onNetworkFailure);
     connect(handler, &ReplyHandler::unauthorized, this, &WireGuardServerConnectivityCheck::onFailure);

@@ -20,6 +20,9 @@ public:
     static const QString WHATISMYIP_API_ENDPOINT;
     static int connectionTimeout() { return 5000; }
     static constexpr int MAXIMUM_DRAWS = 11;
+    // The what-is-my-IP answer is one address: a server that keeps sending
+    // is cut off rather than read into memory without end.
+    static constexpr long long MAXIMUM_RESPONSE_SIZE = 64000;
 
     WireGuardServerConnectivityCheck(QNetworkAccessManager* manager, QObject* parent = nullptr);
 

@@ -11,6 +11,7 @@
 #include "config/backendsettings.h"
 #include "fixtures/standinnamespace.h"
 #include "messaging/vpnbackendabstractserver.h"
+#include "messaging/websocketaccesstoken.h"
 #include "model/dnslistentry.h"
 #include "model/dnspreferenceaction.h"
 #include "model/guisettings.h"
@@ -128,6 +129,15 @@ public:
     }
 
     QString err() const { return m_err; }
+
+    // The port the WebSocket back end reports it listens on; empty before
+    // it has.
+    QString webSocketPort() const
+    {
+        return QRegularExpression(QStringLiteral("MessagePassingServer Listening - Address: 127\\.0\\.0\\.1 ,  Port: (\\d+)"))
+            .match(m_err)
+            .captured(1);
+    }
 
 private:
     QProcess m_process;
@@ -250,6 +260,59 @@ const QByteArray ORIGINAL_SERVICES
 const QByteArray ORIGINAL_ROUTES = "inet\t0.0.0.0/0\t192.168.1.1\ten0\tunicast\n"
                                    "inet\t192.168.1.0/24\t\ten0\tunicast\n";
 const QString WIREGUARD_INTERFACE = QStringLiteral("utun705");
+
+// A private home of the user nobody, for runs of the program as another
+// user of the machine: its folders, owned by nobody, and the environment
+// that points the program at them.
+class NobodyHome
+{
+public:
+    static constexpr uid_t UID = 65534;
+
+    NobodyHome()
+        : m_dir(QDir::tempPath() + QStringLiteral("/bwk-home-XXXXXX"))
+    {
+        m_environment.insert(QStringLiteral("HOME"), filePath(QStringLiteral("home")));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), filePath(QStringLiteral("config")));
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), filePath(QStringLiteral("data")));
+        m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), filePath(QStringLiteral("cache")));
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), filePath(QStringLiteral("runtime")));
+    }
+
+    // Makes the folders, gives them to nobody and opens the top one to
+    // others only for passing through.
+    bool prepare()
+    {
+        if (!m_dir.isValid()) {
+            return false;
+        }
+        for (const char* sub : {"home", "data", "cache", "runtime", "config/OstrevaleInc"}) {
+            if (!QDir().mkpath(filePath(QString::fromLatin1(sub)))) {
+                return false;
+            }
+        }
+        QProcess chown;
+        chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("%1:%1").arg(UID), m_dir.path()});
+        return chown.waitForFinished() && chown.exitCode() == 0
+            && QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ExeOwner | QFileDevice::ExeOther);
+    }
+
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+    // One run of the program as nobody, in this home.
+    Result run(const QStringList& arguments) const
+    {
+        return ::run(QStringList{QStringLiteral("--reuid=%1").arg(UID), QStringLiteral("--regid=%1").arg(UID),
+                                 QStringLiteral("--clear-groups"), brellwick()}
+                         + arguments,
+                     QStringLiteral("setpriv"), m_environment);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+};
 
 quint16 freePort()
 {
@@ -378,33 +441,14 @@ private slots:
         if (::geteuid() != 0) {
             QSKIP("needs root to leave a settings file the running user cannot write");
         }
-        const uid_t nobody = 65534;
-        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/bwk-home-XXXXXX"));
-        QVERIFY(home.isValid());
-        for (const char* sub : {"home", "data", "cache", "runtime", "config/OstrevaleInc"}) {
-            QVERIFY(QDir().mkpath(home.filePath(QString::fromLatin1(sub))));
-        }
-        QProcess chown;
-        chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), home.path()});
-        QVERIFY(chown.waitForFinished() && chown.exitCode() == 0);
-        QVERIFY(QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                       | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        const uid_t nobody = NobodyHome::UID;
+        NobodyHome home;
+        QVERIFY(home.prepare());
         const QString store = home.filePath(QStringLiteral("config/OstrevaleInc/Halvoren.conf"));
         QVERIFY(TestSupport::writeFile(store, "[preferences]\nlogHandlerOption=StdErr\nmarker=kept\n"));
         QVERIFY(QFile::setPermissions(store, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-        const auto asNobody = [&](const QString& option) {
-            return run({QStringLiteral("--reuid=%1").arg(nobody), QStringLiteral("--regid=%1").arg(nobody),
-                        QStringLiteral("--clear-groups"), brellwick(), option},
-                       QStringLiteral("setpriv"), environment);
-        };
+        const auto asNobody = [&](const QString& option) { return home.run({option}); };
 
         const Result refused = asNobody(QStringLiteral("--settings=reset"));
         QCOMPARE(refused.code, 1);
@@ -437,6 +481,55 @@ private slots:
                      qPrintable(result.err));
             QVERIFY(!result.out.contains(QStringLiteral("Ping time:")));
         }
+    }
+
+    // The clean-up run started by another user while this user's instance
+    // runs: it ends normally, and this user's instance, its single-instance
+    // socket, its settings and the network state are as they were.
+    void cleanUpByAnotherUser()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: the clean-up runs the helper tool in a namespace of the test's own");
+        }
+        QVERIFY(m_space->writeStateFile(QStringLiteral("services"), ORIGINAL_SERVICES));
+        QVERIFY(m_space->writeStateFile(QStringLiteral("routes"), ORIGINAL_ROUTES));
+        // The running instance may write its settings at any time: what
+        // must stay is a value of this user's and the file's owner and mode.
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("audit/marker"), QStringLiteral("kept"));
+        }
+        Instance instance;
+        QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
+        const QString store = QSettings().fileName();
+        const QFileInfo before(store);
+        QVERIFY(before.exists());
+        const QByteArray services = m_space->stateFile(QStringLiteral("services"));
+        const QByteArray routes = m_space->stateFile(QStringLiteral("routes"));
+
+        NobodyHome home;
+        QVERIFY(home.prepare());
+        // Its own settings, so that its run reports on the error output.
+        const QByteArray ownStore = QFile::encodeName(home.filePath(QStringLiteral("config/OstrevaleInc/Halvoren.conf")));
+        QVERIFY(TestSupport::writeFile(QFile::decodeName(ownStore), "[preferences]\nlogHandlerOption=StdErr\n"));
+        QCOMPARE(::chown(ownStore.constData(), NobodyHome::UID, NobodyHome::UID), 0);
+        const Result result = home.run({QStringLiteral("--cleanup")});
+        QCOMPARE(result.code, 0);
+        QVERIFY2(result.err.contains(QStringLiteral("VpnBackend Command Line: execute option --cleanup")),
+                 qPrintable(result.err));
+
+        QVERIFY(QFileInfo::exists(VpnBackendAbstractServer::instanceServerName()));
+        const QFileInfo after(store);
+        QCOMPARE(after.ownerId(), before.ownerId());
+        QCOMPARE(after.permissions(), before.permissions());
+        QVERIFY(readText(store).contains(QStringLiteral("marker=kept")));
+        QCOMPARE(m_space->stateFile(QStringLiteral("services")), services);
+        QCOMPARE(m_space->stateFile(QStringLiteral("routes")), routes);
+        // This user's instance still answers a second start.
+        const Result second = run({});
+        QCOMPARE(second.code, 0);
+        QVERIFY2(second.err.contains(QStringLiteral("Another instance was found.")), qPrintable(second.err));
+        QCOMPARE(instance.terminate(), 0);
     }
 
     // What a connection the program no longer cleans up leaves behind (a
@@ -556,15 +649,55 @@ private slots:
         }
         Instance instance({QStringLiteral("--enable-websocket=0")});
         QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
-        const QRegularExpressionMatch listening
-            = QRegularExpression(QStringLiteral("MessagePassingServer Listening - Address: 127\\.0\\.0\\.1 ,  Port: (\\d+)"))
-                  .match(instance.err());
-        QVERIFY2(listening.hasMatch(), qPrintable(instance.err()));
-        QVERIFY(listening.captured(1).toInt() > 0);
-        QVERIFY2(instance.err().contains(QStringLiteral("Try connecting to ws:// 127.0.0.1 : ") + listening.captured(1)),
+        const QString port = instance.webSocketPort();
+        QVERIFY2(!port.isEmpty(), qPrintable(instance.err()));
+        QVERIFY(port.toInt() > 0);
+        QVERIFY2(instance.err().contains(QStringLiteral("Try connecting to ws:// 127.0.0.1 : ") + port),
                  qPrintable(instance.err()));
         QCOMPARE(instance.terminate(), 0);
         QVERIFY(!instance.err().contains(QStringLiteral("WebSocket error received")));
+    }
+
+    // The WebSocket back end of a root run, reached by another user of the
+    // machine: the run's access token is out of that user's reach, and
+    // without it the opening request is answered with a close (policy
+    // violated) and nothing else, so no replayed state leaves the back end.
+    void webSocketRefusesAnotherUser()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: the back end runs as root, its client as another user");
+        }
+        Instance instance({QStringLiteral("--enable-websocket=0")});
+        QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
+        const QString port = instance.webSocketPort();
+        QVERIFY2(!port.isEmpty(), qPrintable(instance.err()));
+        const QStringList asNobody{QStringLiteral("--reuid=%1").arg(NobodyHome::UID),
+                                   QStringLiteral("--regid=%1").arg(NobodyHome::UID), QStringLiteral("--clear-groups")};
+
+        const QString token = WebSocketAccessToken::filePath(quint16(port.toUInt()));
+        QCOMPARE(QFileInfo(token).ownerId(), 0u);
+        const Result peek = run(asNobody + QStringList{QStringLiteral("cat"), token}, QStringLiteral("setpriv"));
+        QVERIFY(peek.code != 0);
+        QVERIFY(peek.out.isEmpty());
+
+        QProcess stranger;
+        stranger.start(QStringLiteral("setpriv"),
+                       asNobody + QStringList{QStringLiteral("socat"), QStringLiteral("-"),
+                                              QStringLiteral("TCP:127.0.0.1:") + port});
+        QVERIFY(stranger.waitForStarted());
+        stranger.write("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port.toLatin1()
+                       + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        QVERIFY(stranger.waitForBytesWritten(RUN_LIMIT));
+        QVERIFY2(instance.waitFor(QStringLiteral("WebSocket connection refused from 127.0.0.1 - no valid access token")),
+                 qPrintable(instance.err() + QString::fromLatin1(stranger.readAllStandardError())));
+        QVERIFY(stranger.waitForFinished(RUN_LIMIT));
+        const QByteArray answer = stranger.readAllStandardOutput();
+        QVERIFY2(answer.startsWith("HTTP/1.1 101"), answer.constData());
+        // One unmasked close frame with code 1008, and nothing before it.
+        const QByteArray frames = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+        QCOMPARE(frames, QByteArray("\x88\x02\x03\xf0", 4));
+        QCOMPARE(instance.terminate(), 0);
     }
 
     // A port another program holds: the transport cannot be made, and the

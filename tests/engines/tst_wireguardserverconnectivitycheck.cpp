@@ -119,18 +119,21 @@ private slots:
     }
 
     // Reached is any answer, a refusal or a failed handshake; anything
-    // else is a failure.
+    // else is a failure, an answer cut off at the size limit among them.
     void answers_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("selfSigned");
         QTest::addColumn<bool>("stall");
+        QTest::addColumn<qsizetype>("padding");
         QTest::addColumn<bool>("reached");
-        QTest::newRow("answer") << 200 << false << false << true;
-        QTest::newRow("401") << 401 << false << false << true;
-        QTest::newRow("TLS failure") << 200 << true << false << true;
-        QTest::newRow("500") << 500 << false << false << false;
-        QTest::newRow("no answer") << 200 << false << true << false;
+        QTest::newRow("answer") << 200 << false << false << qsizetype(0) << true;
+        QTest::newRow("401") << 401 << false << false << qsizetype(0) << true;
+        QTest::newRow("TLS failure") << 200 << true << false << qsizetype(0) << true;
+        QTest::newRow("500") << 500 << false << false << qsizetype(0) << false;
+        QTest::newRow("no answer") << 200 << false << true << qsizetype(0) << false;
+        QTest::newRow("answer past the size limit")
+            << 200 << false << false << qsizetype(WireGuardServerConnectivityCheck::MAXIMUM_RESPONSE_SIZE) << false;
     }
 
     void answers()
@@ -138,9 +141,11 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, selfSigned);
         QFETCH(bool, stall);
+        QFETCH(qsizetype, padding);
         QFETCH(bool, reached);
         installTwoSites();
-        ServiceFixture::Response response = ServiceFixture::Response::text("203.0.113.4", status);
+        ServiceFixture::Response response
+            = ServiceFixture::Response::text("203.0.113.4" + QByteArray(padding, ' '), status);
         if (stall) {
             response.stallAfter = 0;
         }
@@ -158,7 +163,7 @@ private slots:
         QCOMPARE(m_clock->watches().size(), 1);
         QCOMPARE(m_clock->watches().first().requestName, QStringLiteral("WireGuardServerConnectivityCheck/checkConnectivity"));
         QCOMPARE(m_clock->watches().first().timeoutMs, 5000);
-        QCOMPARE(m_clock->watches().first().maximumResponseSize, 0LL);
+        QCOMPARE(m_clock->watches().first().maximumResponseSize, 64000LL);
         if (stall) {
             QVERIFY(QTest::qWaitFor([&] { return m_service->requests().size() == 1; }, 30000));
             QCOMPARE(m_clock->timeOutReplies(), 1);

@@ -137,7 +137,7 @@ private slots:
         QVERIFY(request.head.contains("\r\nUser-Agent: HalvorenDesktop/v2.5.1-build.12.3+gabc1234 (MacOSX) \r\n"));
         QCOMPARE(m_clock->watches().size(), 1);
         QCOMPARE(m_clock->watches().first().requestName, QStringLiteral("LifeCycleClient/CheckVersion"));
-        QCOMPARE(m_clock->watches().first().maximumResponseSize, 0LL);
+        QCOMPARE(m_clock->watches().first().maximumResponseSize, 1000000LL);
     }
 
     void announcesANewerVersion_data() { authorization_data(); }
@@ -198,6 +198,39 @@ private slots:
         lifeCycle->checkVersion();
         QVERIFY(available.wait(30000));
         QCOMPARE(m_clock->watches().first().timeoutMs, 5000);
+    }
+
+    // An announcement past the size limit is cut off as a failure, even
+    // one that would parse once its padding was read; a body of exactly the
+    // limit is still taken.
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qsizetype>("padding");
+        QTest::addColumn<bool>("announced");
+        const QByteArray text = R"({"current-version": "3.0.0", "download-url": "d", "changelog-url": "c"})";
+        QTest::newRow("exactly the limit") << qsizetype(LifeCycleClient::MAXIMUM_RESPONSE_SIZE - text.size()) << true;
+        QTest::newRow("one byte more") << qsizetype(LifeCycleClient::MAXIMUM_RESPONSE_SIZE - text.size() + 1)
+                                       << false;
+    }
+    void sizeLimit()
+    {
+        QFETCH(qsizetype, padding);
+        QFETCH(bool, announced);
+        m_service->route("GET", ServiceFixture::VERSION_PATH,
+                         ServiceFixture::Response::json(
+                             R"({"current-version": "3.0.0", "download-url": "d", "changelog-url": "c"})"
+                             + QByteArray(padding, ' ')));
+        auto lifeCycle = client();
+        QSignalSpy available(lifeCycle.get(), &LifeCycleClient::updateAvailable);
+        LogCapture log;
+        lifeCycle->checkVersion();
+        if (announced) {
+            QVERIFY(available.wait(30000));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(log.matching("LifeCycleClient/OnCheckVersionFailed").size(), 4, 60000);
+        QCOMPARE(log.matching("Error: response size bigger than expected - aborting").size(), 4);
+        QCOMPARE(available.size(), 0);
     }
 
     // A stalled request times out like a failure and is tried again.

@@ -132,7 +132,7 @@ private slots:
         QVERIFY(request.head.contains(USER_AGENT));
         QCOMPARE(m_clock->watches().first().requestName, QStringLiteral("WhatIsMyIp/DoQueryMyIp"));
         QCOMPARE(m_clock->watches().first().timeoutMs, 10000);
-        QCOMPARE(m_clock->watches().first().maximumResponseSize, 0LL);
+        QCOMPARE(m_clock->watches().first().maximumResponseSize, 64000LL);
         QCOMPARE(m_clock->activeTimerCount(), 0);
     }
 
@@ -205,6 +205,34 @@ private slots:
         QCOMPARE(updates(spy), (QStringList{"1  1", "3  1"}));
         QCOMPARE(m_clock->activeTimerCount(), 0);
         QCOMPARE(m_service->requests().size(), 1);
+    }
+
+    // An answer past the size limit is cut off as a failure and tried
+    // again, even one that would read as an address once trimmed; a body of
+    // exactly the limit is still taken.
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qsizetype>("padding");
+        QTest::addColumn<QStringList>("expected");
+        const qsizetype room = qsizetype(WhatIsMyIp::MAXIMUM_RESPONSE_SIZE) - qsizetype(strlen("203.0.113.9"));
+        QTest::newRow("exactly the limit") << room << QStringList{"1  1", "2 203.0.113.9 1"};
+        QTest::newRow("one byte more") << room + 1 << QStringList{"1  1", "1  2"};
+    }
+    void sizeLimit()
+    {
+        QFETCH(qsizetype, padding);
+        QFETCH(QStringList, expected);
+        install();
+        m_service->route("GET", ServiceFixture::WHATISMYIP_PATH,
+                         ServiceFixture::Response::text("203.0.113.9" + QByteArray(padding, ' ')));
+        auto ip = detector();
+        QSignalSpy spy(ip.get(), &WhatIsMyIp::updateIp);
+        LogCapture log;
+        ip->queryMyIp();
+        QVERIFY(nextAttempt(spy));
+        QCOMPARE(updates(spy), expected);
+        QCOMPARE(log.matching("Error: response size bigger than expected - aborting").size(),
+                 expected.last().startsWith(QLatin1Char('1')) ? 1 : 0);
     }
 
     // Twenty attempts, each after a 5 s wait, with time-outs of
@@ -312,6 +340,24 @@ private slots:
         QVERIFY(m_service->requests().first().head.contains(USER_AGENT));
         QCOMPARE(m_clock->watches().first().requestName, QStringLiteral("WhatIsMyLocation/doQueryMyLocation"));
         QCOMPARE(m_clock->watches().first().timeoutMs, 2000);
+    }
+
+    // A location answer past the size limit is cut off as a failure.
+    void locationSizeLimit()
+    {
+        install();
+        m_service->route("GET", ServiceFixture::LOCATION_PATH,
+                         ServiceFixture::Response::json(R"({"latitude": "52.5", "longitude": "13.4"})"
+                                                        + QByteArray(WhatIsMyLocation::MAXIMUM_RESPONSE_SIZE, ' ')));
+        auto where = locator();
+        QSignalSpy spy(where.get(), &WhatIsMyLocation::updateLocation);
+        LogCapture log;
+        where->queryMyLocation();
+        QTRY_VERIFY_WITH_TIMEOUT(!log.matching("WhatIsMyLocation/OnFailure").isEmpty(), 30000);
+        where->abort();
+        QCOMPARE(m_clock->watches().first().maximumResponseSize, 1000000LL);
+        QVERIFY(!log.matching("Error: response size bigger than expected - aborting").isEmpty());
+        QCOMPARE(spy.size(), 0);
     }
 
     // Failures are retried at once until the twentieth; then nothing.
