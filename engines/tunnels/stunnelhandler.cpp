@@ -1,8 +1,6 @@
 #include "stunnelhandler.h"
 
 #include "engines/tunnels/stealthtunnelport.h"
-#include "messaging/vpnfrontend.h"
-#include "messaging/vpnfrontenderrormessage.h"
 #include "model/connectionparameters.h"
 
 #include <QCoreApplication>
@@ -10,16 +8,12 @@
 #include <QDir>
 #include <QStandardPaths>
 
-namespace {
-constexpr int START_TIMEOUT_MS = 30000;
-} // namespace
-
 STunnelHandler::STunnelHandler(OsAbstraction& os, QSharedPointer<VpnInterface> vpnInterface,
                                QSharedPointer<ConnectionParameters> parameters, IpPoolList& ipPoolList,
                                VpnFrontend& frontend, VpnStateTracker& tracker,
                                BackendSettings::STunnelVersion version)
-    : LocalForwarderHandler(QStringLiteral("STunnel"), QStringLiteral("Stunnel:"), os, std::move(vpnInterface),
-                            std::move(parameters), ipPoolList, frontend, tracker)
+    : RemoteForwarderHandler(QStringLiteral("STunnel"), QStringLiteral("Stunnel:"), os, std::move(vpnInterface),
+                             std::move(parameters), ipPoolList, frontend, tracker)
     , m_version(version)
 {
     qDebug() << Q_FUNC_INFO;
@@ -97,12 +91,8 @@ void STunnelHandler::startForwarder()
     program = QCoreApplication::applicationDirPath() + program;
     const QStringList arguments{m_configFile.fileName()};
 
-    qDebug() << "Starting STunnel:" << program << arguments;
-    m_process.start(program, arguments, QIODevice::ReadWrite);
-    if (!m_process.waitForStarted(START_TIMEOUT_MS)) {
-        qDebug() << "Can't start STunnel.";
+    if (!startProgram(program, arguments)) {
         m_configFile.remove();
-        m_process.kill();
         fail(QStringLiteral("Error while starting STunnel"), QStringLiteral("STunnel could not be started"));
     }
 }
@@ -121,10 +111,8 @@ void STunnelHandler::processBuffer(const QByteArray& buffer)
         const OutputLine kind = readOutputLine(piece);
         const QString line = QString::fromUtf8(piece);
         if (kind == OutputLine::Error) {
-            m_frontend.error(VpnFrontendErrorMessage::GetErrorMessage(m_parameters, QStringLiteral("STunnel Error."),
-                                                                      QStringLiteral("Error line: ") + line));
             m_configFile.remove();
-            abortLock();
+            fail(QStringLiteral("STunnel Error."), QStringLiteral("Error line: ") + line);
         } else if (kind == OutputLine::Ready) {
             qDebug() << "STunnel started successfully and is listening at port " << m_localPort;
             m_configFile.remove();

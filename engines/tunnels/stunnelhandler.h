@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/backendsettings.h"
-#include "engines/tunnels/localforwarderhandler.h"
+#include "engines/tunnels/remoteforwarderhandler.h"
 
 #include <QFile>
 
@@ -17,7 +17,7 @@ class VpnStateTracker;
 // server's stunnel port, and answers OpenVPN with 127.0.0.1 and that local
 // port once stunnel reports its configuration successful. States are
 // reported with the real server address; stunnel goes with the tunnel.
-class STunnelHandler : public LocalForwarderHandler
+class STunnelHandler : public RemoteForwarderHandler
 {
     Q_OBJECT
 
