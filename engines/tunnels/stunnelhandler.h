@@ -3,7 +3,7 @@
 #include "config/backendsettings.h"
 #include "engines/tunnels/remoteforwarderhandler.h"
 
-#include <QFile>
+#include <QString>
 
 class ConnectionParameters;
 class IpPoolList;
@@ -42,6 +42,6 @@ protected:
     int secureTunnelPort() const override;
 
 private:
-    QFile m_configFile;
+    QString m_configPath;
     BackendSettings::STunnelVersion m_version;
 };
