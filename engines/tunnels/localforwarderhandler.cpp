@@ -2,22 +2,22 @@
 
 #include "backend/ippoollist.h"
 #include "backend/vpnstatetracker.h"
+#include "engines/openvpn/hold.h"
 #include "engines/openvpn/openvpngenericstate.h"
 #include "engines/openvpn/remote.h"
 #include "engines/tunnels/stealthtunnelport.h"
 #include "messaging/vpnfrontend.h"
 #include "messaging/vpnfrontenderrormessage.h"
 #include "platform/macos/osabstraction.h"
-#include "platform/macos/vpninterface.h"
 
 #include <QDebug>
 
 namespace {
-const QString LOCALHOST = QStringLiteral("127.0.0.1");
+constexpr int START_TIMEOUT_MS = 30000;
 } // namespace
 
-LocalForwarderHandler::LocalForwarderHandler(const QString& name, const QString& routeLogPrefix, OsAbstraction& os,
-                                             QSharedPointer<VpnInterface> vpnInterface,
+LocalForwarderHandler::LocalForwarderHandler(const QString& name, const QString& routeLogPrefix, Gate gate,
+                                             OsAbstraction& os, QSharedPointer<VpnInterface> vpnInterface,
                                              QSharedPointer<ConnectionParameters> parameters, IpPoolList& ipPoolList,
                                              VpnFrontend& frontend, VpnStateTracker& tracker)
     : m_os(os)
@@ -28,6 +28,7 @@ LocalForwarderHandler::LocalForwarderHandler(const QString& name, const QString&
     , m_frontend(frontend)
     , m_name(name)
     , m_routeLogPrefix(routeLogPrefix)
+    , m_gate(gate)
     , m_tracker(tracker)
 {
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &LocalForwarderHandler::processStandardOutput);
@@ -41,30 +42,37 @@ LocalForwarderHandler::~LocalForwarderHandler()
     m_process.kill();
 }
 
-void LocalForwarderHandler::onRemote(Remote& remote)
+bool LocalForwarderHandler::takeServerFromPools()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        qDebug() << qUtf8Printable(m_routeLogPrefix) << "Protecting route to" << m_serverAddress.toString();
-        remote.setHost(LOCALHOST);
-        remote.setPort(m_localPort);
+    m_serverAddress = m_ipPoolList.getFirstIp();
+    if (m_serverAddress.isNull()) {
+        qDebug() << qUtf8Printable(m_routeLogPrefix) << "Error, could not resolve hostname";
+        fail(m_name + QStringLiteral(" can't resolve hostname. DNS request failed."), QString());
+        return false;
+    }
+    m_os.ensureHostRouteIsProtected(m_serverAddress);
+    return true;
+}
+
+void LocalForwarderHandler::protectServerRouteAgain()
+{
+    qDebug() << qUtf8Printable(m_routeLogPrefix) << "Protecting route to" << m_serverAddress.toString();
+    if (!m_serverAddress.isNull()) {
         m_os.releaseProtectedHostRoute(m_serverAddress);
         m_os.ensureHostRouteIsProtected(m_serverAddress);
-    } else {
-        m_remoteLock = remote.getRemoteLock();
-        qDebug() << Q_FUNC_INFO;
-        qDebug() << qUtf8Printable(m_routeLogPrefix) << "Protecting route to " << remote.getHost();
-        m_serverAddress = m_ipPoolList.getFirstIp();
-        if (m_serverAddress.isNull()) {
-            qDebug() << qUtf8Printable(m_routeLogPrefix) << "Error, could not resolve hostname";
-            fail(m_name + QStringLiteral(" can't resolve hostname. DNS request failed."), QString());
-        } else {
-            m_os.ensureHostRouteIsProtected(m_serverAddress);
-            startForwarder();
-        }
-        remote.setHost(LOCALHOST);
-        remote.setPort(m_localPort);
     }
-    m_vpnInterface->setSecureTunnelPort(secureTunnelPort());
+}
+
+bool LocalForwarderHandler::startProgram(const QString& program, const QStringList& arguments)
+{
+    qDebug() << qUtf8Printable(QStringLiteral("Starting ") + m_name + QLatin1Char(':')) << program << arguments;
+    m_process.start(program, arguments, QIODevice::ReadWrite);
+    if (m_process.waitForStarted(START_TIMEOUT_MS)) {
+        return true;
+    }
+    qDebug() << qUtf8Printable(QStringLiteral("Can't start ") + m_name + QLatin1Char('.'));
+    m_process.kill();
+    return false;
 }
 
 void LocalForwarderHandler::processStandardOutput()
@@ -85,19 +93,12 @@ void LocalForwarderHandler::onProgramFinished()
 {
     qDebug() << Q_FUNC_INFO << qUtf8Printable(m_name) << m_process.exitCode();
     abortLock();
+    forwarderFinished();
 }
 
 void LocalForwarderHandler::onState(const OpenVpnGenericState& state)
 {
     m_tracker.updateState(state.getName(), state.getCause(), state.getLocalIp(), m_serverAddress.toString());
-}
-
-void LocalForwarderHandler::onOpenVpnTerminated()
-{
-    qDebug() << Q_FUNC_INFO << qUtf8Printable(m_name);
-    m_process.kill();
-    abortLock();
-    m_os.releaseProtectedHostRoute(m_serverAddress);
 }
 
 void LocalForwarderHandler::fail(const QString& message, const QString& informativeText)
@@ -106,12 +107,29 @@ void LocalForwarderHandler::fail(const QString& message, const QString& informat
     abortLock();
 }
 
+void LocalForwarderHandler::takeLock(RemoteLock* lock)
+{
+    m_remoteLock = lock;
+}
+
+void LocalForwarderHandler::takeLock(HoldLock* lock)
+{
+    m_holdLock = lock;
+}
+
+bool LocalForwarderHandler::holdsLock() const
+{
+    return m_remoteLock || m_holdLock;
+}
+
 void LocalForwarderHandler::abortLock()
 {
     if (m_remoteLock) {
         m_remoteLock->abort();
+    } else if (m_holdLock) {
+        m_holdLock->abort();
     } else {
-        qDebug() << "RemoteLock vanished";
+        logLockVanished();
     }
 }
 
@@ -119,7 +137,14 @@ void LocalForwarderHandler::releaseLock()
 {
     if (m_remoteLock) {
         m_remoteLock->release();
+    } else if (m_holdLock) {
+        m_holdLock->release();
     } else {
-        qDebug() << "RemoteLock vanished";
+        logLockVanished();
     }
+}
+
+void LocalForwarderHandler::logLockVanished() const
+{
+    qDebug() << (m_gate == Gate::Remote ? "RemoteLock vanished" : "HoldLock vanished");
 }

@@ -8,8 +8,10 @@
 #include <QProcess>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 class ConnectionParameters;
+class HoldLock;
 class IpPoolList;
 class OsAbstraction;
 class RemoteLock;
@@ -17,11 +19,10 @@ class VpnFrontend;
 class VpnInterface;
 class VpnStateTracker;
 
-// What the stunnel and websocket-tunnel handlers share: on OpenVPN's first
-// server question they start a local forwarder to the server, hold that
-// question until the forwarder says it listens, and answer it with
-// 127.0.0.1 and the forwarder's local port. States are reported with the
-// real server address; the forwarder goes with the tunnel.
+// What the stealth tunnels' handlers share: a local forwarder program
+// (stunnel, the websocket tunnel client, ss-local) that carries OpenVPN to
+// the server, one of OpenVPN's questions held until the forwarder listens,
+// the server's route, and states reported with the real server address.
 class LocalForwarderHandler : public QObject, public NullHandler
 {
     Q_OBJECT
@@ -29,9 +30,7 @@ class LocalForwarderHandler : public QObject, public NullHandler
 public:
     ~LocalForwarderHandler() override;
 
-    void onOpenVpnTerminated() override;
     void onState(const OpenVpnGenericState& state) override;
-    void onRemote(Remote& remote) override;
 
     int localPort() const { return m_localPort; }
     QHostAddress serverAddress() const { return m_serverAddress; }
@@ -44,21 +43,32 @@ public slots:
     void onProgramFinished();
 
 protected:
+    // Which of OpenVPN's questions waits for the forwarder.
+    enum class Gate { Remote, Hold };
+
     // `name` starts the forwarder's output and error lines ("STunnel");
     // `routeLogPrefix` the lines about the server's route.
-    LocalForwarderHandler(const QString& name, const QString& routeLogPrefix, OsAbstraction& os,
+    LocalForwarderHandler(const QString& name, const QString& routeLogPrefix, Gate gate, OsAbstraction& os,
                           QSharedPointer<VpnInterface> vpnInterface, QSharedPointer<ConnectionParameters> parameters,
                           IpPoolList& ipPoolList, VpnFrontend& frontend, VpnStateTracker& tracker);
 
-    // Starts the forwarder for m_serverAddress on m_localPort; reports its
-    // own failures through fail().
-    virtual void startForwarder() = 0;
-    // The server port the forwarder reaches, for the VPN interface.
-    virtual int secureTunnelPort() const = 0;
-
+    void takeLock(RemoteLock* lock);
+    void takeLock(HoldLock* lock);
+    bool holdsLock() const;
     void fail(const QString& message, const QString& informativeText);
     void abortLock();
     void releaseLock();
+
+    // The server's address from the pools, its route protected; a failure
+    // when the pools have none.
+    bool takeServerFromPools();
+    // OpenVPN asks again: the server's route, made anew.
+    void protectServerRouteAgain();
+    // Starts the forwarder; when it does not start in time, logs that,
+    // kills it and returns false.
+    bool startProgram(const QString& program, const QStringList& arguments);
+    // The forwarder has ended; the question is aborted already.
+    virtual void forwarderFinished() {}
 
     OsAbstraction& m_os;
     QSharedPointer<VpnInterface> m_vpnInterface;
@@ -68,10 +78,14 @@ protected:
     QHostAddress m_serverAddress;
     int m_localPort;
     VpnFrontend& m_frontend;
-
-private:
     const QString m_name;
     const QString m_routeLogPrefix;
+
+private:
+    void logLockVanished() const;
+
+    const Gate m_gate;
     QPointer<RemoteLock> m_remoteLock;
+    QPointer<HoldLock> m_holdLock;
     VpnStateTracker& m_tracker;
 };

@@ -1,16 +1,11 @@
 #include "shadowsockshandler.h"
 
-#include "backend/ippoollist.h"
-#include "backend/vpnstatetracker.h"
 #include "config/backendsettings.h"
 #include "config/halvorenconfig.h"
 #include "config/halvorenserversite.h"
 #include "engines/openvpn/abstractvpncommand.h"
 #include "engines/openvpn/hold.h"
-#include "engines/openvpn/openvpngenericstate.h"
 #include "engines/tunnels/stealthtunnelport.h"
-#include "messaging/vpnfrontend.h"
-#include "messaging/vpnfrontenderrormessage.h"
 #include "model/connectionparameters.h"
 #include "platform/macos/osabstraction.h"
 #include "platform/macos/vpninterface.h"
@@ -23,7 +18,6 @@
 
 namespace {
 const QString LOCALHOST = QStringLiteral("127.0.0.1");
-constexpr int START_TIMEOUT_MS = 30000;
 constexpr int LEGACY_TIMEOUT = 300;
 
 void deleteLaterHandler(OpenVpnLifeCycleHandler* handler)
@@ -58,28 +52,18 @@ ShadowSocksHandler::getLegacyShadowSocksHandler(OsAbstraction& os, QSharedPointe
 ShadowSocksHandler::ShadowSocksHandler(OsAbstraction& os, QSharedPointer<VpnInterface> vpnInterface,
                                        QSharedPointer<ConnectionParameters> parameters, VpnFrontend& frontend,
                                        IpPoolList& ipPoolList, VpnStateTracker& tracker, bool legacy)
-    : m_os(os)
-    , m_vpnInterface(std::move(vpnInterface))
-    , m_parameters(std::move(parameters))
+    : LocalForwarderHandler(QStringLiteral("ShadowSocks"), QStringLiteral("ShadowSock:"), Gate::Hold, os,
+                            std::move(vpnInterface), std::move(parameters), ipPoolList, frontend, tracker)
     , m_timeout(LEGACY_TIMEOUT)
-    , m_localPort(randomPortBetween10000and20000())
-    , m_frontend(frontend)
     , m_configFile(std::make_unique<QTemporaryFile>())
-    , m_ipPoolList(ipPoolList)
-    , m_tracker(tracker)
     , m_legacy(legacy)
 {
     qDebug() << Q_FUNC_INFO << (legacy ? "legacy mode" : "normal mode");
-    connect(&m_process, &QProcess::readyReadStandardOutput, this, &ShadowSocksHandler::processStandardOutput);
-    connect(&m_process, &QProcess::readyReadStandardError, this, &ShadowSocksHandler::processStandardError);
-    connect(&m_process, &QProcess::finished, this, &ShadowSocksHandler::onShadowSockProgramFinished);
 }
 
 ShadowSocksHandler::~ShadowSocksHandler()
 {
     qDebug() << Q_FUNC_INFO;
-    m_process.disconnect();
-    m_process.kill();
     m_configFile.reset();
 }
 
@@ -101,7 +85,7 @@ void ShadowSocksHandler::onHold(Hold& hold)
 {
     qDebug() << Q_FUNC_INFO;
     if (hold.isFirstHold()) {
-        m_holdLock = hold();
+        takeLock(hold());
         if (m_legacy) {
             runInLegacyMode(hold);
         } else {
@@ -109,11 +93,7 @@ void ShadowSocksHandler::onHold(Hold& hold)
         }
         return;
     }
-    qDebug() << "ShadowSock:" << "Protecting route to" << m_serverAddress.toString();
-    if (!m_serverAddress.isNull()) {
-        m_os.releaseProtectedHostRoute(m_serverAddress);
-        m_os.ensureHostRouteIsProtected(m_serverAddress);
-    }
+    protectServerRouteAgain();
 }
 
 void ShadowSocksHandler::run(Hold&)
@@ -131,20 +111,15 @@ void ShadowSocksHandler::run(Hold&)
         abortLock();
         return;
     }
-    m_serverAddress = m_ipPoolList.getFirstIp();
     const ShadowSocksConfig& config = configs.first();
     m_serverPort = quint16(config.serverPort);
     m_password = config.password;
     m_method = config.method;
     m_timeout = config.timeout;
     // An empty server would only make ss-local fail later and less clearly.
-    if (m_serverAddress.isNull()) {
-        qDebug() << "ShadowSock:" << "Error, could not resolve hostname";
-        fail(QStringLiteral("ShadowSocks can't resolve hostname. DNS request failed."), QString());
-        return;
+    if (takeServerFromPools()) {
+        startShadowSocks();
     }
-    m_os.ensureHostRouteIsProtected(m_serverAddress);
-    startShadowSocks();
 }
 
 void ShadowSocksHandler::runInLegacyMode(Hold&)
@@ -188,7 +163,7 @@ std::optional<StealthProxy> ShadowSocksHandler::getCurrentStealthProxy()
 
 void ShadowSocksHandler::hostnameLookedUp(const QHostInfo& info)
 {
-    if (!m_holdLock) {
+    if (!holdsLock()) {
         qDebug() << "ShadowSock:" << "DNS lookup returned with success, but hold lock has vanished...";
         return;
     }
@@ -254,28 +229,10 @@ void ShadowSocksHandler::startShadowSocks()
 
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../Helpers/ss-local");
     const QStringList arguments{QStringLiteral("-c"), m_configFile->fileName()};
-    qDebug() << "Starting ShadowSocks:" << program << arguments;
-    m_process.start(program, arguments, QIODevice::ReadWrite);
-    if (!m_process.waitForStarted(START_TIMEOUT_MS)) {
-        qDebug() << "Can't start ShadowSocks.";
-        m_process.kill();
+    if (!startProgram(program, arguments)) {
         replaceConfigFile();
         fail(QStringLiteral("Error while starting Stealth Proxy"), QStringLiteral("ss-local could not be started"));
     }
-}
-
-void ShadowSocksHandler::processStandardOutput()
-{
-    const QByteArray output = m_process.readAllStandardOutput();
-    qDebug() << "ShadowSocks stdout: " << output;
-    processBuffer(output);
-}
-
-void ShadowSocksHandler::processStandardError()
-{
-    const QByteArray output = m_process.readAllStandardError();
-    qDebug() << "ShadowSocks stderr: " << output;
-    processBuffer(output);
 }
 
 ShadowSocksHandler::OutputLine ShadowSocksHandler::readOutputLine(const QByteArray& line)
@@ -298,11 +255,9 @@ void ShadowSocksHandler::processBuffer(const QByteArray& buffer)
             // The hold is aborted when ss-local ends.
             qDebug() << "ShadowSocks could not bind listening port. Bailing out...";
         } else if (kind == OutputLine::MissingLibraries) {
-            m_frontend.error(VpnFrontendErrorMessage::GetErrorMessage(
-                m_parameters, QStringLiteral("Error while starting Stealth Proxy"),
-                QStringLiteral("Shared libraries are missing")));
             replaceConfigFile();
-            abortLock();
+            fail(QStringLiteral("Error while starting Stealth Proxy"),
+                 QStringLiteral("Shared libraries are missing"));
         } else if (kind == OutputLine::Listening) {
             qDebug() << "ShadowSocks started successfully and is listening at TCP port " << m_localPort;
             replaceConfigFile();
@@ -311,16 +266,9 @@ void ShadowSocksHandler::processBuffer(const QByteArray& buffer)
     }
 }
 
-void ShadowSocksHandler::onShadowSockProgramFinished()
+void ShadowSocksHandler::forwarderFinished()
 {
-    qDebug() << Q_FUNC_INFO << m_process.exitCode();
-    abortLock();
     replaceConfigFile();
-}
-
-void ShadowSocksHandler::onState(const OpenVpnGenericState& state)
-{
-    m_tracker.updateState(state.getName(), state.getCause(), state.getLocalIp(), m_serverAddress.toString());
 }
 
 void ShadowSocksHandler::onOpenVpnFailedToStart()
@@ -340,30 +288,6 @@ void ShadowSocksHandler::onOpenVpnTerminated()
         m_os.releaseProtectedHostRoute(m_serverAddress);
     }
     replaceConfigFile();
-}
-
-void ShadowSocksHandler::fail(const QString& message, const QString& informativeText)
-{
-    m_frontend.error(VpnFrontendErrorMessage::GetErrorMessage(m_parameters, message, informativeText));
-    abortLock();
-}
-
-void ShadowSocksHandler::abortLock()
-{
-    if (m_holdLock) {
-        m_holdLock->abort();
-    } else {
-        qDebug() << "HoldLock vanished";
-    }
-}
-
-void ShadowSocksHandler::releaseLock()
-{
-    if (m_holdLock) {
-        m_holdLock->release();
-    } else {
-        qDebug() << "HoldLock vanished";
-    }
 }
 
 void ShadowSocksHandler::replaceConfigFile()

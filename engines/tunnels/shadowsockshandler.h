@@ -1,21 +1,15 @@
 #pragma once
 
 #include "config/stealthproxy.h"
-#include "engines/openvpn/nullhandler.h"
+#include "engines/tunnels/localforwarderhandler.h"
 
-#include <QHostAddress>
 #include <QHostInfo>
-#include <QObject>
-#include <QPointer>
-#include <QProcess>
-#include <QSharedPointer>
 #include <QTemporaryFile>
 
 #include <memory>
 #include <optional>
 
 class ConnectionParameters;
-class HoldLock;
 class IpPoolList;
 class OsAbstraction;
 class VpnFrontend;
@@ -32,7 +26,7 @@ class VpnStateTracker;
 // The password goes nowhere but into ss-local's configuration, an
 // owner-only temporary file removed as soon as ss-local listens or fails
 // and when the tunnel ends.
-class ShadowSocksHandler : public QObject, public NullHandler
+class ShadowSocksHandler : public LocalForwarderHandler
 {
     Q_OBJECT
 
@@ -61,45 +55,29 @@ public:
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
     void onHold(Hold& hold) override;
-    void onState(const OpenVpnGenericState& state) override;
 
-    int localPort() const { return m_localPort; }
-    QHostAddress serverAddress() const { return m_serverAddress; }
     bool isLegacy() const { return m_legacy; }
 
 public slots:
-    void processStandardOutput();
-    void processStandardError();
-    void processBuffer(const QByteArray& buffer);
+    void processBuffer(const QByteArray& buffer) override;
     void hostnameLookedUp(const QHostInfo& info);
-    void onShadowSockProgramFinished();
+
+protected:
+    void forwarderFinished() override;
 
 private:
     void run(Hold& hold);
     void runInLegacyMode(Hold& hold);
     void startShadowSocks();
     static std::optional<StealthProxy> getCurrentStealthProxy();
-    void fail(const QString& message, const QString& informativeText);
-    void abortLock();
-    void releaseLock();
     // Deletes the configuration file (and so removes it) for a fresh,
     // unopened one.
     void replaceConfigFile();
 
-    OsAbstraction& m_os;
-    QSharedPointer<VpnInterface> m_vpnInterface;
-    QSharedPointer<ConnectionParameters> m_parameters;
     QString m_password;
     QString m_method;
     int m_timeout;
-    QHostAddress m_serverAddress;
     quint16 m_serverPort = 0;
-    QProcess m_process;
-    int m_localPort;
-    QPointer<HoldLock> m_holdLock;
-    VpnFrontend& m_frontend;
     std::unique_ptr<QTemporaryFile> m_configFile;
-    IpPoolList& m_ipPoolList;
-    VpnStateTracker& m_tracker;
     bool m_legacy;
 };

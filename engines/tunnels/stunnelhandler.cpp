@@ -1,25 +1,21 @@
 #include "stunnelhandler.h"
 
 #include "engines/tunnels/stealthtunnelport.h"
-#include "messaging/vpnfrontend.h"
-#include "messaging/vpnfrontenderrormessage.h"
 #include "model/connectionparameters.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QStandardPaths>
-
-namespace {
-constexpr int START_TIMEOUT_MS = 30000;
-} // namespace
 
 STunnelHandler::STunnelHandler(OsAbstraction& os, QSharedPointer<VpnInterface> vpnInterface,
                                QSharedPointer<ConnectionParameters> parameters, IpPoolList& ipPoolList,
                                VpnFrontend& frontend, VpnStateTracker& tracker,
                                BackendSettings::STunnelVersion version)
-    : LocalForwarderHandler(QStringLiteral("STunnel"), QStringLiteral("Stunnel:"), os, std::move(vpnInterface),
-                            std::move(parameters), ipPoolList, frontend, tracker)
+    : RemoteForwarderHandler(QStringLiteral("STunnel"), QStringLiteral("Stunnel:"), os, std::move(vpnInterface),
+                             std::move(parameters), ipPoolList, frontend, tracker)
     , m_version(version)
 {
     qDebug() << Q_FUNC_INFO;
@@ -54,9 +50,12 @@ void STunnelHandler::startForwarder()
     // Taken ports make stunnel fail only after it has said it is ready.
     m_localPort = StealthTunnelPort::freePort(m_localPort);
 
-    m_configFile.setFileName(configs.absoluteFilePath(QStringLiteral("STunnel.conf")));
-    if (!m_configFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug() << "Error opening STunnel config file: " << m_configFile.error();
+    m_configPath = configs.absoluteFilePath(QStringLiteral("STunnel.conf"));
+    // stunnel reads the file whole or not at all; it names the server, so
+    // it is its owner's alone.
+    QSaveFile file(m_configPath);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        qDebug() << "Error opening STunnel config file: " << file.error();
         qDebug() << "Can't create STunnel config file. Bailing out...";
         fail(QStringLiteral("Error while starting STunnel"),
              QStringLiteral("STunnel config file could not be created."));
@@ -71,11 +70,13 @@ void STunnelHandler::startForwarder()
     configuration += "accept = 127.0.0.1:" + QByteArray::number(m_localPort) + "\n";
     configuration += "connect = " + m_serverAddress.toString().toLatin1() + ":"
         + QByteArray::number(m_parameters->getCipher().getStunnelPort()) + "\n";
-    const bool written = m_configFile.write(configuration) == configuration.size();
-    m_configFile.close();
+    // commit() misses a failure of the last buffered write: flush first.
+    const bool written =
+        file.write(configuration) == configuration.size() && file.flush() && file.commit();
     if (!written) {
-        qDebug() << "Error writing STunnel config file: " << m_configFile.error();
-        m_configFile.remove();
+        qDebug() << "Error writing STunnel config file: " << file.error();
+        // Nor an earlier run's file, which stunnel is not to be given.
+        QFile::remove(m_configPath);
         fail(QStringLiteral("Error while starting STunnel"),
              QStringLiteral("STunnel config file could not be created."));
         return;
@@ -95,14 +96,10 @@ void STunnelHandler::startForwarder()
         break;
     }
     program = QCoreApplication::applicationDirPath() + program;
-    const QStringList arguments{m_configFile.fileName()};
+    const QStringList arguments{m_configPath};
 
-    qDebug() << "Starting STunnel:" << program << arguments;
-    m_process.start(program, arguments, QIODevice::ReadWrite);
-    if (!m_process.waitForStarted(START_TIMEOUT_MS)) {
-        qDebug() << "Can't start STunnel.";
-        m_configFile.remove();
-        m_process.kill();
+    if (!startProgram(program, arguments)) {
+        QFile::remove(m_configPath);
         fail(QStringLiteral("Error while starting STunnel"), QStringLiteral("STunnel could not be started"));
     }
 }
@@ -121,13 +118,11 @@ void STunnelHandler::processBuffer(const QByteArray& buffer)
         const OutputLine kind = readOutputLine(piece);
         const QString line = QString::fromUtf8(piece);
         if (kind == OutputLine::Error) {
-            m_frontend.error(VpnFrontendErrorMessage::GetErrorMessage(m_parameters, QStringLiteral("STunnel Error."),
-                                                                      QStringLiteral("Error line: ") + line));
-            m_configFile.remove();
-            abortLock();
+            QFile::remove(m_configPath);
+            fail(QStringLiteral("STunnel Error."), QStringLiteral("Error line: ") + line);
         } else if (kind == OutputLine::Ready) {
             qDebug() << "STunnel started successfully and is listening at port " << m_localPort;
-            m_configFile.remove();
+            QFile::remove(m_configPath);
             releaseLock();
         }
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "config/backendsettings.h"
-#include "engines/tunnels/localforwarderhandler.h"
+#include "engines/tunnels/remoteforwarderhandler.h"
 
-#include <QFile>
+#include <QString>
 
 class ConnectionParameters;
 class IpPoolList;
@@ -17,7 +17,7 @@ class VpnStateTracker;
 // server's stunnel port, and answers OpenVPN with 127.0.0.1 and that local
 // port once stunnel reports its configuration successful. States are
 // reported with the real server address; stunnel goes with the tunnel.
-class STunnelHandler : public LocalForwarderHandler
+class STunnelHandler : public RemoteForwarderHandler
 {
     Q_OBJECT
 
@@ -42,6 +42,6 @@ protected:
     int secureTunnelPort() const override;
 
 private:
-    QFile m_configFile;
+    QString m_configPath;
     BackendSettings::STunnelVersion m_version;
 };

@@ -1,8 +1,6 @@
 #include "wstunnelhandler.h"
 
 #include "engines/tunnels/stealthtunnelport.h"
-#include "messaging/vpnfrontend.h"
-#include "messaging/vpnfrontenderrormessage.h"
 #include "model/connectionparameters.h"
 #include "model/serversiteproperties.h"
 #include "platform/macos/osabstraction.h"
@@ -11,14 +9,13 @@
 
 namespace {
 const QString LOCALHOST = QStringLiteral("127.0.0.1");
-constexpr int START_TIMEOUT_MS = 30000;
 } // namespace
 
 WsTunnelHandler::WsTunnelHandler(OsAbstraction& os, QSharedPointer<VpnInterface> vpnInterface,
                                  QSharedPointer<ConnectionParameters> parameters, IpPoolList& ipPoolList,
                                  VpnFrontend& frontend, VpnStateTracker& tracker)
-    : LocalForwarderHandler(QStringLiteral("WsTunnel"), QStringLiteral("WsTunnel: "), os, std::move(vpnInterface),
-                            std::move(parameters), ipPoolList, frontend, tracker)
+    : RemoteForwarderHandler(QStringLiteral("WsTunnel"), QStringLiteral("WsTunnel: "), os, std::move(vpnInterface),
+                             std::move(parameters), ipPoolList, frontend, tracker)
 {
     qDebug() << Q_FUNC_INFO;
 }
@@ -67,11 +64,7 @@ void WsTunnelHandler::startForwarder()
     const QStringList arguments =
         clientArguments(ServerSiteProperties::protocolToString(m_parameters->getProtocol()), m_localPort,
                         m_parameters->getCipher().getPort(), m_serverAddress, m_parameters->getWsTunnelPort());
-    qDebug() << "Starting WsTunnel:" << program << arguments;
-    m_process.start(program, arguments, QIODevice::ReadWrite);
-    if (!m_process.waitForStarted(START_TIMEOUT_MS)) {
-        qDebug() << "Can't start WsTunnel.";
-        m_process.kill();
+    if (!startProgram(program, arguments)) {
         fail(QStringLiteral("Error while starting WsTunnel"), QStringLiteral("WsTunnel could not be started"));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/tunnels/localforwarderhandler.h"
+#include "engines/tunnels/remoteforwarderhandler.h"
 
 #include <QHostAddress>
 #include <QStringList>
@@ -19,7 +19,7 @@ class VpnStateTracker;
 // with 127.0.0.1 and that local port once the client says it listens.
 // States are reported with the real server address; the client goes with
 // the tunnel.
-class WsTunnelHandler : public LocalForwarderHandler
+class WsTunnelHandler : public RemoteForwarderHandler
 {
     Q_OBJECT
 

@@ -52,6 +52,16 @@ QList<LanBlocker*>& liveBlockers()
     return blockers;
 }
 
+// pf is handed the file only once it holds all of `text`.
+void writeWhole(QTemporaryFile& file, const QByteArray& text)
+{
+    if (!file.open() || file.write(text) != text.size() || !file.flush()) {
+        throw KalvixFailed(QStringLiteral("Error adding blocking firewall rules - the rules file can not be written."),
+                           file.errorString());
+    }
+    file.close();
+}
+
 bool pfCanQuote(const QString& path)
 {
     return std::none_of(path.cbegin(), path.cend(), [](QChar c) {
@@ -80,10 +90,7 @@ LanBlocker* LanBlocker::getLanBlocker(const QString& address, bool allowLan)
 LanBlocker::LanBlocker(const QHostAddress& server, bool allowLan)
     : m_anchorName(AnchorName)
 {
-    if (allowLan)
-        firewallBlockExceptTrafficToVpnAndLan(server);
-    else
-        firewallBlockExceptTrafficToVpn(server);
+    blockWithRulesFor(allowLan ? &LanBlocker::rulesExceptVpnAndLan : &LanBlocker::rulesExceptVpn, server);
     // An older blocker enabled pf; what it found is what goes back at the end.
     for (const LanBlocker* older : liveBlockers()) {
         if (older->m_anchorName == m_anchorName) {
@@ -191,37 +198,14 @@ QByteArray LanBlocker::loaderText(const QString& anchorName, const QString& rule
     return text.toUtf8();
 }
 
-void LanBlocker::firewallBlockExceptTrafficToVpnAndLan(const QHostAddress& server)
+void LanBlocker::blockWithRulesFor(RulesFor rulesFor, const QHostAddress& server)
 {
     QStringList rules;
     try {
         qDebug() << "Getting complete Routing Table...";
         const RoutingTableIPv4 table;
         qDebug() << "Routing Table complete";
-        rules = rulesExceptVpnAndLan(table.getRoutes(), server);
-    } catch (const RoutingTableIPv4Exception& e) {
-        qDebug().noquote() << QStringLiteral("Error adding blocking firewall routes - default route existence can "
-                                             "not be checked. Error: ")
-                + e.toString();
-        throw KalvixFailed(
-            QStringLiteral("Error adding blocking firewall routes - default route existence can not be checked."),
-            QStringLiteral("Error: ") + e.toString());
-    } catch (const Routes4Exception& e) {
-        qDebug().noquote() << QStringLiteral("Error adding blocking firewall routes. Error: ") + e.toString();
-        throw KalvixFailed(QStringLiteral("Error adding blocking firewall routes."),
-                           QStringLiteral("Error: ") + e.toString());
-    }
-    writeAndApply(rules);
-}
-
-void LanBlocker::firewallBlockExceptTrafficToVpn(const QHostAddress& server)
-{
-    QStringList rules;
-    try {
-        qDebug() << "Getting complete Routing Table...";
-        const RoutingTableIPv4 table;
-        qDebug() << "Routing Table complete";
-        rules = rulesExceptVpn(table.getRoutes(), server);
+        rules = rulesFor(table.getRoutes(), server);
     } catch (const RoutingTableIPv4Exception& e) {
         qDebug().noquote() << QStringLiteral("Error adding blocking firewall routes - default route existence can "
                                              "not be checked. Error: ")
@@ -244,11 +228,7 @@ void LanBlocker::writeAndApply(const QStringList& rules)
     QByteArray text;
     for (const QString& rule : rules)
         text += rule.toUtf8() + '\n';
-    if (!rulesFile.open() || rulesFile.write(text) != text.size() || !rulesFile.flush()) {
-        throw KalvixFailed(QStringLiteral("Error adding blocking firewall rules - the rules file can not be written."),
-                           rulesFile.errorString());
-    }
-    rulesFile.close();
+    writeWhole(rulesFile, text);
     applyFirewallRules(rulesFile);
 }
 
@@ -257,11 +237,7 @@ void LanBlocker::applyFirewallRules(QFile& rulesFile)
     // pf reads what the tool hands it: both files by their resolved paths.
     const QByteArray loader = loaderText(m_anchorName, QFileInfo(rulesFile.fileName()).canonicalFilePath());
     QTemporaryFile loaderFile;
-    if (!loaderFile.open() || loaderFile.write(loader) != loader.size() || !loaderFile.flush()) {
-        throw KalvixFailed(QStringLiteral("Error adding blocking firewall rules - the rules file can not be written."),
-                           loaderFile.errorString());
-    }
-    loaderFile.close();
+    writeWhole(loaderFile, loader);
     Kalvix kalvix;
     // Loading again must not take our own enabling for the state found.
     if (!m_applied)

@@ -47,8 +47,10 @@ public:
     static QByteArray loaderText(const QString& anchorName, const QString& rulesPath);
 
 private:
-    void firewallBlockExceptTrafficToVpnAndLan(const QHostAddress& server);
-    void firewallBlockExceptTrafficToVpn(const QHostAddress& server);
+    using RulesFor = QStringList (*)(const Routes4& table, const QHostAddress& server);
+
+    // Loads the rules `rulesFor` makes of the routing table as it is now.
+    void blockWithRulesFor(RulesFor rulesFor, const QHostAddress& server);
     void writeAndApply(const QStringList& rules);
     void applyFirewallRules(QFile& rulesFile);
 

@@ -30,27 +30,25 @@ bool OsAbstraction::reinstallTapDriver()
 void OsAbstraction::protectRouteToDNS()
 {
     qDebug() << "Protecting routes to DNS";
-    QList<QHostAddress> addresses = getCurrentDNSAddresses();
-    filterInvalidDNSAddresses(addresses);
-    if (addresses.isEmpty()) {
-        qDebug() << "Warning no DNS found.";
-        return;
-    }
-    for (const QHostAddress& address : addresses)
+    for (const QHostAddress& address : validCurrentDNSAddresses())
         ensureHostRouteIsProtected(address);
 }
 
 void OsAbstraction::removeRouteToDNS()
 {
     qDebug() << "Removing routes to DNS";
+    for (const QHostAddress& address : validCurrentDNSAddresses())
+        releaseProtectedHostRoute(address);
+}
+
+QList<QHostAddress> OsAbstraction::validCurrentDNSAddresses()
+{
     QList<QHostAddress> addresses = getCurrentDNSAddresses();
     filterInvalidDNSAddresses(addresses);
     if (addresses.isEmpty()) {
         qDebug() << "Warning no DNS found.";
-        return;
     }
-    for (const QHostAddress& address : addresses)
-        releaseProtectedHostRoute(address);
+    return addresses;
 }
 
 bool OsAbstraction::checkAccessibility()

@@ -124,6 +124,10 @@ public:
     void filterInvalidDNSAddresses(QList<QHostAddress>& addresses);
     bool isDNSAddressValid(const QHostAddress& address);
 
+private:
+    // The current DNS servers less the invalid ones; logs when none is left.
+    QList<QHostAddress> validCurrentDNSAddresses();
+
 signals:
     void errorMessage(QString message, QString info);
 };

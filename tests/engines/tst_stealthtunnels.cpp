@@ -22,6 +22,7 @@
 #include "engines/tunnels/stealthtunnelport.h"
 #include "engines/tunnels/stunnelhandler.h"
 #include "engines/tunnels/wstunnelhandler.h"
+#include "fixtures/filesizelimit.h"
 #include "fixtures/logcapture.h"
 #include "fixtures/neutralosabstraction.h"
 #include "fixtures/stealthrecorders.h"
@@ -38,6 +39,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSslKey>
 #include <QSslServer>
@@ -49,6 +51,7 @@
 #include <QWebSocketServer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -346,6 +349,11 @@ private slots:
         QFETCH(bool, configRemoved);
         installFake("stunnel_5_42");
         fakeOutput(output, {}, exitCode);
+        // An earlier run's file, readable by all, lends the new one nothing.
+        QVERIFY(QDir().mkpath(QFileInfo(stunnelConf()).path()));
+        QVERIFY(TestSupport::writeFile(stunnelConf(), "earlier"));
+        QVERIFY(QFile::setPermissions(stunnelConf(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                          | QFile::ReadOther));
         STunnelHandler handler(m_os, m_interface, parameters(ConnectionParameterInterface::SECURETUNNEL_STUNNEL),
                                m_pools, m_frontend, m_tracker, BackendSettings::STUNNEL_5_42);
         Remote remote("vpn.example", OPENVPN_PORT, "tcp-client");
@@ -366,6 +374,7 @@ private slots:
                      + QByteArray::number(handler.localPort()) + "\nconnect = 127.0.0.1:"
                      + QByteArray::number(STUNNEL_PORT) + "\n");
         QCOMPARE(readFile(fakeFile("args")), "stunnel_5_42\n" + QFile::encodeName(stunnelConf()) + "\n");
+        QCOMPARE(readFile(fakeFile("mode")).trimmed(), QByteArray("600"));
         handler.onOpenVpnTerminated();
     }
 
@@ -432,6 +441,8 @@ private slots:
         QTest::newRow("program missing") << "program" << "Error while starting STunnel|STunnel could not be started";
         QTest::newRow("no configs directory")
             << "directory" << "Error while starting STunnel|Can not create configs directory";
+        QTest::newRow("configuration not written")
+            << "write" << "Error while starting STunnel|STunnel config file could not be created.";
     }
 
     void stunnelFailures()
@@ -448,12 +459,24 @@ private slots:
             QVERIFY(QDir().mkpath(data));
             QVERIFY(TestSupport::writeFile(data + "/configs", "in the way"));
         }
+        if (failure == "write") {
+            QVERIFY(QDir().mkpath(data + "/configs"));
+            QVERIFY(TestSupport::writeFile(stunnelConf(), "earlier"));
+        }
         STunnelHandler handler(m_os, m_interface, parameters(ConnectionParameterInterface::SECURETUNNEL_STUNNEL),
                                m_pools, m_frontend, m_tracker, BackendSettings::STUNNEL_5_42);
         Remote remote("vpn.example", OPENVPN_PORT, "tcp-client");
         GateOutcome gate;
         watch(remote, gate);
-        handler.onRemote(remote);
+        {
+            // The configuration is longer than this: its write fails part way.
+            std::optional<FileSizeLimit> limit;
+            if (failure == "write") {
+                limit.emplace(16);
+                QVERIFY(limit->isActive());
+            }
+            handler.onRemote(remote);
+        }
         QVERIFY(gate.aborted);
         QCOMPARE(errorsOf(m_frontend), QStringList{error});
         QCOMPARE(remote.getHost(), QString("127.0.0.1"));
@@ -463,6 +486,9 @@ private slots:
         QVERIFY(!QFile::exists(fakeFile("args")));
         if (failure == "directory")
             QVERIFY(QFile::remove(data + "/configs"));
+        // Neither a half-written file nor the earlier one is left for stunnel.
+        if (failure == "write")
+            QCOMPARE(QDir(data + "/configs").entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // The client's four arguments, the address in brackets when it is
@@ -827,6 +853,9 @@ private slots:
             << "listen" << QStringList() << "ShadowSocks could not bind listening port. Bailing out...";
         QTest::newRow("host name not resolved")
             << "lookup" << QStringList{"Stealth Proxy can't resolve stealth proxy. DNS request failed.|"} << "";
+        QTest::newRow("configuration not written")
+            << "write" << QStringList{"Error while starting Stealth Proxy|ShadowSocks config file could not be created."}
+            << "Error writing ShadowSocks config file";
     }
 
     void shadowSocksFailures()
@@ -842,6 +871,21 @@ private slots:
             fakeOutput("TCP server listen failed.\n", "bye\n", "255");
         if (failure == "pool")
             useServer({});
+        // The configuration's temporary file goes where the test can see
+        // all that is left of it.
+        QTemporaryDir temporaries;
+        const bool hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        const auto restoreTmpdir = qScopeGuard([&] {
+            if (hadTmpdir)
+                qputenv("TMPDIR", tmpdir);
+            else
+                qunsetenv("TMPDIR");
+        });
+        if (failure == "write") {
+            QVERIFY(temporaries.isValid());
+            qputenv("TMPDIR", QFile::encodeName(temporaries.path()));
+        }
         installStealthProxies(failure == "no proxies" ? QStringList() : QStringList{"USA;Nowhere;" + QString(70, 'a') + ".example;8388;p;m"});
         const bool legacy = failure == "no proxies" || failure == "lookup";
         const QList<ShadowSocksConfig> entries =
@@ -860,7 +904,14 @@ private slots:
         Hold hold(0, &parent);
         GateOutcome gate;
         watch(hold, gate);
-        handler->onHold(hold);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (failure == "write") {
+                limit.emplace(16);
+                QVERIFY(limit->isActive());
+            }
+            handler->onHold(hold);
+        }
         if (failure == "listen") {
             QVERIFY(QTest::qWaitFor([&] { return !log.matching(logged).isEmpty(); }, 30000));
             QVERIFY(!gate.settled());
@@ -878,6 +929,8 @@ private slots:
         const QString started = log.matching("Starting ShadowSocks:").value(0);
         if (!started.isEmpty())
             QVERIFY2(!QFile::exists(started.section('"', -2, -2)), qPrintable(started));
+        if (failure == "write")
+            QCOMPARE(QDir(temporaries.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         handler->onOpenVpnTerminated();
     }
 
