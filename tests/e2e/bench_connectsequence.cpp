@@ -10,38 +10,32 @@
 
 #include "support/testsupport.h"
 
-#include "backend/dnsstack.h"
-#include "backend/stoppedvpnprocess.h"
+#include "e2e/benchsupport.h"
+#include "e2e/labbackendservices.h"
+#include "e2e/labprerequisites.h"
+#include "e2e/recordedcalls.h"
+
 #include "backend/vpnbackendimpl.h"
-#include "config/webconfigsource.h"
-#include "engines/openvpn/handlerlist.h"
 #include "fixtures/labconfiguration.h"
 #include "fixtures/labopenvpnserver.h"
 #include "fixtures/labstandins.h"
 #include "fixtures/testbundle.h"
 #include "fixtures/tunnellab.h"
 #include "messaging/recorders.h"
-#include "model/connectvia.h"
 #include "model/openvpnconnectionparameters.h"
 #include "model/openvpnconnectionpreferences.h"
 #include "platform/macos/macosxabstractionimpl.h"
-#include "web/halvorenapiclient.h"
-#include "web/lifecycleclient.h"
-#include "web/whatismyip.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
 const int RUNS = 10;
 
 // The clock of the run being traced, for the log lines.
@@ -52,20 +46,6 @@ void traceMessage(QtMsgType, const QMessageLogContext&, const QString& message)
 {
     if (traceClock && traceClock->isValid())
         std::printf("  %7.3f s | %s\n", double(traceClock->nsecsElapsed()) / 1e9, qPrintable(message.left(200)));
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    if (n == 0)
-        return 0;
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
-
-bool isConnected(const RecordedCall& call)
-{
-    return call.operation == "vpnConnectionState" && QJsonDocument(call.data).toJson().contains("\"CONNECTED\"");
 }
 
 } // namespace
@@ -82,30 +62,22 @@ class BenchConnectSequence : public QObject
         gui.calls.clear();
         QElapsedTimer clock;
         const bool trace = qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE");
-        gui.onCall = [&](const QString& operation) {
-            if (!trace)
-                return;
-            const RecordedCall& call = gui.calls.last();
-            std::printf("  %7.3f s %s %s\n", double(clock.nsecsElapsed()) / 1e9, qPrintable(operation),
-                        qPrintable(call.data.value("progress-message").toString() + " "
-                                   + call.data.value("state").toString()));
-        };
+        if (trace)
+            gui.onCall = BenchSupport::callTracer(gui, clock);
         const QtMessageHandler previous = trace && qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE_LOG")
             ? qInstallMessageHandler(traceMessage)
             : nullptr;
         traceClock = &clock;
         clock.start();
         backend.startVPN(StartVpnMessage(preferences, server.options().username, server.options().password, false));
-        const bool up = QTest::qWaitFor(
-            [&] { return std::any_of(gui.calls.cbegin(), gui.calls.cend(), isConnected); }, 90000);
+        const bool up = QTest::qWaitFor([&] { return RecordedCalls::connected(gui.calls); }, 90000);
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         traceClock = nullptr;
         if (previous)
             qInstallMessageHandler(previous);
         gui.onCall = nullptr;
         backend.stopVPN();
-        if (!QTest::qWaitFor([&] { return !backend.currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); },
-                             30000))
+        if (!LabBackendServices::waitForStopped(backend))
             return -1;
         QTest::qWait(300);
         return up ? seconds : -1;
@@ -140,14 +112,11 @@ class BenchConnectSequence : public QObject
 private slots:
     void initTestCase()
     {
-        const QString why = TunnelLab::unavailableReason();
+        const QString why = LabPrerequisites::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
-        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
-            QSKIP("the set-uid tool could not be placed in a bundle of the program's own");
-        const QString built = TestSupport::bundleDir() + "/Contents/Helpers/";
-        QVERIFY(TestBundle::installHelper(built + "openvpn", "openvpn"));
-        QVERIFY(TestBundle::installHelper(built + "openvpn-engine", "openvpn-engine"));
+        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
     void measure()
@@ -168,37 +137,29 @@ private slots:
         QVERIFY2(scope.isValid(), qPrintable(scope.error()));
 
         MacOSXAbstractionImpl os;
-        DnsStack dnsStack(os);
         QNetworkAccessManager network;
-        LifeCycleClient lifeCycle(&network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt", QString());
-        WebConfigSource webConfig(&network, "Halvoren", SemVer("1.0.0"), NOWHERE + "c.txt");
-        WhatIsMyIp whatIsMyIp(&network, "Halvoren", SemVer("1.0.0"), NOWHERE);
-        HalvorenAPIClient api(NOWHERE, &network, "Halvoren", "1.0.0");
+        LabBackendServices services(os, network);
         RecordingFrontend gui;
-        VpnBackendImpl backend(os, dnsStack, gui, &network, lifeCycle, false, webConfig, whatIsMyIp,
-                               QSharedPointer<HandlerList>(new HandlerList), [] {}, [] {}, api);
+        const std::unique_ptr<VpnBackendImpl> backend = services.makeBackend(gui);
         // After the back end, which installs the shipped configuration.
         QVERIFY(LabConfiguration::install(configuration.path(), udp, tcp));
 
         for (LabOpenVpnServer* server : {udp, tcp}) {
             const bool isUdp = server == udp;
-            const auto preferences = QSharedPointer<OpenVpnConnectionPreferences>::create(
-                LabConfiguration::site().toServerSiteDetails(), isUdp ? *ConnectVia::UDP() : *ConnectVia::TCP(),
-                server->options().cipher, server->options().auth, server->port(), QList<int>{server->port()},
-                ConnectionParameterInterface::SECURETUNNEL_NONE, 0, 0);
+            const auto preferences = LabConfiguration::openVpnPreferences(*server);
             QList<double> app;
             QList<double> bare;
             // Side by side, so both see the same load of the machine.
             for (int run = 0; run < RUNS; ++run) {
-                const double a = appRun(backend, gui, preferences, *server);
+                const double a = appRun(*backend, gui, preferences, *server);
                 QVERIFY2(a > 0, "the application's run did not connect");
                 app << a;
                 const double b = bareRun(lab, *server, configuration.path());
                 QVERIFY2(b > 0, "bare openvpn did not connect");
                 bare << b;
             }
-            const double appMedian = median(app);
-            const double bareMedian = median(bare);
+            const double appMedian = BenchSupport::median(app);
+            const double bareMedian = BenchSupport::median(bare);
             std::printf("openvpn-%s: app %.2f s, bare %.2f s, ratio %.2f\n", isUdp ? "udp" : "tcp", appMedian,
                         bareMedian, appMedian / bareMedian);
             std::fflush(stdout);

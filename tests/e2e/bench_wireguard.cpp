@@ -11,15 +11,16 @@
 
 #include "support/testsupport.h"
 
-#include "backend/dnsstack.h"
-#include "backend/stoppedvpnprocess.h"
+#include "e2e/benchsupport.h"
+#include "e2e/labbackendservices.h"
+#include "e2e/labprerequisites.h"
+#include "e2e/recordedcalls.h"
+
 #include "backend/vpnbackendimpl.h"
 #include "config/halvorenconfig.h"
 #include "config/halvorenserversiteslist.h"
-#include "config/webconfigsource.h"
-#include "engines/openvpn/handlerlist.h"
 #include "engines/wireguard/wireguardsetupresponse.h"
-#include "fixtures/configbuilder.h"
+#include "fixtures/labconfiguration.h"
 #include "fixtures/labstandins.h"
 #include "fixtures/labwireguard.h"
 #include "fixtures/privatewireguardrun.h"
@@ -28,10 +29,7 @@
 #include "messaging/recorders.h"
 #include "model/wireguardconnectionpreferences.h"
 #include "platform/macos/macosxabstractionimpl.h"
-#include "web/halvorenapiclient.h"
-#include "web/lifecycleclient.h"
 #include "web/securenetworkaccessmanager.h"
-#include "web/whatismyip.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,19 +39,16 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
-#include <QSettings>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
 const QString USER = QStringLiteral("p7654321");
 const QString PASSWORD = QStringLiteral("lab password");
 const QString APP_INTERFACE = QStringLiteral("utun705");
@@ -61,20 +56,6 @@ const QString APP_INTERFACE = QStringLiteral("utun705");
 // application's interface while it goes.
 const QString BARE_INTERFACE = QStringLiteral("utun706");
 const int RUNS = 10;
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    if (n == 0)
-        return 0;
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
-
-bool isConnected(const RecordedCall& call)
-{
-    return call.operation == "vpnConnectionState" && QJsonDocument(call.data).toJson().contains("\"CONNECTED\"");
-}
 
 bool tracing()
 {
@@ -129,25 +110,17 @@ class BenchWireGuard : public QObject
         QElapsedTimer clock;
         if (tracing()) {
             g_traceClock = &clock;
-            gui.onCall = [&](const QString& operation) {
-                const RecordedCall& call = gui.calls.last();
-                std::printf("  %7.3f s %s %s\n", double(clock.nsecsElapsed()) / 1e9, qPrintable(operation),
-                            qPrintable(call.data.value("progress-message").toString() + " "
-                                       + call.data.value("state").toString()));
-            };
+            gui.onCall = BenchSupport::callTracer(gui, clock);
         }
         clock.start();
         backend.startVPN(StartVpnMessage(preferences, USER, PASSWORD, false));
-        const bool up = QTest::qWaitFor(
-            [&] { return std::any_of(gui.calls.cbegin(), gui.calls.cend(), isConnected); }, 90000);
+        const bool up = QTest::qWaitFor([&] { return RecordedCalls::connected(gui.calls); }, 90000);
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         g_traceClock = nullptr;
         gui.onCall = nullptr;
         backend.stopVPN();
-        const bool down
-            = QTest::qWaitFor([&] { return !backend.currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); },
-                              30000)
-              && QTest::qWaitFor([&] { return !lab.ipInClient({"link", "show", APP_INTERFACE}); }, 20000);
+        const bool down = LabBackendServices::waitForStopped(backend)
+            && QTest::qWaitFor([&] { return !lab.ipInClient({"link", "show", APP_INTERFACE}); }, 20000);
         return up && down ? seconds : -1;
     }
 
@@ -240,11 +213,9 @@ class BenchWireGuard : public QObject
 private slots:
     void initTestCase()
     {
-        const QString why = TunnelLab::unavailableReason();
+        const QString why = LabPrerequisites::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
-        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
-            QSKIP("the set-uid tool could not be placed in a bundle of the program's own");
         m_wg = QStandardPaths::findExecutable("wg");
         m_wireGuardGo = QStandardPaths::findExecutable("wireguard-go");
         QVERIFY(!m_wg.isEmpty() && !m_wireGuardGo.isEmpty());
@@ -263,40 +234,19 @@ private slots:
         QTemporaryDir configuration;
         QVERIFY(configuration.isValid());
         const QString directory = configuration.path();
-        const auto install = [setupApi, directory] {
-            // One WireGuard site whose server is the lab's, and trust in its
-            // setup API's certificate.
-            const QByteArray json = QStringLiteral(R"({"serverSites": {"DEU": {"Berlin": {"servers": ["%1"],
-                                                   "ports": [%2]}}}})")
-                                        .arg(TunnelLab::SERVER_ADDRESS)
-                                        .arg(LabWireGuardSetupApi::PORT)
-                                        .toUtf8();
-            if (!TestSupport::ConfigBuilder().set("wireguard.json", json).writeDirectory(directory)
-                || !setupApi->trust().write(directory)
-                || !TestSupport::ConfigBuilder::fromDirectory(directory).writeDirectory(directory))
-                return false;
-            QSettings().setValue("config/configDir", directory);
-            return true;
-        };
-        QVERIFY(install());
+        QVERIFY(LabConfiguration::installWireGuard(directory, *setupApi));
         LabStandins standins(lab);
         QVERIFY2(standins.isValid(), qPrintable(standins.error()));
         TunnelLab::ClientScope scope(lab);
         QVERIFY2(scope.isValid(), qPrintable(scope.error()));
 
         MacOSXAbstractionImpl os;
-        DnsStack dnsStack(os);
         SecureNetworkAccessManager network;
-        LifeCycleClient lifeCycle(&network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt", QString());
-        WebConfigSource webConfig(&network, "Halvoren", SemVer("1.0.0"), NOWHERE + "c.txt");
-        WhatIsMyIp whatIsMyIp(&network, "Halvoren", SemVer("1.0.0"), NOWHERE);
-        HalvorenAPIClient api(NOWHERE, &network, "Halvoren", "1.0.0");
+        LabBackendServices services(os, network);
         RecordingFrontend gui;
-        auto backend = std::make_unique<VpnBackendImpl>(os, dnsStack, gui, &network, lifeCycle, false, webConfig,
-                                                        whatIsMyIp, QSharedPointer<HandlerList>(new HandlerList),
-                                                        [] {}, [] {}, api);
+        auto backend = services.makeBackend(gui);
         // After the back end, which installs the shipped configuration.
-        QVERIFY(install());
+        QVERIFY(LabConfiguration::installWireGuard(directory, *setupApi));
         HalvorenServerSite site = HalvorenConfig::getServerSitesList().getServerSiteById("DEU-Berlin");
         QCOMPARE(site.getId(), QString("DEU-Berlin"));
         const auto preferences = QSharedPointer<WireGuardConnectionPreferences>::create(
@@ -318,8 +268,8 @@ private slots:
         }
         if (tracing())
             qInstallMessageHandler(g_previousHandler);
-        const double appMedian = median(app);
-        const double bareMedian = median(bare);
+        const double appMedian = BenchSupport::median(app);
+        const double bareMedian = BenchSupport::median(bare);
         std::printf("wireguard: app %.2f s, bare %.2f s, ratio %.2f\n", appMedian, bareMedian, appMedian / bareMedian);
         std::fflush(stdout);
 

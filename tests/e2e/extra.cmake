@@ -1,3 +1,20 @@
+# What the end-to-end tests and the benchmarks share: what a lab run needs,
+# the OpenVPN lab's rig, the back end's services, reading the calls a front
+# end was told, and the benchmarks' figure.
+add_library(halvoren_e2esupport STATIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/e2e/benchsupport.cpp ${CMAKE_CURRENT_SOURCE_DIR}/e2e/benchsupport.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/e2e/labbackendservices.cpp ${CMAKE_CURRENT_SOURCE_DIR}/e2e/labbackendservices.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/e2e/labprerequisites.cpp ${CMAKE_CURRENT_SOURCE_DIR}/e2e/labprerequisites.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/e2e/openvpnlabrig.cpp ${CMAKE_CURRENT_SOURCE_DIR}/e2e/openvpnlabrig.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/e2e/recordedcalls.cpp ${CMAKE_CURRENT_SOURCE_DIR}/e2e/recordedcalls.h)
+target_link_libraries(halvoren_e2esupport PUBLIC halvoren_testsupport)
+halvoren_warnings(halvoren_e2esupport)
+file(GLOB e2e_test_files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/e2e/tst_*.cpp")
+foreach(file IN LISTS e2e_test_files)
+    get_filename_component(base "${file}" NAME_WE)
+    target_link_libraries(e2e_${base} PRIVATE halvoren_e2esupport)
+endforeach()
+
 # End-to-end tests run the built tool and engines from a bundle of their own.
 foreach(test IN ITEMS dnshandlers openvpntunnel tunnellab tunnelhandlers)
     if(TARGET e2e_tst_${test})
@@ -48,7 +65,7 @@ endif()
 
 # The connect sequence's benchmark: built and run by `make bench` only.
 add_executable(bench_connectsequence EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/e2e/bench_connectsequence.cpp)
-target_link_libraries(bench_connectsequence PRIVATE halvoren_testsupport)
+target_link_libraries(bench_connectsequence PRIVATE halvoren_e2esupport)
 halvoren_warnings(bench_connectsequence)
 add_dependencies(bench_connectsequence Kalvix openvpn_adapter halvoren_engines)
 add_custom_target(bench
@@ -73,7 +90,7 @@ endif()
 
 # The WireGuard benchmark: built and run by `make bench` only.
 add_executable(bench_wireguard EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/e2e/bench_wireguard.cpp)
-target_link_libraries(bench_wireguard PRIVATE halvoren_testsupport)
+target_link_libraries(bench_wireguard PRIVATE halvoren_e2esupport)
 halvoren_warnings(bench_wireguard)
 add_dependencies(bench_wireguard Kalvix halvoren_engines
     standin_route standin_ifconfig standin_pfctl standin_killall standin_rm)

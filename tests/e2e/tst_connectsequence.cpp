@@ -8,31 +8,25 @@
 
 #include "support/testsupport.h"
 
+#include "e2e/labbackendservices.h"
+#include "e2e/labprerequisites.h"
+#include "e2e/openvpnlabrig.h"
+#include "e2e/recordedcalls.h"
+
 #include "app/cleanuprunnable.h"
-#include "backend/dnsstack.h"
 #include "buildconfig.h"
 #include "backend/startedvpnprocess.h"
-#include "backend/stoppedvpnprocess.h"
 #include "backend/vpnbackendimpl.h"
 #include "config/backendsettings.h"
-#include "config/webconfigsource.h"
-#include "engines/openvpn/handlerlist.h"
 #include "fixtures/labconfiguration.h"
-#include "fixtures/labopenvpnserver.h"
-#include "fixtures/labstandins.h"
 #include "fixtures/testbundle.h"
 #include "fixtures/labsnapshot.h"
-#include "fixtures/tunnellab.h"
 #include "messaging/backendmessagefactory.h"
 #include "messaging/frontendmessagefactory.h"
 #include "messaging/recorders.h"
-#include "model/connectvia.h"
 #include "model/openvpnconnectionpreferences.h"
 #include "model/serversitedetailslistsholder.h"
 #include "platform/macos/macosxabstractionimpl.h"
-#include "web/halvorenapiclient.h"
-#include "web/lifecycleclient.h"
-#include "web/whatismyip.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,22 +44,8 @@
 #include <sched.h>
 #include <unistd.h>
 
-namespace {
-
-const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
-
 using Snapshot = LabSnapshot;
-
-QJsonObject lastOf(const QList<RecordedCall>& calls, const QString& operation)
-{
-    for (qsizetype i = calls.size() - 1; i >= 0; --i) {
-        if (calls.at(i).operation == operation)
-            return calls.at(i).data;
-    }
-    return {};
-}
-
-} // namespace
+using namespace RecordedCalls;
 
 class TestConnectSequence : public QObject
 {
@@ -73,24 +53,14 @@ class TestConnectSequence : public QObject
 
     // The lab, its server, and the back end with the services the
     // application builds once, in the lab's client namespace.
-    struct Rig
+    struct Rig : OpenVpnLabRig
     {
-        TunnelLab lab;
-        LabOpenVpnServer* server = nullptr;
-        QTemporaryDir configuration;
-        std::unique_ptr<LabStandins> standins;
-        std::unique_ptr<TunnelLab::ClientScope> scope;
         std::unique_ptr<MacOSXAbstractionImpl> os;
-        std::unique_ptr<DnsStack> dnsStack;
         QNetworkAccessManager network;
-        std::unique_ptr<LifeCycleClient> lifeCycle;
-        std::unique_ptr<WebConfigSource> webConfig;
-        std::unique_ptr<WhatIsMyIp> whatIsMyIp;
-        std::unique_ptr<HalvorenAPIClient> api;
+        std::unique_ptr<LabBackendServices> services;
         FrontendMessageFactory frontendFactory;
         BackendMessageFactory backendFactory;
         std::unique_ptr<VpnBackendImpl> backend;
-        QSharedPointer<OpenVpnConnectionPreferences> preferences;
     };
     std::unique_ptr<Rig> m_rig;
 
@@ -98,94 +68,21 @@ class TestConnectSequence : public QObject
     {
         m_rig = std::make_unique<Rig>();
         Rig& r = *m_rig;
-        QVERIFY2(r.lab.isValid(), qPrintable(r.lab.error()));
-        LabOpenVpnServer::Options options;
-        options.protocol = protocol;
-        r.server = r.lab.add<LabOpenVpnServer>(options);
-        QVERIFY2(r.server, qPrintable(r.lab.error()));
-        QVERIFY(r.configuration.isValid());
-        installLabConfiguration();
-        r.standins = std::make_unique<LabStandins>(r.lab);
-        QVERIFY2(r.standins->isValid(), qPrintable(r.standins->error()));
-        r.scope = std::make_unique<TunnelLab::ClientScope>(r.lab);
-        QVERIFY2(r.scope->isValid(), qPrintable(r.scope->error()));
+        r.setUp(protocol);
+        if (QTest::currentTestFailed())
+            return;
         r.os = std::make_unique<MacOSXAbstractionImpl>();
-        r.dnsStack = std::make_unique<DnsStack>(*r.os);
-        r.lifeCycle = std::make_unique<LifeCycleClient>(&r.network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt",
-                                                        QString());
-        r.webConfig = std::make_unique<WebConfigSource>(&r.network, "Halvoren", SemVer("1.0.0"), NOWHERE + "c.txt");
-        r.whatIsMyIp = std::make_unique<WhatIsMyIp>(&r.network, "Halvoren", SemVer("1.0.0"), NOWHERE);
-        r.api = std::make_unique<HalvorenAPIClient>(NOWHERE, &r.network, "Halvoren", "1.0.0");
-    }
-
-    // The back end installs the shipped configuration when it starts: the
-    // lab's goes in after it.
-    void installLabConfiguration()
-    {
-        Rig& r = *m_rig;
-        const bool udp = r.server->options().protocol == LabOpenVpnServer::UDP;
-        QVERIFY(LabConfiguration::install(r.configuration.path(), udp ? r.server : nullptr, udp ? nullptr : r.server));
-        const LabOpenVpnServer::Options& options = r.server->options();
-        r.preferences = QSharedPointer<OpenVpnConnectionPreferences>::create(
-            LabConfiguration::site().toServerSiteDetails(), udp ? *ConnectVia::UDP() : *ConnectVia::TCP(),
-            options.cipher, options.auth, r.server->port(), QList<int>{r.server->port()},
-            ConnectionParameterInterface::SECURETUNNEL_NONE, 0, 0);
+        r.services = std::make_unique<LabBackendServices>(*r.os, r.network);
     }
 
     void startBackend(VpnFrontend& frontend)
     {
         Rig& r = *m_rig;
-        r.backend = std::make_unique<VpnBackendImpl>(*r.os, *r.dnsStack, frontend, &r.network, *r.lifeCycle, false,
-                                                     *r.webConfig, *r.whatIsMyIp,
-                                                     QSharedPointer<HandlerList>(new HandlerList), [] {}, [] {},
-                                                     *r.api);
-        installLabConfiguration();
+        r.backend = r.services->makeBackend(frontend);
+        r.installConfiguration();
     }
 
     Snapshot snapshot() { return LabSnapshot::take(m_rig->lab); }
-
-    static QStringList progressOf(const QList<RecordedCall>& calls)
-    {
-        QStringList list;
-        for (const RecordedCall& call : calls) {
-            if (call.operation == "vpnStartupProgress")
-                list << call.data.value("progress-message").toString() + " " + call.data.value("state").toString();
-        }
-        return list;
-    }
-
-    // What every run must show, whichever transport carried it.
-    void checkConnected(const QList<RecordedCall>& calls)
-    {
-        Rig& r = *m_rig;
-        // The sequence's own steps; the kill switch's steps come in between
-        // by the settings, and a wait repeats its progressing state.
-        QStringList steps;
-        for (const QString& step : progressOf(calls)) {
-            if (!step.contains("PROGRESSING") && !step.contains("SEAMLESS_RECONNECT")
-                && !step.contains("IPV6_PROTECTION"))
-                steps << step;
-        }
-        QCOMPARE(steps, QStringList({"INIT_CONNECTION PROGRESS_STATE_INIT", "PRELIMINARY_CHECKS PROGRESS_STATE_ONGOING",
-                                     "PRELIMINARY_CHECKS PROGRESS_STATE_SUCCESS",
-                                     "CHECKING_DEFAULT_ROUTE PROGRESS_STATE_ONGOING",
-                                     "CHECKING_DEFAULT_ROUTE PROGRESS_STATE_SUCCESS",
-                                     "LOOKUP_HOSTNAME_BEFORE_CONNECTING PROGRESS_STATE_ONGOING_SKIPPABLE",
-                                     "LOOKUP_HOSTNAME_BEFORE_CONNECTING PROGRESS_STATE_SUCCESS",
-                                     "PREPARE_OPENVPN_ENVIRONMENT PROGRESS_STATE_ONGOING",
-                                     "PREPARE_OPENVPN_ENVIRONMENT PROGRESS_STATE_SUCCESS",
-                                     "OPENVPN_STARTING PROGRESS_STATE_ONGOING",
-                                     "OPENVPN_STARTING PROGRESS_STATE_SUCCESS"}));
-        const QJsonObject result = lastOf(calls, "vpnStartupResult");
-        QCOMPARE(result.value("result-type").toString(), QString("RESULT_TYPE_RUNNING"));
-        QCOMPARE(result.value("message").toString(), QString("VPN started"));
-        const QJsonObject state = lastOf(calls, "vpnConnectionState");
-        const QString json = QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
-        QVERIFY2(json.contains("\"CONNECTED\""), qPrintable(json));
-        QVERIFY2(json.contains(TunnelLab::SERVER_ADDRESS), qPrintable(json));
-        QVERIFY2(json.contains(r.server->tunnelAddress().chopped(1)), qPrintable(json));
-        QVERIFY(r.lab.pingFromClient(r.server->tunnelAddress()));
-    }
 
     // Whether an openvpn of the test's bundle (the adapter or the engine)
     // still runs; the lab's server and other tests' are not ours, and a
@@ -200,12 +97,6 @@ class TestConnectSequence : public QObject
         });
     }
 
-    static bool connected(const QList<RecordedCall>& calls)
-    {
-        const QJsonObject state = lastOf(calls, "vpnConnectionState");
-        return QJsonDocument(state).toJson().contains("\"CONNECTED\"");
-    }
-
 private slots:
     void initTestCase()
     {
@@ -217,14 +108,11 @@ private slots:
             if (equals > 0)
                 qputenv(assignment.left(equals).constData(), assignment.mid(equals + 1));
         }
-        const QString why = TunnelLab::unavailableReason();
+        const QString why = LabPrerequisites::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
-        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
-            QSKIP("the set-uid tool could not be placed in a bundle of the test's own");
-        const QString built = TestSupport::bundleDir() + "/Contents/Helpers/";
-        QVERIFY(TestBundle::installHelper(built + "openvpn", "openvpn"));
-        QVERIFY(TestBundle::installHelper(built + "openvpn-engine", "openvpn-engine"));
+        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
     void cleanup()
@@ -253,32 +141,29 @@ private slots:
         const Snapshot before = snapshot();
         gui.calls.clear();
 
-        const LabOpenVpnServer::Options& options = r.server->options();
-        r.backend->startVPN(StartVpnMessage(r.preferences, options.username, options.password, false));
+        r.backend->startVPN(r.startRequest());
         QVERIFY(r.backend->currentVpnProcess().dynamicCast<StartedVpnProcess>());
         QVERIFY2(QTest::qWaitFor([&] { return connected(gui.calls); }, 90000), qPrintable(gui.operations().join(',')));
-        checkConnected(gui.calls);
+        checkOpenVpnConnected(gui.calls, r.lab, *r.server);
+        if (QTest::currentTestFailed())
+            return;
         // A second start while the tunnel runs changes nothing.
         const int seen = gui.calls.size();
-        r.backend->startVPN(StartVpnMessage(r.preferences, options.username, options.password, false));
+        r.backend->startVPN(r.startRequest());
         QVERIFY(r.backend->currentVpnProcess().dynamicCast<StartedVpnProcess>());
         const QList<RecordedCall> later = gui.calls.mid(seen);
         QVERIFY(std::all_of(later.cbegin(), later.cend(),
                             [](const RecordedCall& c) { return c.operation == "vpnConnectionState"; }));
 
         r.backend->stopVPN();
-        QVERIFY(QTest::qWaitFor([&] { return !r.backend->currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); }, 30000));
+        QVERIFY(LabBackendServices::waitForStopped(*r.backend));
         QVERIFY(gui.operations().contains("vpnDisconnectedState"));
         // Whatever the tunnel's end still runs on the event loop.
         QTest::qWait(500);
         const Snapshot after = snapshot();
-        const QString both = "before:\n" + describe(before) + "\nafter:\n" + describe(after);
-        QVERIFY2(after.routes4 == before.routes4 && after.routes6 == before.routes6 && after.links == before.links,
-                 qPrintable(both));
-        const LabMeaning was = meaningOf(before);
-        const LabMeaning is = meaningOf(after);
-        QVERIFY2(is.dns == was.dns && is.pfEnabled == was.pfEnabled && is.pfRules == was.pfRules, qPrintable(both));
-        QCOMPARE(is.routes, was.routes);
+        const QString changed = differences(before, after);
+        QVERIFY2(changed.isEmpty(), qPrintable(changed));
+        QCOMPARE(meaningOf(after).routes, meaningOf(before).routes);
     }
 
     // The application killed with SIGKILL while connected (kill switch and
@@ -302,12 +187,8 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const LabOpenVpnServer::Options& options = r.server->options();
         const QString requestFile = dir.filePath("start.json");
-        QVERIFY(TestSupport::writeFile(
-            requestFile,
-            QJsonDocument(StartVpnMessage(r.preferences, options.username, options.password, false).toJsonMessage())
-                .toJson()));
+        QVERIFY(r.writeStartRequest(requestFile));
         QByteArray environment;
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
             environment += QByteArray(name) + '=' + qgetenv(name) + '\n';
@@ -366,7 +247,7 @@ private slots:
         // The LAN blocker left pf on: a new connection with the firewall
         // option is refused by the preliminary checks, and changes nothing.
         gui.calls.clear();
-        r.backend->startVPN(StartVpnMessage(r.preferences, options.username, options.password, false));
+        r.backend->startVPN(r.startRequest());
         const QJsonObject refused = lastOf(gui.calls, "vpnStartupResult");
         QCOMPARE(refused.value("result-type").toString(), QString("RESULT_TYPE_TRY_AGAIN"));
         QCOMPARE(refused.value("error-mac-firewall-already-active").toBool(), true);
@@ -403,12 +284,8 @@ private slots:
         ::close(netns);
 
         MacOSXAbstractionImpl os;
-        DnsStack dnsStack(os);
         QNetworkAccessManager network;
-        LifeCycleClient lifeCycle(&network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt", QString());
-        WebConfigSource webConfig(&network, "Halvoren", SemVer("1.0.0"), NOWHERE + "c.txt");
-        WhatIsMyIp whatIsMyIp(&network, "Halvoren", SemVer("1.0.0"), NOWHERE);
-        HalvorenAPIClient api(NOWHERE, &network, "Halvoren", "1.0.0");
+        LabBackendServices services(os, network);
         RecordingFrontend gui;
         gui.onCall = [&gui](const QString&) {
             if (connected(gui.calls)) {
@@ -416,8 +293,7 @@ private slots:
                 std::fflush(stdout);
             }
         };
-        VpnBackendImpl backend(os, dnsStack, gui, &network, lifeCycle, false, webConfig, whatIsMyIp,
-                               QSharedPointer<HandlerList>(new HandlerList), [] {}, [] {}, api);
+        const std::unique_ptr<VpnBackendImpl> backend = services.makeBackend(gui);
         // The back end installed the shipped configuration: the lab's,
         // written by the parent, goes back in its place.
         const QString labConfiguration = qEnvironmentVariable("HALVOREN_CRASH_CHILD_CONFIG");
@@ -434,7 +310,7 @@ private slots:
         BackendMessageFactory backendFactory;
         const StartVpnMessage request
             = StartVpnMessage::fromJsonMessage(backendFactory, QJsonDocument::fromJson(file.readAll()).object());
-        backend.startVPN(request);
+        backend->startVPN(request);
         QTest::qWait(600000);
     }
 };

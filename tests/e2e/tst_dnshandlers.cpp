@@ -8,6 +8,8 @@
 
 #include "support/testsupport.h"
 
+#include "e2e/labprerequisites.h"
+
 #include "backend/dnsjsonrefreshscheduler.h"
 #include "backend/dnsstack.h"
 #include "backend/dnsstages.h"
@@ -236,15 +238,6 @@ private:
     const StandinStateOfNamespace& m_state;
 };
 
-int indexOf(const QStringList& journal, const QString& prefix)
-{
-    for (int i = 0; i < journal.size(); ++i) {
-        if (journal.at(i).startsWith(prefix))
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 class TestDnsHandlers : public QObject
@@ -411,16 +404,13 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString why = TunnelLab::unavailableReason();
+        const QString why = LabPrerequisites::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
         if (!DnsServerFixture::unavailableReason().isEmpty())
             QSKIP(qPrintable(DnsServerFixture::unavailableReason()));
-        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
-            QSKIP("the set-uid tool could not be placed in a bundle of the test's own");
-        const QString built = TestSupport::bundleDir() + "/Contents/Helpers/";
-        QVERIFY(TestBundle::installHelper(built + "openvpn", "openvpn"));
-        QVERIFY(TestBundle::installHelper(built + "openvpn-engine", "openvpn-engine"));
+        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
     void cleanup()
@@ -549,7 +539,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return !cached(labServerName()).isEmpty(); }, RUN_TIMEOUT_MS));
         QTRY_COMPARE_WITH_TIMEOUT(labQueries().size(), 2, RUN_TIMEOUT_MS);
         QCOMPARE(t.recorder->entries("state RECONNECTING").size(), 1);
-        QCOMPARE(indexOf(journal(), "terminated"), -1);
+        QCOMPARE(journalIndexOf(journal(), "terminated"), -1);
     }
 
     // A tunnel program that never starts: its before-connect stage goes

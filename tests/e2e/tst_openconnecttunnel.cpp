@@ -10,7 +10,8 @@
 
 #include "support/testsupport.h"
 
-#include "backend/defaultroutemonitor.h"
+#include "e2e/labprerequisites.h"
+
 #include "engines/openconnect/openconnectcommand.h"
 #include "engines/openconnect/openconnectmanagementsocket.h"
 #include "engines/openvpn/handlerlist.h"
@@ -18,6 +19,7 @@
 #include "fixtures/labconfiguration.h"
 #include "fixtures/labocserver.h"
 #include "fixtures/logcapture.h"
+#include "fixtures/manualroutetimer.h"
 #include "fixtures/recordinghandler.h"
 #include "fixtures/testbundle.h"
 #include "fixtures/tunnellab.h"
@@ -36,29 +38,7 @@
 
 namespace {
 
-class ManualTimer : public DefaultRouteMonitorTimer
-{
-public:
-    explicit ManualTimer(QObject* parent)
-        : DefaultRouteMonitorTimer(parent)
-    {
-    }
-    void start(int intervalMs) override
-    {
-        m_active = true;
-        m_interval = intervalMs;
-    }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    int interval() const override { return m_interval; }
-    void fire() { emit timeout(); }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
-
-QPointer<ManualTimer> routeTimer;
+QPointer<ManualRouteTimer> routeTimer;
 
 class TestSocket : public OpenConnectManagementSocket
 {
@@ -67,15 +47,6 @@ public:
     QTimer& status() { return statusTimer(); }
     QTimer& connectedState() { return connectedStateTimer(); }
 };
-
-int indexOf(const QStringList& journal, const QString& prefix)
-{
-    for (int i = 0; i < journal.size(); ++i) {
-        if (journal.at(i).startsWith(prefix))
-            return i;
-    }
-    return -1;
-}
 
 QString bundleScript()
 {
@@ -150,12 +121,7 @@ private:
     }
 
     // Gives up early when the run ends without it.
-    bool waitFor(const QString& prefix, int timeoutMs = 60000)
-    {
-        const QStringList& events = m_tunnel->recorder->journal;
-        (void)QTest::qWaitFor([&] { return indexOf(events, prefix) >= 0 || events.contains("terminated"); }, timeoutMs);
-        return indexOf(events, prefix) >= 0;
-    }
+    bool waitFor(const QString& prefix, int timeoutMs = 60000) { return m_tunnel->recorder->waitFor(prefix, timeoutMs); }
 
     QStringList& journal() { return m_tunnel->recorder->journal; }
 
@@ -166,7 +132,7 @@ private:
         Tunnel& t = *m_tunnel;
         if (!QTest::qWaitFor([&] { return t.socket->connectedState().isActive() || journal().contains("terminated"); },
                              60000)
-            || t.socket->connectedState().interval() != 10000 || indexOf(journal(), "state CONNECTED") >= 0) {
+            || t.socket->connectedState().interval() != 10000 || journalIndexOf(journal(), "state CONNECTED") >= 0) {
             qWarning().noquote() << journal().join('\n');
             return false;
         }
@@ -188,14 +154,13 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString why = TunnelLab::unavailableReason();
+        const QString why = LabPrerequisites::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
-        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
-            QSKIP("the set-uid tool could not be placed in a bundle of the test's own");
-        QVERIFY(TestBundle::installHelper(TestSupport::bundleDir() + "/Contents/Helpers/openconnect", "openconnect"));
+        const QString missing = LabPrerequisites::installHelpers({"openconnect"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         DefaultRouteMonitorTimer::setFactory([](QObject* parent) {
-            routeTimer = new ManualTimer(parent);
+            routeTimer = new ManualRouteTimer(parent);
             return routeTimer.data();
         });
         // openconnect is started with the script's path; should anything run
@@ -262,20 +227,20 @@ private slots:
                                                 "prepare", "started", "connected",
                                                 "state CONNECTING[cause=,localIp=,remoteIp=]"}));
         QCOMPARE(t.recorder->entries("password"), QStringList{"password 0"});
-        const int assignIp = indexOf(events, "state ASSIGN_IP");
+        const int assignIp = journalIndexOf(events, "state ASSIGN_IP");
         const int up = events.indexOf("up");
-        const int connected = indexOf(events, "state CONNECTED");
-        QVERIFY(indexOf(events, "password") < assignIp && assignIp < up && up < connected);
+        const int connected = journalIndexOf(events, "state CONNECTED");
+        QVERIFY(journalIndexOf(events, "password") < assignIp && assignIp < up && up < connected);
         QCOMPARE(events.mid(assignIp - 4, 6),
                  QStringList({"state CONNECTING[cause=,localIp=,remoteIp=]", "state WAIT[cause=,localIp=,remoteIp=]",
                               "state AUTH[cause=,localIp=,remoteIp=]", "state GET_CONFIG[cause=,localIp=,remoteIp=]",
                               "state ASSIGN_IP[cause=n/a,localIp=,remoteIp=]", "state ADD_ROUTES[cause=,localIp=,remoteIp=]"}));
         QVERIFY(events.contains("tls TLSv1.2 ECDHE-AES-256-GCM"));
         if (dtls)
-            QVERIFY2(QTest::qWaitFor([&] { return indexOf(journal(), "dtls DTLSv1.2 AES-") >= 0; }, 15000),
+            QVERIFY2(QTest::qWaitFor([&] { return journalIndexOf(journal(), "dtls DTLSv1.2 AES-") >= 0; }, 15000),
                      qPrintable(journal().join('\n')));
         else
-            QCOMPARE(indexOf(journal(), "dtls"), -1);
+            QCOMPARE(journalIndexOf(journal(), "dtls"), -1);
 
         // The script's environment, then the DNS servers, each with onUp.
         QCOMPARE(t.recorder->upOptions.size(), 2);
@@ -331,7 +296,7 @@ private slots:
         QVERIFY(t.lab.pingFromClient(t.server->tunnelAddress()));
 
         const int before = int(journal().size());
-        const QString connected = journal().at(indexOf(journal(), "state CONNECTED"));
+        const QString connected = journal().at(journalIndexOf(journal(), "state CONNECTED"));
         QVERIFY(t.server->dropSessions() >= 1);
         QVERIFY2(waitFor("state RECONNECTING"), qPrintable(journal().join('\n')));
         // The same address: CONNECTED again, as soon as it is due.
@@ -367,7 +332,7 @@ private slots:
         QVERIFY(waitFor("terminated"));
         QCOMPARE(t.recorder->entries("password"), QStringList{"password 0"});
         QCOMPARE(errors().value(0), QString("Login Failed. Please try to connect again."));
-        QCOMPARE(indexOf(journal(), "state ASSIGN_IP"), -1);
+        QCOMPARE(journalIndexOf(journal(), "state ASSIGN_IP"), -1);
         QVERIFY(!journal().contains("up"));
         QCOMPARE(t.lab.clientRoutes(), t.routesBefore);
     }

@@ -6,7 +6,8 @@
 
 #include "support/testsupport.h"
 
-#include "backend/defaultroutemonitor.h"
+#include "e2e/labprerequisites.h"
+
 #include "config/backendopenvpnconfigcipher.h"
 #include "engines/openvpn/handlerlist.h"
 #include "engines/openvpn/managementsocket.h"
@@ -16,6 +17,7 @@
 #include "fixtures/labconfiguration.h"
 #include "fixtures/labopenvpnserver.h"
 #include "fixtures/logcapture.h"
+#include "fixtures/manualroutetimer.h"
 #include "fixtures/recordinghandler.h"
 #include "fixtures/testbundle.h"
 #include "fixtures/tunnellab.h"
@@ -31,38 +33,7 @@
 
 namespace {
 
-class ManualTimer : public DefaultRouteMonitorTimer
-{
-public:
-    explicit ManualTimer(QObject* parent)
-        : DefaultRouteMonitorTimer(parent)
-    {
-    }
-    void start(int intervalMs) override
-    {
-        m_active = true;
-        m_interval = intervalMs;
-    }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    int interval() const override { return m_interval; }
-    void fire() { emit timeout(); }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
-
-QPointer<ManualTimer> routeTimer;
-
-int indexOf(const QStringList& journal, const QString& prefix)
-{
-    for (int i = 0; i < journal.size(); ++i) {
-        if (journal.at(i).startsWith(prefix))
-            return i;
-    }
-    return -1;
-}
+QPointer<ManualRouteTimer> routeTimer;
 
 } // namespace
 
@@ -128,29 +99,21 @@ private:
     }
 
     // Gives up early when the run ends without it.
-    bool waitFor(const QString& prefix, int timeoutMs = 60000)
-    {
-        const QStringList& events = m_tunnel->recorder->journal;
-        (void)QTest::qWaitFor([&] { return indexOf(events, prefix) >= 0 || events.contains("terminated"); }, timeoutMs);
-        return indexOf(events, prefix) >= 0;
-    }
+    bool waitFor(const QString& prefix, int timeoutMs = 60000) { return m_tunnel->recorder->waitFor(prefix, timeoutMs); }
 
     QStringList& journal() { return m_tunnel->recorder->journal; }
 
 private slots:
     void initTestCase()
     {
-        const QString why = TunnelLab::unavailableReason();
+        const QString why = LabPrerequisites::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
-        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
-            QSKIP("the set-uid tool could not be placed in a bundle of the test's own");
         // The bundle's openvpn: our adapter in front of the engine.
-        const QString built = TestSupport::bundleDir() + "/Contents/Helpers/";
-        QVERIFY(TestBundle::installHelper(built + "openvpn", "openvpn"));
-        QVERIFY(TestBundle::installHelper(built + "openvpn-engine", "openvpn-engine"));
+        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         DefaultRouteMonitorTimer::setFactory([](QObject* parent) {
-            routeTimer = new ManualTimer(parent);
+            routeTimer = new ManualRouteTimer(parent);
             return routeTimer.data();
         });
     }
@@ -207,10 +170,10 @@ private slots:
 
         const QStringList events = journal();
         QCOMPARE(events.mid(0, 4), QStringList({"prepare", "started", "connected", "hold first"}));
-        const int password = indexOf(events, "password 0");
-        const int remote = indexOf(events, "remote ");
-        const int assignIp = indexOf(events, "state ASSIGN_IP");
-        const int connected = indexOf(events, "state CONNECTED");
+        const int password = journalIndexOf(events, "password 0");
+        const int remote = journalIndexOf(events, "remote ");
+        const int assignIp = journalIndexOf(events, "state ASSIGN_IP");
+        const int connected = journalIndexOf(events, "state CONNECTED");
         QVERIFY(password > 3 && remote > password && assignIp > remote && connected > assignIp);
         QCOMPARE(events.at(remote), QString("remote %1 %2 %3")
                                         .arg(TunnelLab::SERVER_ADDRESS)
@@ -220,8 +183,8 @@ private slots:
         QVERIFY2(localIp.startsWith(t.server->tunnelAddress().chopped(1)), qPrintable(localIp));
         QCOMPARE(events.at(connected),
                  QString("state CONNECTED[cause=SUCCESS,localIp=%1,remoteIp=%2]").arg(localIp, TunnelLab::SERVER_ADDRESS));
-        QVERIFY(indexOf(events, "tls TLSv1.3 TLS_") > 0);
-        QVERIFY(indexOf(events, "up") > 0);
+        QVERIFY(journalIndexOf(events, "tls TLSv1.3 TLS_") > 0);
+        QVERIFY(journalIndexOf(events, "up") > 0);
         const PushedOptions& up = t.recorder->upOptions.at(0);
         QCOMPARE(up.getDnsServers(), QList<QString>{t.server->tunnelAddress()});
         QCOMPARE(up.getRouteVPNGateway(), QHostAddress(t.server->tunnelAddress()));
@@ -233,7 +196,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(t.recorder->count("terminated"), 1);
         QCOMPARE(journal().last(), QString("terminated"));
-        QVERIFY(indexOf(journal(), "disconnected") < indexOf(journal(), "terminated"));
+        QVERIFY(journalIndexOf(journal(), "disconnected") < journalIndexOf(journal(), "terminated"));
         QCOMPARE(t.socket->managementPort(), quint16(0));
     }
 

@@ -8,16 +8,16 @@
 
 #include "support/testsupport.h"
 
-#include "backend/dnsstack.h"
+#include "e2e/labbackendservices.h"
+#include "e2e/labprerequisites.h"
+#include "e2e/recordedcalls.h"
+
 #include "backend/startedvpnprocess.h"
-#include "backend/stoppedvpnprocess.h"
 #include "backend/vpnbackendimpl.h"
 #include "buildconfig.h"
 #include "config/backendsettings.h"
 #include "config/halvorenconfig.h"
 #include "config/halvorenserversiteslist.h"
-#include "config/webconfigsource.h"
-#include "engines/openvpn/handlerlist.h"
 #include "fixtures/configbuilder.h"
 #include "fixtures/labstandins.h"
 #include "fixtures/labwireguard.h"
@@ -26,14 +26,12 @@
 #include "fixtures/testbundle.h"
 #include "fixtures/labsnapshot.h"
 #include "fixtures/tunnellab.h"
+#include "fixtures/widgetfield.h"
 #include "frontend/controllers/personalremotevpnsettingscontroller.h"
 #include "messaging/recorders.h"
 #include "model/wireguardconnectionpreferences.h"
 #include "platform/macos/macosxabstractionimpl.h"
-#include "web/halvorenapiclient.h"
-#include "web/lifecycleclient.h"
 #include "web/securenetworkaccessmanager.h"
-#include "web/whatismyip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,55 +52,18 @@
 
 namespace {
 
-const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
 const QString WG_INTERFACE = QStringLiteral("utun705");
 
-template <typename T>
-T* field(QWidget* dialog, const char* name)
-{
-    T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-    if (!found) {
-        qFatal("no field %s", name);
-    }
-    return found;
-}
-
-QString lastState(const QList<RecordedCall>& calls)
-{
-    for (qsizetype i = calls.size() - 1; i >= 0; --i) {
-        if (calls.at(i).operation == "vpnConnectionState")
-            return QString::fromUtf8(QJsonDocument(calls.at(i).data).toJson(QJsonDocument::Compact));
-    }
-    return {};
-}
+using namespace RecordedCalls;
+using TestSupport::field;
 
 // What a connection may change in the client namespace and must put back:
 // its routes and links, and what the stand-ins keep for it (DNS of every
 // service, pf, the routes they set), read for what it means, since the
 // stand-ins make their files on first use.
-struct Snapshot
+bool putBack(const LabSnapshot& before, const LabSnapshot& after)
 {
-    QStringList routes4;
-    QStringList links;
-    QStringList dns;
-    bool pfEnabled = false;
-    QByteArray pfRules;
-    QByteArray standinRoutes;
-    bool operator==(const Snapshot&) const = default;
-};
-
-QString describe(const Snapshot& s)
-{
-    return "routes:\n  " + s.routes4.join("\n  ") + "\nlinks: " + s.links.join(", ") + "\ndns: " + s.dns.join("; ")
-        + "\npf: " + QString::number(s.pfEnabled) + " " + QString::fromUtf8(s.pfRules).simplified().left(300)
-        + "\nstand-in routes: " + QString::fromUtf8(s.standinRoutes).simplified();
-}
-
-Snapshot snapshotOf(TunnelLab& lab)
-{
-    const LabSnapshot taken = LabSnapshot::take(lab);
-    const LabMeaning meaning = meaningOf(taken);
-    return {taken.routes4, taken.links, meaning.dns, meaning.pfEnabled, meaning.pfRules, meaning.routes};
+    return after.routes4 == before.routes4 && after.links == before.links && meaningOf(after) == meaningOf(before);
 }
 
 } // namespace
@@ -114,11 +75,9 @@ class TestPersonalWireGuard : public QObject
 private slots:
     void initTestCase()
     {
-        const QString why = TunnelLab::unavailableReason();
+        const QString why = LabPrerequisites::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
-        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
-            QSKIP("the set-uid tool could not be placed in a bundle of the test's own");
     }
 
     void cleanup() { TestSupport::clearSettings(); }
@@ -195,16 +154,10 @@ private slots:
         TunnelLab::ClientScope scope(lab);
         QVERIFY2(scope.isValid(), qPrintable(scope.error()));
         MacOSXAbstractionImpl os;
-        DnsStack dnsStack(os);
         SecureNetworkAccessManager network;
-        LifeCycleClient lifeCycle(&network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt", QString());
-        WebConfigSource webConfig(&network, "Halvoren", SemVer("1.0.0"), NOWHERE + "c.txt");
-        WhatIsMyIp whatIsMyIp(&network, "Halvoren", SemVer("1.0.0"), NOWHERE);
-        HalvorenAPIClient api(NOWHERE, &network, "Halvoren", "1.0.0");
+        LabBackendServices services(os, network);
         RecordingFrontend gui;
-        auto backend = std::make_unique<VpnBackendImpl>(os, dnsStack, gui, &network, lifeCycle, false, webConfig,
-                                                        whatIsMyIp, QSharedPointer<HandlerList>(new HandlerList),
-                                                        [] {}, [] {}, api);
+        auto backend = services.makeBackend(gui);
         // After the back end, which installs the shipped configuration.
         QVERIFY(install());
 
@@ -240,31 +193,30 @@ private slots:
         QCOMPARE(site.getId(), id);
         QVERIFY(BackendSettings().hasServerSiteCustomWireGuardConfiguration(site));
 
-        const Snapshot before = snapshotOf(lab);
+        const LabSnapshot before = LabSnapshot::take(lab);
         gui.calls.clear();
         backend->startVPN(StartVpnMessage(QSharedPointer<WireGuardConnectionPreferences>::create(
                                               site.toServerSiteDetails(), LabWireGuardPeer::LISTEN_PORT),
                                           QString(), QString(), false));
         QVERIFY(backend->currentVpnProcess().dynamicCast<StartedVpnProcess>());
         const auto why = [&gui] { return gui.operations().join(',') + "\nlast state: " + lastState(gui.calls); };
-        QVERIFY2(QTest::qWaitFor([&] { return lastState(gui.calls).contains("\"CONNECTED\""); }, 90000),
+        QVERIFY2(QTest::qWaitFor([&] { return connected(gui.calls); }, 90000),
                  qPrintable(why()));
         QVERIFY2(lastState(gui.calls).contains(TunnelLab::SERVER_ADDRESS), qPrintable(lastState(gui.calls)));
         QVERIFY(lab.ipInClient({"link", "show", WG_INTERFACE}));
         QVERIFY(lab.pingFromClient(LabWireGuardPeer::TUNNEL_ADDRESS));
         // The file's name servers are set while connected.
-        const QString dnsUp = snapshotOf(lab).dns.join(' ');
+        const QString dnsUp = meaningOf(LabSnapshot::take(lab)).dns.join(' ');
         for (const QString& server : dns.split(", "))
             QVERIFY2(dnsUp.contains(server), qPrintable(dnsUp));
 
         backend->stopVPN();
-        QVERIFY(QTest::qWaitFor([&] { return !backend->currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); },
-                                30000));
+        QVERIFY(LabBackendServices::waitForStopped(*backend));
         QVERIFY2(QTest::qWaitFor([&] { return gui.operations().contains("vpnDisconnectedState"); }, 20000),
                  qPrintable(why()));
         // What the tunnel's end still runs on the event loop is given time.
-        QVERIFY2(QTest::qWaitFor([&] { return snapshotOf(lab) == before; }, 20000),
-                 qPrintable("before:\n" + describe(before) + "\nafter:\n" + describe(snapshotOf(lab))));
+        QVERIFY2(QTest::qWaitFor([&] { return putBack(before, LabSnapshot::take(lab)); }, 20000),
+                 qPrintable("before:\n" + describe(before) + "\nafter:\n" + describe(LabSnapshot::take(lab))));
 
         backend.reset();
         // Handlers the back end let go of hold the tunnel interface, which

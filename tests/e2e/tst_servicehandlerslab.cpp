@@ -7,12 +7,13 @@
 
 #include "support/testsupport.h"
 
-#include "backend/dnsstack.h"
+#include "e2e/labbackendservices.h"
+#include "e2e/labprerequisites.h"
+
 #include "backend/startedvpnprocess.h"
 #include "backend/vpnbackendimpl.h"
 #include "backend/vpnstartup.h"
 #include "config/backendsettings.h"
-#include "config/webconfigsource.h"
 #include "engines/handlers/advertisementsloaderhandler.h"
 #include "engines/handlers/halvorenapiclienthandler.h"
 #include "engines/handlers/legacysignalshandler.h"
@@ -37,9 +38,6 @@
 #include "model/openvpnconnectionparameters.h"
 #include "platform/macos/blackholeroute.h"
 #include "platform/macos/macosxabstractionimpl.h"
-#include "web/halvorenapiclient.h"
-#include "web/lifecycleclient.h"
-#include "web/whatismyip.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -50,10 +48,6 @@
 #include <memory>
 
 namespace {
-
-// Nothing of the service answers here: the clients' outcomes are the
-// service handlers' tests; this test looks at the tunnel.
-const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
 
 const QString SUPPRESSED = QStringLiteral(
     "ERROR: could not read Auth username/password/ok/string from management interface");
@@ -91,15 +85,6 @@ struct Record
     QString cipher;
 };
 
-int indexOf(const QStringList& journal, const QString& prefix, int from = 0)
-{
-    for (int i = from; i < journal.size(); ++i) {
-        if (journal.at(i).startsWith(prefix))
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 class TestServiceHandlersLab : public QObject
@@ -121,12 +106,10 @@ class TestServiceHandlersLab : public QObject
         ManualBackendClock backendClock;
         std::unique_ptr<RecordingOs> os;
         NeutralOsAbstraction backendOs;
-        std::unique_ptr<DnsStack> dnsStack;
         QNetworkAccessManager network;
-        std::unique_ptr<LifeCycleClient> lifeCycle;
-        std::unique_ptr<WebConfigSource> webConfig;
-        std::unique_ptr<WhatIsMyIp> whatIsMyIp;
-        std::unique_ptr<HalvorenAPIClient> api;
+        // Nothing of the service answers here: the clients' outcomes are the
+        // service handlers' tests; this test looks at the tunnel.
+        std::unique_ptr<LabBackendServices> services;
         RecordingFrontend frontend;
         QSharedPointer<HandlerList> extra = QSharedPointer<HandlerList>::create();
         // Where the credentials handler stands, it answers openvpn's
@@ -212,17 +195,9 @@ class TestServiceHandlersLab : public QObject
         r.scope = std::make_unique<TunnelLab::ClientScope>(r.lab);
         QVERIFY2(r.scope->isValid(), qPrintable(r.scope->error()));
         r.os = std::make_unique<RecordingOs>();
-        r.dnsStack = std::make_unique<DnsStack>(r.backendOs);
-        r.lifeCycle = std::make_unique<LifeCycleClient>(&r.network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt",
-                                                        QString());
-        r.webConfig = std::make_unique<WebConfigSource>(&r.network, "Halvoren", SemVer("1.0.0"),
-                                                        NOWHERE + "config.txt");
-        r.whatIsMyIp = std::make_unique<WhatIsMyIp>(&r.network, "Halvoren", SemVer("1.0.0"), NOWHERE);
-        r.api = std::make_unique<HalvorenAPIClient>(NOWHERE, &r.network, "Halvoren", "1.0.0");
-        r.extra->add(QSharedPointer<HalvorenAPIClientHandler>::create(*r.api));
-        r.backend = std::make_unique<VpnBackendImpl>(r.backendOs, *r.dnsStack, r.frontend, &r.network, *r.lifeCycle,
-                                                     false, *r.webConfig, *r.whatIsMyIp, r.extra, nullptr, nullptr,
-                                                     *r.api);
+        r.services = std::make_unique<LabBackendServices>(r.backendOs, r.network);
+        r.extra->add(QSharedPointer<HalvorenAPIClientHandler>::create(r.services->api));
+        r.backend = r.services->makeBackend(r.frontend, r.extra);
         const bool customProxy = proxyKind >= 0;
         r.backend->setVpnStartupFactory([&r, customProxy](BackendSettings&, QSharedPointer<ConnectionParameters>) {
             return QSharedPointer<VpnStartup>(new LabStartup(r, customProxy));
@@ -249,10 +224,7 @@ class TestServiceHandlersLab : public QObject
     // Gives up early when the run ends without it.
     bool waitFor(const QString& prefix, int timeoutMs = 60000, int from = 0)
     {
-        (void)QTest::qWaitFor(
-            [&] { return indexOf(journal(), prefix, from) >= 0 || indexOf(journal(), "terminated", from) >= 0; },
-            timeoutMs);
-        return indexOf(journal(), prefix, from) >= 0;
+        return m_rig->recorder->waitFor(prefix, timeoutMs, from);
     }
 
     bool waitForFrontend(const QString& operation, int count = 1, int timeoutMs = 60000)
@@ -288,7 +260,7 @@ class TestServiceHandlersLab : public QObject
     {
         int at = -1;
         for (int i = 0; i <= nth; ++i)
-            at = indexOf(journal(), "state CONNECTED", at + 1);
+            at = journalIndexOf(journal(), "state CONNECTED", at + 1);
         return at < 0 ? QString() : journal().at(at).section("remoteIp=", 1).chopped(1);
     }
 
@@ -304,14 +276,11 @@ class TestServiceHandlersLab : public QObject
 private slots:
     void initTestCase()
     {
-        const QString why = TunnelLab::unavailableReason();
+        const QString why = LabPrerequisites::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
-        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
-            QSKIP("the set-uid tool could not be placed in a bundle of the test's own");
-        const QString built = TestSupport::bundleDir() + "/Contents/Helpers/";
-        QVERIFY(TestBundle::installHelper(built + "openvpn", "openvpn"));
-        QVERIFY(TestBundle::installHelper(built + "openvpn-engine", "openvpn-engine"));
+        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
     void cleanup()
@@ -335,7 +304,7 @@ private slots:
 
         // openvpn's control channel: TLS 1.3, so forward secret; its suite
         // is not shown. The remote address is openvpn's own.
-        QVERIFY(indexOf(journal(), "tls TLSv1.3 TLS_") > 0);
+        QVERIFY(journalIndexOf(journal(), "tls TLSv1.3 TLS_") > 0);
         const Record connected = records().last();
         QCOMPARE(connected.remoteIp, openVpnRemote());
         QCOMPARE(connected.remoteIp, TunnelLab::SERVER_ADDRESS);
@@ -352,7 +321,7 @@ private slots:
         QVERIFY(r.recorder->process);
         QCOMPARE(::kill(pid_t(r.recorder->process->processId()), SIGUSR1), 0);
         QVERIFY2(waitFor("state RECONNECTING"), qPrintable(journal().join('\n')));
-        const int reconnecting = indexOf(journal(), "state RECONNECTING");
+        const int reconnecting = journalIndexOf(journal(), "state RECONNECTING");
         QVERIFY2(waitFor("state CONNECTED", 90000, reconnecting), qPrintable(journal().join('\n')));
         QVERIFY(QTest::qWaitFor([&] { return records().last().state == "CONNECTED"; }, 10000));
         const QList<Record> after = records().mid(before);

@@ -9,21 +9,21 @@
 
 #include "support/testsupport.h"
 
-#include "backend/dnsstack.h"
+#include "e2e/labbackendservices.h"
+#include "e2e/labprerequisites.h"
+#include "e2e/recordedcalls.h"
+
 #include "backend/startedvpnprocess.h"
-#include "backend/stoppedvpnprocess.h"
 #include "backend/vpnbackendimpl.h"
 #include "buildconfig.h"
 #include "config/backendsettings.h"
 #include "config/halvorenconfig.h"
 #include "config/halvorenserversiteslist.h"
-#include "config/webconfigsource.h"
 #include "engines/openconnect/openconnectmanagementsocket.h"
-#include "engines/openvpn/handlerlist.h"
-#include "fixtures/configbuilder.h"
 #include "fixtures/labconfiguration.h"
 #include "fixtures/labocserver.h"
 #include "fixtures/labopenvpnserver.h"
+#include "fixtures/labsnapshot.h"
 #include "fixtures/labstandins.h"
 #include "fixtures/labstealthpeers.h"
 #include "fixtures/labwireguard.h"
@@ -36,16 +36,12 @@
 #include "model/openvpnconnectionpreferences.h"
 #include "model/wireguardconnectionpreferences.h"
 #include "platform/macos/macosxabstractionimpl.h"
-#include "web/halvorenapiclient.h"
-#include "web/lifecycleclient.h"
 #include "web/securenetworkaccessmanager.h"
-#include "web/whatismyip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -55,43 +51,11 @@
 
 namespace {
 
-const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
 const QString WG_USER = QStringLiteral("p7654321");
 const QString WG_PASSWORD = QStringLiteral("lab password");
 const QString WG_INTERFACE = QStringLiteral("utun705");
 
-QJsonObject lastOf(const QList<RecordedCall>& calls, const QString& operation)
-{
-    for (qsizetype i = calls.size() - 1; i >= 0; --i) {
-        if (calls.at(i).operation == operation)
-            return calls.at(i).data;
-    }
-    return {};
-}
-
-QString lastState(const QList<RecordedCall>& calls)
-{
-    return QString::fromUtf8(QJsonDocument(lastOf(calls, "vpnConnectionState")).toJson(QJsonDocument::Compact));
-}
-
-bool connected(const QList<RecordedCall>& calls)
-{
-    return lastState(calls).contains("\"CONNECTED\"");
-}
-
-// The DNS servers the services' stand-in keeps, service by service; a
-// service without any sets none.
-QStringList dnsOf(const QByteArray& services)
-{
-    QStringList list;
-    for (const QByteArray& line : services.split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        const QByteArray servers = fields.mid(2).join(' ').trimmed();
-        if (!servers.isEmpty())
-            list << QString::fromUtf8(fields.at(0) + ": " + servers);
-    }
-    return list;
-}
+using namespace RecordedCalls;
 
 // The controller's delay between the last address message and CONNECTED,
 // reached through its test accessor.
@@ -121,12 +85,8 @@ class TestStartRequests : public QObject
         std::unique_ptr<LabStandins> standins;
         std::unique_ptr<TunnelLab::ClientScope> scope;
         MacOSXAbstractionImpl* os = nullptr;
-        std::unique_ptr<DnsStack> dnsStack;
         std::unique_ptr<SecureNetworkAccessManager> network;
-        std::unique_ptr<LifeCycleClient> lifeCycle;
-        std::unique_ptr<WebConfigSource> webConfig;
-        std::unique_ptr<WhatIsMyIp> whatIsMyIp;
-        std::unique_ptr<HalvorenAPIClient> api;
+        std::unique_ptr<LabBackendServices> services;
         RecordingFrontend gui;
         std::unique_ptr<VpnBackendImpl> backend;
         // Writes the lab's configuration; run again once the back end has
@@ -159,17 +119,9 @@ class TestStartRequests : public QObject
         if (!m_os)
             m_os = std::make_unique<MacOSXAbstractionImpl>();
         r.os = m_os.get();
-        r.dnsStack = std::make_unique<DnsStack>(*r.os);
         r.network = std::make_unique<SecureNetworkAccessManager>();
-        r.lifeCycle = std::make_unique<LifeCycleClient>(r.network.get(), "Halvoren", SemVer("1.0.0"), NOWHERE, "salt",
-                                                        QString());
-        r.webConfig = std::make_unique<WebConfigSource>(r.network.get(), "Halvoren", SemVer("1.0.0"), NOWHERE + "c.txt");
-        r.whatIsMyIp = std::make_unique<WhatIsMyIp>(r.network.get(), "Halvoren", SemVer("1.0.0"), NOWHERE);
-        r.api = std::make_unique<HalvorenAPIClient>(NOWHERE, r.network.get(), "Halvoren", "1.0.0");
-        r.backend = std::make_unique<VpnBackendImpl>(*r.os, *r.dnsStack, r.gui, r.network.get(), *r.lifeCycle, false,
-                                                     *r.webConfig, *r.whatIsMyIp,
-                                                     QSharedPointer<HandlerList>(new HandlerList), [] {}, [] {},
-                                                     *r.api);
+        r.services = std::make_unique<LabBackendServices>(*r.os, *r.network);
+        r.backend = r.services->makeBackend(r.gui);
         QVERIFY(r.install());
         r.routesBefore = r.lab.clientRoutes();
         r.gui.calls.clear();
@@ -191,8 +143,7 @@ class TestStartRequests : public QObject
     {
         Rig& r = *m_rig;
         r.backend->stopVPN();
-        QVERIFY(QTest::qWaitFor(
-            [&] { return !r.backend->currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); }, 30000));
+        QVERIFY(LabBackendServices::waitForStopped(*r.backend));
         QVERIFY2(QTest::qWaitFor([&] { return r.gui.operations().contains("vpnDisconnectedState"); }, 20000),
                  qPrintable(why()));
     }
@@ -219,15 +170,12 @@ class TestStartRequests : public QObject
 private slots:
     void initTestCase()
     {
-        const QString why = TunnelLab::unavailableReason();
+        const QString why = LabPrerequisites::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
-        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
-            QSKIP("the set-uid tool could not be placed in a bundle of the test's own");
-        const QString built = TestSupport::bundleDir() + "/Contents/Helpers/";
-        for (const char* helper : {"openvpn", "openvpn-engine", "openconnect", "stunnel_5_42", "stunnel_5_57",
-                                   "ss-local", "wstunnel-7_9_2"})
-            QVERIFY2(TestBundle::installHelper(built + helper, helper), helper);
+        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine", "openconnect", "stunnel_5_42", "stunnel_5_57",
+                                   "ss-local", "wstunnel-7_9_2"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         // openconnect is started with the bundle's script, which the tool
         // checks is there; the script runs in-process, this one never.
         const QString script = TestBundle::path() + "/Contents/Resources/app/bin/vpnc-script";
@@ -249,9 +197,7 @@ private slots:
             // its own destructor: stop a tunnel a failed case left running.
             if (m_rig->backend && !m_rig->backend->currentVpnProcess().dynamicCast<StartedVpnProcess>().isNull()) {
                 m_rig->backend->stopVPN();
-                (void)QTest::qWaitFor(
-                    [this] { return !m_rig->backend->currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); },
-                    30000);
+                (void)LabBackendServices::waitForStopped(*m_rig->backend);
             }
             m_rig->backend.reset();
             // Handlers the back end let go of hold the tunnel interface,
@@ -311,7 +257,7 @@ private slots:
 
         stop();
         checkRoutesBack();
-        QTRY_COMPARE_WITH_TIMEOUT(dnsOf(r.standins->stateFile("services")), dnsOf(dnsBefore), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dnsOfServices(r.standins->stateFile("services")), dnsOfServices(dnsBefore), 20000);
     }
     // WireGuard: the start request's credentials go to the lab's setup API,
     // which adds the client to the peer; ping through the interface; a stop
@@ -327,21 +273,7 @@ private slots:
         LabWireGuardSetupApi* api = r.lab.add<LabWireGuardSetupApi>(*peer, WG_USER, WG_PASSWORD);
         QVERIFY2(api, qPrintable(r.lab.error()));
         const QString directory = r.configuration.path();
-        r.install = [api, directory] {
-            // One WireGuard site whose server is the lab's, and trust in its
-            // setup API's certificate.
-            const QByteArray json = QStringLiteral(R"({"serverSites": {"DEU": {"Berlin": {"servers": ["%1"],
-                                                   "ports": [%2]}}}})")
-                                        .arg(TunnelLab::SERVER_ADDRESS)
-                                        .arg(LabWireGuardSetupApi::PORT)
-                                        .toUtf8();
-            if (!TestSupport::ConfigBuilder().set("wireguard.json", json).writeDirectory(directory)
-                || !api->trust().write(directory)
-                || !TestSupport::ConfigBuilder::fromDirectory(directory).writeDirectory(directory))
-                return false;
-            QSettings().setValue("config/configDir", directory);
-            return true;
-        };
+        r.install = [api, directory] { return LabConfiguration::installWireGuard(directory, *api); };
         startBackend();
         const QByteArray dnsBefore = r.standins->stateFile("services");
         HalvorenServerSite site = HalvorenConfig::getServerSitesList().getServerSiteById("DEU-Berlin");
@@ -361,7 +293,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(api->teardownKeys(), api->setupKeys(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!r.lab.ipInClient({"link", "show", WG_INTERFACE}), 20000);
         checkRoutesBack();
-        QTRY_COMPARE_WITH_TIMEOUT(dnsOf(r.standins->stateFile("services")), dnsOf(dnsBefore), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dnsOfServices(r.standins->stateFile("services")), dnsOfServices(dnsBefore), 20000);
     }
 
     // OpenVPN over TCP through each stealth forwarder to the lab's server:
@@ -424,10 +356,8 @@ private slots:
         startBackend();
         const QByteArray dnsBefore = r.standins->stateFile("services");
 
-        start(QSharedPointer<OpenVpnConnectionPreferences>::create(
-                  LabConfiguration::site().toServerSiteDetails(), *ConnectVia::TCP(), options.cipher, options.auth,
-                  server->port(), QList<int>{server->port()}, mode, shadowSocksPort, wsPort),
-              options.username, options.password);
+        start(LabConfiguration::openVpnPreferences(*server, mode, shadowSocksPort, wsPort), options.username,
+              options.password);
         QVERIFY2(QTest::qWaitFor([&] { return connected(r.gui.calls); }, 90000), qPrintable(why()));
         const QString state = lastState(r.gui.calls);
         QVERIFY2(state.contains(TunnelLab::SERVER_ADDRESS), qPrintable(state));
@@ -437,7 +367,7 @@ private slots:
         stop();
         QTRY_VERIFY_WITH_TIMEOUT(!helperRuns(program), 20000);
         checkRoutesBack();
-        QTRY_COMPARE_WITH_TIMEOUT(dnsOf(r.standins->stateFile("services")), dnsOf(dnsBefore), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dnsOfServices(r.standins->stateFile("services")), dnsOfServices(dnsBefore), 20000);
     }
 };
 

@@ -9,6 +9,8 @@
 
 #include "support/testsupport.h"
 
+#include "e2e/labprerequisites.h"
+
 #include "backend/defaultroutemonitor.h"
 #include "backend/ippoollist.h"
 #include "backend/staticippool.h"
@@ -23,6 +25,7 @@
 #include "engines/tunnels/wstunnelhandler.h"
 #include "fixtures/labconfiguration.h"
 #include "fixtures/labopenvpnserver.h"
+#include "fixtures/labstandins.h"
 #include "fixtures/labstealthpeers.h"
 #include "fixtures/logcapture.h"
 #include "fixtures/recordinghandler.h"
@@ -33,14 +36,9 @@
 #include "model/openvpnconnectionparameters.h"
 #include "platform/macos/macosxabstractionimpl.h"
 
-#include "buildconfig.h"
-
-#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -63,43 +61,6 @@ private:
     int m_interval = 0;
 };
 
-// Makes the stand-ins of the system programs change the client namespace
-// itself (the host routes the handlers protect), so its routing table shows
-// them; their state for the namespace goes with this object.
-class AppliedStandins
-{
-public:
-    explicit AppliedStandins(const QString& netns)
-    {
-        struct stat info = {};
-        if (::stat(QFile::encodeName("/run/netns/" + netns).constData(), &info) != 0)
-            return;
-        m_directory = QStringLiteral(HALVOREN_SYSTEM_ROOT) + QStringLiteral("/var/standin/net-%1").arg(info.st_ino);
-        // Inode numbers are reused: start from nothing.
-        QDir(m_directory).removeRecursively();
-        m_valid = QDir().mkpath(m_directory) && TestSupport::writeFile(m_directory + "/apply-in-namespace", {});
-    }
-    ~AppliedStandins()
-    {
-        if (!m_directory.isEmpty())
-            QDir(m_directory).removeRecursively();
-    }
-    bool isValid() const { return m_valid; }
-
-private:
-    QString m_directory;
-    bool m_valid = false;
-};
-
-int indexOf(const QStringList& journal, const QString& prefix)
-{
-    for (int i = 0; i < journal.size(); ++i) {
-        if (journal.at(i).startsWith(prefix))
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 class TestStealthTunnels : public QObject
@@ -114,7 +75,7 @@ class TestStealthTunnels : public QObject
         LabOpenVpnServer* server = nullptr;
         LabShadowsocksServer* proxy = nullptr;
         QTemporaryDir configuration;
-        std::unique_ptr<AppliedStandins> standins;
+        std::unique_ptr<LabStandins> standins;
         std::unique_ptr<TunnelLab::ClientScope> scope;
         std::unique_ptr<MacOSXAbstractionImpl> os;
         IpPoolList pools;
@@ -211,8 +172,10 @@ class TestStealthTunnels : public QObject
         t.pools.appendIpPoolInterface(
             QSharedPointer<StaticIpPool>::create(QList<QHostAddress>{QHostAddress(TunnelLab::SERVER_ADDRESS)}));
 
-        t.standins = std::make_unique<AppliedStandins>(t.lab.clientNamespace());
-        QVERIFY(t.standins->isValid());
+        // The stand-ins change the client namespace itself (the host routes
+        // the handlers protect), so its routing table shows them.
+        t.standins = std::make_unique<LabStandins>(t.lab);
+        QVERIFY2(t.standins->isValid(), qPrintable(t.standins->error()));
         t.scope = std::make_unique<TunnelLab::ClientScope>(t.lab);
         QVERIFY2(t.scope->isValid(), qPrintable(t.scope->error()));
         t.os = std::make_unique<MacOSXAbstractionImpl>();
@@ -262,12 +225,7 @@ class TestStealthTunnels : public QObject
         t.recorder->passwordHook = [socket, username, password](int) { socket->sendUsernamePassword(username, password); };
     }
 
-    bool waitFor(const QString& prefix, int timeoutMs = 90000)
-    {
-        const QStringList& events = m_tunnel->recorder->journal;
-        (void)QTest::qWaitFor([&] { return indexOf(events, prefix) >= 0 || events.contains("terminated"); }, timeoutMs);
-        return indexOf(events, prefix) >= 0;
-    }
+    bool waitFor(const QString& prefix, int timeoutMs = 90000) { return m_tunnel->recorder->waitFor(prefix, timeoutMs); }
 
     QString why() const
     {
@@ -296,14 +254,11 @@ class TestStealthTunnels : public QObject
 private slots:
     void initTestCase()
     {
-        const QString why = TunnelLab::unavailableReason();
+        const QString why = LabPrerequisites::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
-        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
-            QSKIP("the set-uid tool could not be placed in a bundle of the test's own");
-        const QString built = TestSupport::bundleDir() + "/Contents/Helpers/";
-        for (const char* helper : {"openvpn", "openvpn-engine", "stunnel_5_42", "stunnel_5_57", "ss-local", "wstunnel-7_9_2"})
-            QVERIFY2(TestBundle::installHelper(built + helper, helper), helper);
+        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine", "stunnel_5_42", "stunnel_5_57", "ss-local", "wstunnel-7_9_2"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         DefaultRouteMonitorTimer::setFactory([](QObject* parent) { return new StillTimer(parent); });
     }
 
@@ -422,8 +377,8 @@ private slots:
         QVERIFY(TestBundle::removeHelper(program));
         t.socket->startVPN();
         QVERIFY(waitFor("terminated", 60000));
-        QVERIFY(TestBundle::installHelper(TestSupport::bundleDir() + "/Contents/Helpers/" + program, program));
-        QVERIFY(indexOf(t.recorder->journal, "state CONNECTED") < 0);
+        QVERIFY(LabPrerequisites::installHelpers({program}).isEmpty());
+        QVERIFY(journalIndexOf(t.recorder->journal, "state CONNECTED") < 0);
         QCOMPARE(t.frontend.operations(), QStringList{"error"});
         QCOMPARE(t.frontend.calls.first().data.value("message").toString(), message);
         QCOMPARE(t.frontend.calls.first().data.value("informative-text").toString(), informativeText);

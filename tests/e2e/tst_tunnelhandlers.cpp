@@ -7,7 +7,8 @@
 
 #include "support/testsupport.h"
 
-#include "backend/defaultroutemonitor.h"
+#include "e2e/labprerequisites.h"
+
 #include "backend/ippoollist.h"
 #include "backend/staticippool.h"
 #include "config/backendopenvpnconfigcipher.h"
@@ -30,6 +31,7 @@
 #include "fixtures/labopenvpnserver.h"
 #include "fixtures/labstandins.h"
 #include "fixtures/logcapture.h"
+#include "fixtures/manualroutetimer.h"
 #include "fixtures/recordinghandler.h"
 #include "fixtures/testbundle.h"
 #include "fixtures/tunnellab.h"
@@ -49,28 +51,6 @@
 #include <vector>
 
 namespace {
-
-// The default-route monitor never fires: the lab's default route stays.
-class QuietTimer : public DefaultRouteMonitorTimer
-{
-public:
-    explicit QuietTimer(QObject* parent)
-        : DefaultRouteMonitorTimer(parent)
-    {
-    }
-    void start(int intervalMs) override
-    {
-        m_active = true;
-        m_interval = intervalMs;
-    }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    int interval() const override { return m_interval; }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
 
 // What the cipher and DNS handlers of a connection ask of the command
 // (they are not under test here).
@@ -109,15 +89,6 @@ public:
 private:
     QList<QHostAddress> m_addresses;
 };
-
-int indexOf(const QStringList& journal, const QString& prefix, int from = 0)
-{
-    for (int i = from; i < journal.size(); ++i) {
-        if (journal.at(i).startsWith(prefix))
-            return i;
-    }
-    return -1;
-}
 
 const QString Through = QStringLiteral("198.51.100.7");   // on the server, reached through the tunnel
 const QString Elsewhere = QStringLiteral("198.51.100.20"); // on the server, reached outside the tunnel
@@ -233,11 +204,7 @@ private:
     // Gives up early when the run ends without it.
     bool waitFor(const QString& prefix, int from = 0, int timeoutMs = 60000)
     {
-        const QStringList& events = m_tunnel->recorder->journal;
-        (void)QTest::qWaitFor(
-            [&] { return indexOf(events, prefix, from) >= 0 || indexOf(events, "terminated", from) >= 0; },
-            timeoutMs);
-        return indexOf(events, prefix, from) >= 0;
+        return m_tunnel->recorder->waitFor(prefix, timeoutMs, from);
     }
 
     bool stop()
@@ -339,15 +306,13 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString why = TunnelLab::unavailableReason();
+        const QString why = LabPrerequisites::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
-        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
-            QSKIP("the set-uid tool could not be placed in a bundle of the test's own");
-        const QString built = TestSupport::bundleDir() + "/Contents/Helpers/";
-        QVERIFY(TestBundle::installHelper(built + "openvpn", "openvpn"));
-        QVERIFY(TestBundle::installHelper(built + "openvpn-engine", "openvpn-engine"));
-        DefaultRouteMonitorTimer::setFactory([](QObject* parent) { return new QuietTimer(parent); });
+        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        // The default-route monitor never fires: the lab's default route stays.
+        DefaultRouteMonitorTimer::setFactory([](QObject* parent) { return new ManualRouteTimer(parent); });
     }
 
     void cleanup()

@@ -8,22 +8,20 @@
 
 #include "support/testsupport.h"
 
+#include "e2e/labbackendservices.h"
+#include "e2e/labprerequisites.h"
+#include "e2e/openvpnlabrig.h"
+#include "e2e/recordedcalls.h"
+
 #include "app/halvorenfrontendmainrunnable.h"
-#include "backend/dnsstack.h"
 #include "backend/startedvpnprocess.h"
-#include "backend/stoppedvpnprocess.h"
 #include "backend/vpnbackendimpl.h"
 #include "buildconfig.h"
 #include "config/backendsettings.h"
-#include "config/webconfigsource.h"
-#include "engines/openvpn/handlerlist.h"
 #include "fixtures/labconfiguration.h"
-#include "fixtures/labopenvpnserver.h"
-#include "fixtures/labstandins.h"
 #include "fixtures/modaldialoganswerer.h"
 #include "fixtures/testbundle.h"
 #include "fixtures/labsnapshot.h"
-#include "fixtures/tunnellab.h"
 #include "frontend/qml/qmlguiconnectmodel.h"
 #include "frontend/qml/qmlguistatusmodel.h"
 #include "frontend/qml/qmlmainwindow.h"
@@ -35,15 +33,10 @@
 #include "messaging/recorders.h"
 #include "messaging/websocketaccesstoken.h"
 #include "messaging/websocketserverimpl.h"
-#include "model/connectvia.h"
 #include "model/guisettings.h"
 #include "model/loghandleroption.h"
-#include "model/openvpnconnectionpreferences.h"
 #include "model/serversitedetailslistsholder.h"
 #include "platform/macos/macosxabstractionimpl.h"
-#include "web/halvorenapiclient.h"
-#include "web/lifecycleclient.h"
-#include "web/whatismyip.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,32 +55,10 @@
 
 namespace {
 
-const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
 const int CONNECT_LIMIT = 90000;
 
 using Snapshot = LabSnapshot;
-
-QJsonObject lastOf(const QList<RecordedCall>& calls, const QString& operation)
-{
-    for (qsizetype i = calls.size() - 1; i >= 0; --i) {
-        if (calls.at(i).operation == operation)
-            return calls.at(i).data;
-    }
-    return {};
-}
-
-bool connected(const QList<RecordedCall>& calls)
-{
-    return QJsonDocument(lastOf(calls, "vpnConnectionState")).toJson().contains("\"CONNECTED\"");
-}
-
-QStringList operationsOf(const QList<RecordedCall>& calls)
-{
-    QStringList list;
-    for (const RecordedCall& call : calls)
-        list << call.operation;
-    return list;
-}
+using namespace RecordedCalls;
 
 QMainWindow* findMainWindow()
 {
@@ -104,57 +75,16 @@ class TestWebSocketFrontend : public QObject
 {
     Q_OBJECT
 
-    struct Rig
-    {
-        TunnelLab lab;
-        LabOpenVpnServer* server = nullptr;
-        QTemporaryDir configuration;
-        std::unique_ptr<LabStandins> standins;
-        std::unique_ptr<TunnelLab::ClientScope> scope;
-        QSharedPointer<OpenVpnConnectionPreferences> preferences;
-    };
+    using Rig = OpenVpnLabRig;
     std::unique_ptr<Rig> m_rig;
 
     void makeRig()
     {
         m_rig = std::make_unique<Rig>();
-        Rig& r = *m_rig;
-        QVERIFY2(r.lab.isValid(), qPrintable(r.lab.error()));
-        LabOpenVpnServer::Options options;
-        options.protocol = LabOpenVpnServer::UDP;
-        r.server = r.lab.add<LabOpenVpnServer>(options);
-        QVERIFY2(r.server, qPrintable(r.lab.error()));
-        QVERIFY(r.configuration.isValid());
-        installLabConfiguration();
-        r.standins = std::make_unique<LabStandins>(r.lab);
-        QVERIFY2(r.standins->isValid(), qPrintable(r.standins->error()));
-        r.scope = std::make_unique<TunnelLab::ClientScope>(r.lab);
-        QVERIFY2(r.scope->isValid(), qPrintable(r.scope->error()));
-    }
-
-    void installLabConfiguration()
-    {
-        Rig& r = *m_rig;
-        QVERIFY(LabConfiguration::install(r.configuration.path(), r.server, nullptr));
-        const LabOpenVpnServer::Options& options = r.server->options();
-        r.preferences = QSharedPointer<OpenVpnConnectionPreferences>::create(
-            LabConfiguration::site().toServerSiteDetails(), *ConnectVia::UDP(), options.cipher, options.auth,
-            r.server->port(), QList<int>{r.server->port()}, ConnectionParameterInterface::SECURETUNNEL_NONE, 0, 0);
+        m_rig->setUp(LabOpenVpnServer::UDP);
     }
 
     Snapshot snapshot() { return LabSnapshot::take(m_rig->lab); }
-
-    // As after every connection: the routes, links, DNS and pf as they
-    // were. Empty when so, else both snapshots.
-    static QString differences(const Snapshot& before, const Snapshot& after)
-    {
-        const LabMeaning was = meaningOf(before);
-        const LabMeaning is = meaningOf(after);
-        if (after.routes4 == before.routes4 && after.routes6 == before.routes6 && after.links == before.links
-            && is.dns == was.dns && is.pfEnabled == was.pfEnabled && is.pfRules == was.pfRules)
-            return QString();
-        return "before:\n" + describe(before) + "\nafter:\n" + describe(after);
-    }
 
     static bool sameStandinRoutes(const Snapshot& before, const Snapshot& after)
     {
@@ -164,14 +94,11 @@ class TestWebSocketFrontend : public QObject
 private slots:
     void initTestCase()
     {
-        const QString why = TunnelLab::unavailableReason();
+        const QString why = LabPrerequisites::unavailableReason();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
-        if (!TestBundle::isInside() || !TestBundle::hasRealTool())
-            QSKIP("the set-uid tool could not be placed in a bundle of the test's own");
-        const QString built = TestSupport::bundleDir() + "/Contents/Helpers/";
-        QVERIFY(TestBundle::installHelper(built + "openvpn", "openvpn"));
-        QVERIFY(TestBundle::installHelper(built + "openvpn-engine", "openvpn-engine"));
+        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine"});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
     void cleanup()
@@ -188,23 +115,18 @@ private slots:
         makeRig();
         Rig& r = *m_rig;
         MacOSXAbstractionImpl os;
-        DnsStack dnsStack(os);
         QNetworkAccessManager network;
-        LifeCycleClient lifeCycle(&network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt", QString());
-        WebConfigSource webConfig(&network, "Halvoren", SemVer("1.0.0"), NOWHERE + "c.txt");
-        WhatIsMyIp whatIsMyIp(&network, "Halvoren", SemVer("1.0.0"), NOWHERE);
-        HalvorenAPIClient api(NOWHERE, &network, "Halvoren", "1.0.0");
+        LabBackendServices services(os, network);
         FrontendMessageFactory frontendFactory;
         BackendMessageFactory backendFactory;
         WebSocketServerImpl server("HalvorenService", QWebSocketServer::NonSecureMode, QHostAddress::LocalHost, 0,
                                    false, frontendFactory, backendFactory);
         // Owned by the server from here on.
-        auto* backend = new VpnBackendImpl(os, dnsStack, server.getFrontend(), &network, lifeCycle, false, webConfig,
-                                           whatIsMyIp, QSharedPointer<HandlerList>(new HandlerList), [] {}, [] {}, api);
+        VpnBackendImpl* backend = services.makeBackend(server.getFrontend()).release();
         server.addBackend(backend);
         // The back end installed the shipped configuration as it started:
         // the lab's goes in after it, and the front ends hear of it.
-        installLabConfiguration();
+        r.installConfiguration();
         backend->updateServerList();
         // A start request is read against the server list of the process
         // that receives it. In the application a front end shares the back
@@ -215,12 +137,8 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const LabOpenVpnServer::Options& options = r.server->options();
         const QString requestFile = dir.filePath("start.json");
-        QVERIFY(TestSupport::writeFile(
-            requestFile,
-            QJsonDocument(StartVpnMessage(r.preferences, options.username, options.password, false).toJsonMessage())
-                .toJson()));
+        QVERIFY(r.writeStartRequest(requestFile));
 
         // Started from the test's thread, the probe runs in the client
         // namespace, where the back end listens.
@@ -250,39 +168,12 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return connected(calls); }, CONNECT_LIMIT),
                  qPrintable(operationsOf(calls).join(',')));
 
-        // The sequence's own steps, in order; the kill switch's steps come
-        // in between by the settings, and a wait repeats its progressing
-        // state.
-        QStringList steps;
-        for (const RecordedCall& call : calls) {
-            if (call.operation != "vpnStartupProgress")
-                continue;
-            const QString step = call.data.value("progress-message").toString() + " "
-                + call.data.value("state").toString();
-            if (!step.contains("PROGRESSING") && !step.contains("SEAMLESS_RECONNECT") && !step.contains("IPV6_PROTECTION"))
-                steps << step;
-        }
-        QCOMPARE(steps, QStringList({"INIT_CONNECTION PROGRESS_STATE_INIT", "PRELIMINARY_CHECKS PROGRESS_STATE_ONGOING",
-                                     "PRELIMINARY_CHECKS PROGRESS_STATE_SUCCESS",
-                                     "CHECKING_DEFAULT_ROUTE PROGRESS_STATE_ONGOING",
-                                     "CHECKING_DEFAULT_ROUTE PROGRESS_STATE_SUCCESS",
-                                     "LOOKUP_HOSTNAME_BEFORE_CONNECTING PROGRESS_STATE_ONGOING_SKIPPABLE",
-                                     "LOOKUP_HOSTNAME_BEFORE_CONNECTING PROGRESS_STATE_SUCCESS",
-                                     "PREPARE_OPENVPN_ENVIRONMENT PROGRESS_STATE_ONGOING",
-                                     "PREPARE_OPENVPN_ENVIRONMENT PROGRESS_STATE_SUCCESS",
-                                     "OPENVPN_STARTING PROGRESS_STATE_ONGOING",
-                                     "OPENVPN_STARTING PROGRESS_STATE_SUCCESS"}));
-        const QJsonObject result = lastOf(calls, "vpnStartupResult");
-        QCOMPARE(result.value("result-type").toString(), QString("RESULT_TYPE_RUNNING"));
-        QCOMPARE(result.value("message").toString(), QString("VPN started"));
-        const QString state = QString::fromUtf8(QJsonDocument(lastOf(calls, "vpnConnectionState")).toJson());
-        QVERIFY2(state.contains(TunnelLab::SERVER_ADDRESS), qPrintable(state));
-        QVERIFY2(state.contains(r.server->tunnelAddress().chopped(1)), qPrintable(state));
-        QVERIFY(r.lab.pingFromClient(r.server->tunnelAddress()));
+        checkOpenVpnConnected(calls, r.lab, *r.server);
+        if (QTest::currentTestFailed())
+            return;
 
         probe.write("stop\n");
-        QVERIFY(QTest::qWaitFor([&] { return !backend->currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); },
-                                30000));
+        QVERIFY(LabBackendServices::waitForStopped(*backend));
         QVERIFY(QTest::qWaitFor([&] { return operationsOf(calls).contains("vpnDisconnectedState"); }, 20000));
         probe.write("quit\n");
         QVERIFY(probe.waitForFinished(20000));

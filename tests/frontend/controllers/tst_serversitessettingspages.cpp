@@ -11,6 +11,8 @@
 #include "fixtures/configbuilder.h"
 #include "fixtures/logcapture.h"
 #include "fixtures/modaldialoganswerer.h"
+#include "fixtures/serversitespages.h"
+#include "fixtures/widgetfield.h"
 #include "frontend/controllers/dedicatedipsettingscontroller.h"
 #include "frontend/controllers/defaultserverstage.h"
 #include "frontend/controllers/personalremotevpnsettingscontroller.h"
@@ -29,37 +31,8 @@
 
 namespace {
 
-const QString NOT_STORED = QStringLiteral("not stored");
-
-QString storedDefault()
-{
-    QSettings raw;
-    return raw.value(QStringLiteral("connection-pref/serverSiteid"), NOT_STORED).toString();
-}
-
-QByteArray wireGuardText(const QString& endpoint)
-{
-    return QStringLiteral("[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n"
-                          "Address = 10.7.0.2/32\n\n[Peer]\nPublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\n"
-                          "AllowedIPs = 0.0.0.0/0\nEndpoint = %1:51820\n")
-        .arg(endpoint)
-        .toUtf8();
-}
-
-WireGuardConfig wireGuard(const QString& country, const QString& comment, const QString& endpoint)
-{
-    return WireGuardConfig(country, comment, QString::fromUtf8(wireGuardText(endpoint)));
-}
-
-template <typename T>
-T* field(QWidget* dialog, const char* name)
-{
-    T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-    if (!found) {
-        qFatal("no field %s", name);
-    }
-    return found;
-}
+using namespace ServerSitesPages;
+using TestSupport::field;
 
 QStringList texts(QListWidget& list)
 {
@@ -136,9 +109,7 @@ class TestServerSitesSettingsPages : public QObject
     HalvorenServerSite dedicatedSite(const QString& country, const QString& name, const QString& address,
                                      bool serverManaged = false)
     {
-        return HalvorenServerSite::dedicatedServerSite(country, name, serverManaged, address, QDir(m_config.path()),
-                                                       ServerSiteProtocolFilter(), ServerSitePortFilter(), true, 1443,
-                                                       false, 0, false, QByteArray());
+        return ServerSitesPages::dedicatedSite(m_config.path(), country, name, address, serverManaged);
     }
 
     // Answers a dedicated-IP entry dialog: types the address (when the
@@ -186,13 +157,7 @@ class TestServerSitesSettingsPages : public QObject
 private slots:
     void initTestCase()
     {
-        TestSupport::ConfigBuilder builder;
-        builder.set("openconnect.json", R"({"default": {"port": 8443}, "serverSites": {}})")
-            .set("config5.json", R"({"default": {"supportedCiphers": [
-                    {"protocol": "UDP", "port": 1194, "ciphers": ["AES-256-GCM"], "auth": "SHA512"}]}})")
-            .set("dedicated-udp.conf", "client\nproto udp\n")
-            .set("dedicated-tcp.conf", "client\nproto tcp\n");
-        QVERIFY(builder.writeDirectory(m_config.path()));
+        QVERIFY(writeConfiguration(m_config.path()));
     }
 
     void init()

@@ -9,7 +9,9 @@
 #include "fixtures/logcapture.h"
 #include "fixtures/modaldialoganswerer.h"
 #include "fixtures/neutralosabstraction.h"
+#include "fixtures/serversitespages.h"
 #include "fixtures/shots.h"
+#include "fixtures/widgetfield.h"
 #include "frontend/controllers/appkillsettingscontroller.h"
 #include "frontend/controllers/guipreference.h"
 #include "frontend/widgets/ipaddressedit.h"
@@ -40,32 +42,8 @@
 
 namespace {
 
-const QString NOT_STORED = QStringLiteral("not stored");
-
-QString storedDefault()
-{
-    return QSettings().value(QStringLiteral("connection-pref/serverSiteid"), NOT_STORED).toString();
-}
-
-WireGuardConfig wireGuard(const QString& country, const QString& comment, const QString& endpoint)
-{
-    return WireGuardConfig(country, comment,
-                           QStringLiteral("[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n"
-                                          "Address = 10.7.0.2/32\n\n[Peer]\n"
-                                          "PublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\n"
-                                          "AllowedIPs = 0.0.0.0/0\nEndpoint = %1:51820\n")
-                               .arg(endpoint));
-}
-
-template<typename T>
-T* field(QWidget* dialog, const char* name)
-{
-    T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-    if (found == nullptr) {
-        qFatal("no field %s", name);
-    }
-    return found;
-}
+using namespace ServerSitesPages;
+using TestSupport::field;
 
 // Answers the dedicated-IP entry dialog as a user would, or cancels it
 // when no address is given.
@@ -150,22 +128,13 @@ class TestSettingsDialog : public QObject
 
     HalvorenServerSite dedicatedSite(const QString& name, const QString& address)
     {
-        return HalvorenServerSite::dedicatedServerSite(QStringLiteral("DEU"), name, false, address,
-                                                       QDir(m_config.path()), ServerSiteProtocolFilter(),
-                                                       ServerSitePortFilter(), true, 1443, false, 0, false,
-                                                       QByteArray());
+        return ServerSitesPages::dedicatedSite(m_config.path(), QStringLiteral("DEU"), name, address);
     }
 
 private slots:
     void initTestCase()
     {
-        TestSupport::ConfigBuilder builder;
-        builder.set("openconnect.json", R"({"default": {"port": 8443}, "serverSites": {}})")
-            .set("config5.json", R"({"default": {"supportedCiphers": [
-                    {"protocol": "UDP", "port": 1194, "ciphers": ["AES-256-GCM"], "auth": "SHA512"}]}})")
-            .set("dedicated-udp.conf", "client\nproto udp\n")
-            .set("dedicated-tcp.conf", "client\nproto tcp\n");
-        QVERIFY(builder.writeDirectory(m_config.path()));
+        QVERIFY(writeConfiguration(m_config.path()));
     }
 
     void init()
