@@ -62,7 +62,9 @@ QByteArray readFile(const QString& path, qint64 limit)
 void writeFile(const QString& path, const QByteArray& content)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    // flush() before commit(): commit() alone reports success for a file
+    // whose buffered tail could not be written.
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush() || !file.commit()) {
         fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     }
 }

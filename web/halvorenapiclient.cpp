@@ -297,7 +297,9 @@ void HalvorenAPIClient::saveWhiteLabelLogo(const QByteArray& image)
     bool saved = false;
     if (!logo.filePath().isEmpty()) {
         QSaveFile file(logo.absoluteFilePath());
-        saved = file.open(QIODevice::WriteOnly) && file.write(image) == image.size() && file.commit();
+        // flush() before commit(): commit() alone reports success for a file
+        // whose buffered tail could not be written.
+        saved = file.open(QIODevice::WriteOnly) && file.write(image) == image.size() && file.flush() && file.commit();
     }
     if (!saved) {
         qDebug() << "Warning: logo file was not writeable. New logo could not be saved";

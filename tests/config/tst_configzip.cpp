@@ -4,6 +4,7 @@
 #include "config/configzip.h"
 #include "config/signedchecksums.h"
 #include "fixtures/configbuilder.h"
+#include "fixtures/filesizelimit.h"
 #include "tools/zipwriter.h"
 
 #include <QCryptographicHash>
@@ -12,6 +13,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtEndian>
+
+#include <optional>
 
 using TestSupport::ConfigBuilder;
 
@@ -144,11 +147,20 @@ private slots:
     {
         QTest::addColumn<QByteArray>("archive");
         QTest::addColumn<QString>("message");
+        // Files past this size cannot be written, as on a full disk; 0 for none.
+        QTest::addColumn<int>("fileSizeLimit");
 
         ZipWriter unopenable;
         unopenable.add("configs2.csv", "new\n");
         unopenable.add("missing-dir/file.json", "{}");
-        QTest::newRow("member cannot be opened") << unopenable.archive() << "FATAL: Can not open file for writing: ";
+        QTest::newRow("member cannot be opened") << unopenable.archive() << "FATAL: Can not open file for writing: " << 0;
+
+        ZipWriter bufferedTail;
+        bufferedTail.add("configs2.csv", "new\n");
+        // Smaller than the file's write buffer: the write itself succeeds,
+        // only the flush of its tail can fail.
+        bufferedTail.add("USA-Dallas-UDP.ovpn", QByteArray(8000, '#'));
+        QTest::newRow("disk full") << bufferedTail.archive() << "FATAL: Can not write to file: " << 4096;
 
         ZipWriter corrupt;
         corrupt.add("configs2.csv", "new\n", ZipWriter::Stored);
@@ -159,17 +171,23 @@ private slots:
         const qint64 second = directory + 46 + QByteArray("configs2.csv").size();
         qToLittleEndian<quint32>(4000, bytes.data() + second + 20);
         qToLittleEndian<quint32>(4000, bytes.data() + second + 24);
-        QTest::newRow("last member broken") << bytes << "FATAL: Can not unzip the data";
+        QTest::newRow("last member broken") << bytes << "FATAL: Can not unzip the data" << 0;
     }
 
     void failedInstallKeepsEarlierOne()
     {
         QFETCH(QByteArray, archive);
         QFETCH(QString, message);
+        QFETCH(int, fileSizeLimit);
         install(firstConfig(), 1);
         const QMap<QString, QByteArray> before = readTree(installDir());
 
         try {
+            std::optional<FileSizeLimit> limit;
+            if (fileSizeLimit > 0) {
+                limit.emplace(rlim_t(fileSizeLimit));
+                QVERIFY(limit->isActive());
+            }
             ConfigZip(archive, md5Of(archive), 2).execute();
             QFAIL("the install succeeded");
         } catch (const ConfigZipWriteException& e) {
