@@ -66,7 +66,9 @@ void WebSocketClientImpl::connect()
     const QString scheme = m_sslMode == QWebSocketServer::SecureMode ? QStringLiteral("wss://")
                                                                      : QStringLiteral("ws://");
     qDebug().noquote() << "Try connecting to" << scheme << m_address.toString() << ":" << m_port;
-    if (m_token.isEmpty()) {
+    // The token file is that of a back end on this machine, which admits
+    // only front ends on this machine: another host never sees it.
+    if (m_token.isEmpty() && m_address.isLoopback()) {
         m_token = WebSocketAccessToken::readFile(m_port);
     }
     QNetworkRequest request(serverUrl());

@@ -761,6 +761,50 @@ private slots:
         QCOMPARE(connected.count(), 0);
     }
 
+    // The token file belongs to a back end on this machine, which admits
+    // only front ends on this machine: it is presented to a loopback
+    // address and to no other.
+    void webSocketClientPresentsLocalTokenOnlyToLoopback_data()
+    {
+        QTest::addColumn<bool>("loopback");
+        QTest::newRow("loopback") << true;
+        QTest::newRow("another address of this machine") << false;
+    }
+
+    void webSocketClientPresentsLocalTokenOnlyToLoopback()
+    {
+        QFETCH(bool, loopback);
+        QHostAddress address(QHostAddress::LocalHost);
+        if (!loopback) {
+            address = QHostAddress();
+            for (const QHostAddress& candidate : QNetworkInterface::allAddresses()) {
+                if (candidate.protocol() == QAbstractSocket::IPv4Protocol && !candidate.isLoopback()) {
+                    address = candidate;
+                    break;
+                }
+            }
+            if (address.isNull())
+                QSKIP("this machine has no IPv4 address besides loopback");
+        }
+        QTcpServer peer;
+        QVERIFY(peer.listen(address, 0));
+        QVERIFY(WebSocketAccessToken::generate().writeFile(peer.serverPort()));
+        const auto removeToken = qScopeGuard([&] { WebSocketAccessToken::removeFile(peer.serverPort()); });
+        QByteArray opening;
+        QObject::connect(&peer, &QTcpServer::newConnection, [&] {
+            QTcpSocket* socket = peer.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, [&opening, socket] { opening += socket->readAll(); });
+        });
+
+        FrontendMessageFactory frontendFactory;
+        BackendMessageFactory backendFactory;
+        WebSocketClientImpl client(frontendFactory, backendFactory, address, peer.serverPort(),
+                                   WebSocketClientImpl::CONNECTION_TIMEOUT_MSEC, QWebSocketServer::NonSecureMode);
+        client.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(opening.contains("\r\n\r\n"), WAIT);
+        QCOMPARE(opening.toLower().contains("\r\n" + WebSocketAccessToken::HEADER_NAME.toLower() + ":"), loopback);
+    }
+
     // A frame the client end cannot read closes its own connection.
     void webSocketClientClosesOnGarbage()
     {
