@@ -3,6 +3,7 @@
 #include "fixtures/logcapture.h"
 #include "fixtures/modaldialoganswerer.h"
 #include "fixtures/shots.h"
+#include "fixtures/widgetfield.h"
 #include "frontend/controllers/dnssettingscontroller.h"
 #include "messaging/recorders.h"
 #include "model/dnsmanagerpreference.h"
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+
+using TestSupport::field;
 
 namespace {
 
@@ -135,15 +138,6 @@ void storeActions(const Action& onStart, const Action& beforeConnect, const Acti
     settings.setDnsPreferenceActionOnStart(onStart);
     settings.setDnsPreferenceActionBeforeConnect(beforeConnect);
     settings.setDnsPreferenceActionAfterConnect(afterConnect);
-}
-
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
 }
 
 QListWidgetItem* itemNamed(QListWidget* list, const QString& name)
@@ -323,8 +317,8 @@ private slots:
         ModalDialogAnswerer answerer;
         QStringList offered;
         answerer.act("rename Mine, add Office", [&](QWidget* dialog) {
-            auto* list = child<QListWidget>(dialog, "customDnsList");
-            auto* edit = child<QPushButton>(dialog, "customDNSListEdit");
+            auto* list = field<QListWidget>(dialog, "customDnsList");
+            auto* edit = field<QPushButton>(dialog, "customDNSListEdit");
             for (const char* name : {"Home", "Mine", "Google", "VPN DNS", "Ad Blocking DNS"}) {
                 list->clearSelection();
                 itemNamed(list, QString::fromLatin1(name))->setSelected(true);
@@ -337,17 +331,17 @@ private slots:
         });
         // Each entry dialog, once answered, has its list dialog go on.
         answerer.act("rename", [](QWidget* dialog) {
-            child<QLineEdit>(dialog, "nameNS")->setText("Work");
-            child<QPushButton>(dialog, "okButton")->click();
+            field<QLineEdit>(dialog, "nameNS")->setText("Work");
+            field<QPushButton>(dialog, "okButton")->click();
             QWidget* listDialog = dialog->parentWidget()->window();
-            QTimer::singleShot(0, child<QPushButton>(listDialog, "customDNSListAdd"), &QPushButton::click);
+            QTimer::singleShot(0, field<QPushButton>(listDialog, "customDNSListAdd"), &QPushButton::click);
         });
         answerer.act("new entry", [](QWidget* dialog) {
-            child<QLineEdit>(dialog, "nameNS")->setText("Office");
-            child<QLineEdit>(dialog, "dns1Address")->setText("198.51.100.53");
-            child<QPushButton>(dialog, "okButton")->click();
+            field<QLineEdit>(dialog, "nameNS")->setText("Office");
+            field<QLineEdit>(dialog, "dns1Address")->setText("198.51.100.53");
+            field<QPushButton>(dialog, "okButton")->click();
             QWidget* listDialog = dialog->parentWidget()->window();
-            QTimer::singleShot(0, child<QPushButton>(listDialog, "okButton"), &QPushButton::click);
+            QTimer::singleShot(0, field<QPushButton>(listDialog, "okButton"), &QPushButton::click);
         });
         page.dnsListWidget->click();
         QCOMPARE(answerer.unexpectedCount(), 0);
@@ -378,11 +372,11 @@ private slots:
         page.load();
         ModalDialogAnswerer answerer;
         answerer.act("remove Google? not offered; remove via Cancel", [](QWidget* dialog) {
-            auto* list = child<QListWidget>(dialog, "customDnsList");
+            auto* list = field<QListWidget>(dialog, "customDnsList");
             itemNamed(list, "Mine")->setSelected(true);
             // In use at start: cannot go.
-            QVERIFY(!child<QPushButton>(dialog, "customDNSListRemove")->isEnabled());
-            child<QPushButton>(dialog, "cancelButton")->click();
+            QVERIFY(!field<QPushButton>(dialog, "customDNSListRemove")->isEnabled());
+            field<QPushButton>(dialog, "cancelButton")->click();
         });
         page.dnsListWidget->click();
         QCOMPARE(answerer.seen().size(), 1);
@@ -416,7 +410,7 @@ private slots:
         page.load();
         ModalDialogAnswerer answerer;
         answerer.act("choose", [=](QWidget* dialog) {
-            auto* box = child<QComboBox>(dialog, "nameServerComboBox");
+            auto* box = field<QComboBox>(dialog, "nameServerComboBox");
             QCOMPARE(box->count(), 1 + 6 + 1);
             if (!choice.isEmpty())
                 box->setCurrentIndex(box->findText(choice));

@@ -1,5 +1,6 @@
 #include "fixtures/modaldialoganswerer.h"
 #include "fixtures/shots.h"
+#include "fixtures/widgetfield.h"
 #include "frontend/widgets/dnslistdialog.h"
 #include "frontend/widgets/dnslistentrydialog.h"
 #include "frontend/widgets/dnslistentrywidget.h"
@@ -20,6 +21,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+
+using TestSupport::field;
 
 namespace {
 
@@ -70,15 +73,6 @@ Collections collections(const QList<DnsListEntry>& own, const QList<DnsListEntry
     return c;
 }
 
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
 QStringList itemTexts(QListWidget* list)
 {
     QStringList texts;
@@ -107,10 +101,10 @@ std::function<void(QWidget*)> fillEntry(const QString& name, const QString& dns1
                                         const char* button = "okButton")
 {
     return [=](QWidget* dialog) {
-        child<QLineEdit>(dialog, "nameNS")->setText(name);
-        child<QLineEdit>(dialog, "dns1Address")->setText(dns1);
-        child<QLineEdit>(dialog, "dns2Address")->setText(dns2);
-        child<QPushButton>(dialog, button)->click();
+        field<QLineEdit>(dialog, "nameNS")->setText(name);
+        field<QLineEdit>(dialog, "dns1Address")->setText(dns1);
+        field<QLineEdit>(dialog, "dns2Address")->setText(dns2);
+        field<QPushButton>(dialog, button)->click();
     };
 }
 
@@ -139,14 +133,14 @@ private slots:
         QCOMPARE(dialog.objectName(), QStringLiteral("DnsListEntryDialog"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit static DNS entry"));
         QCOMPARE(dialog.size(), QSize(400, 300));
-        QVERIFY(!child<QPushButton>(&dialog, "okButton")->isEnabled());
-        QCOMPARE(child<QGroupBox>(&dialog, "groupBox")->title(), QStringLiteral("Static DNS"));
-        QCOMPARE(child<QLineEdit>(&dialog, "nameNS")->placeholderText(), QStringLiteral("Comment"));
-        QVERIFY(qobject_cast<IpAddressEdit*>(child<QLineEdit>(&dialog, "dns1Address")));
-        QVERIFY(qobject_cast<IpAddressEdit*>(child<QLineEdit>(&dialog, "dns2Address")));
-        QCOMPARE(child<QLabel>(&dialog, "dnsNameAlreadyInUse")->text(), QStringLiteral("The DNS name is already in use"));
-        QCOMPARE(nextTabStop(child<QLineEdit>(&dialog, "nameNS")), child<QLineEdit>(&dialog, "dns1Address"));
-        QCOMPARE(nextTabStop(child<QLineEdit>(&dialog, "dns1Address")), child<QLineEdit>(&dialog, "dns2Address"));
+        QVERIFY(!field<QPushButton>(&dialog, "okButton")->isEnabled());
+        QCOMPARE(field<QGroupBox>(&dialog, "groupBox")->title(), QStringLiteral("Static DNS"));
+        QCOMPARE(field<QLineEdit>(&dialog, "nameNS")->placeholderText(), QStringLiteral("Comment"));
+        QVERIFY(qobject_cast<IpAddressEdit*>(field<QLineEdit>(&dialog, "dns1Address")));
+        QVERIFY(qobject_cast<IpAddressEdit*>(field<QLineEdit>(&dialog, "dns2Address")));
+        QCOMPARE(field<QLabel>(&dialog, "dnsNameAlreadyInUse")->text(), QStringLiteral("The DNS name is already in use"));
+        QCOMPARE(nextTabStop(field<QLineEdit>(&dialog, "nameNS")), field<QLineEdit>(&dialog, "dns1Address"));
+        QCOMPARE(nextTabStop(field<QLineEdit>(&dialog, "dns1Address")), field<QLineEdit>(&dialog, "dns2Address"));
     }
 
     void entryValidation_data()
@@ -175,17 +169,17 @@ private slots:
         QFETCH(bool, valid);
         QFETCH(bool, inUseShown);
         DnsListEntryDialog dialog(nullptr);
-        auto* widget = child<DnsListEntryWidget>(&dialog, "dnsListEntryWidget");
+        auto* widget = field<DnsListEntryWidget>(&dialog, "dnsListEntryWidget");
         QSignalSpy verdicts(widget, &DnsListEntryWidget::areInputsValid);
         dialog.setListEntryToEdit({"Google", "Quad9"}, DnsListEntry());
         QVERIFY(verdicts.count() >= 1);
         QCOMPARE(verdicts.last().at(0).toBool(), false);
-        child<QLineEdit>(&dialog, "nameNS")->setText(name);
-        child<QLineEdit>(&dialog, "dns1Address")->setText(dns1);
-        child<QLineEdit>(&dialog, "dns2Address")->setText(dns2);
+        field<QLineEdit>(&dialog, "nameNS")->setText(name);
+        field<QLineEdit>(&dialog, "dns1Address")->setText(dns1);
+        field<QLineEdit>(&dialog, "dns2Address")->setText(dns2);
         QCOMPARE(verdicts.last().at(0).toBool(), valid);
-        QCOMPARE(child<QPushButton>(&dialog, "okButton")->isEnabled(), valid);
-        QCOMPARE(!child<QLabel>(&dialog, "dnsNameAlreadyInUse")->isHidden(), inUseShown);
+        QCOMPARE(field<QPushButton>(&dialog, "okButton")->isEnabled(), valid);
+        QCOMPARE(!field<QLabel>(&dialog, "dnsNameAlreadyInUse")->isHidden(), inUseShown);
     }
 
     void entryToEdit_data()
@@ -206,22 +200,22 @@ private slots:
         DnsListEntryDialog dialog(nullptr);
         // Its own name is not among the names in use: keeping it is fine.
         dialog.setListEntryToEdit({"Google"}, edited);
-        QCOMPARE((QStringList{child<QLineEdit>(&dialog, "nameNS")->text(),
-                              child<QLineEdit>(&dialog, "dns1Address")->text(),
-                              child<QLineEdit>(&dialog, "dns2Address")->text()}),
+        QCOMPARE((QStringList{field<QLineEdit>(&dialog, "nameNS")->text(),
+                              field<QLineEdit>(&dialog, "dns1Address")->text(),
+                              field<QLineEdit>(&dialog, "dns2Address")->text()}),
                  fields);
-        QCOMPARE(child<QPushButton>(&dialog, "okButton")->isEnabled(), valid);
+        QCOMPARE(field<QPushButton>(&dialog, "okButton")->isEnabled(), valid);
     }
 
     void modifiedEntry()
     {
         DnsListEntryDialog dialog(nullptr);
         dialog.setListEntryToEdit({}, DnsListEntry());
-        child<QLineEdit>(&dialog, "nameNS")->setText("  Office  ");
-        child<QLineEdit>(&dialog, "dns1Address")->setText("192.0.2.1");
+        field<QLineEdit>(&dialog, "nameNS")->setText("  Office  ");
+        field<QLineEdit>(&dialog, "dns1Address")->setText("192.0.2.1");
         QCOMPARE(dialog.getModifiedEntry(), entry("Office", "192.0.2.1"));
         QVERIFY(dialog.getModifiedEntry().getDns2().isNull());
-        child<QLineEdit>(&dialog, "dns2Address")->setText("192.0.2.2");
+        field<QLineEdit>(&dialog, "dns2Address")->setText("192.0.2.2");
         QCOMPARE(dialog.getModifiedEntry(), entry("Office", "192.0.2.1", "192.0.2.2"));
     }
 
@@ -232,13 +226,13 @@ private slots:
         QCOMPARE(dialog.objectName(), QStringLiteral("DnsListDialog"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit static DNS"));
         QCOMPARE(dialog.size(), QSize(400, 300));
-        QCOMPARE(child<QGroupBox>(&dialog, "dnsListGroupBox")->title(), QStringLiteral("DNS List"));
-        QCOMPARE(child<QLabel>(&dialog, "dnsListWidgetLabel")->text(), QStringLiteral("Insert here your custom DNS"));
-        auto* list = child<QListWidget>(&dialog, "customDnsList");
+        QCOMPARE(field<QGroupBox>(&dialog, "dnsListGroupBox")->title(), QStringLiteral("DNS List"));
+        QCOMPARE(field<QLabel>(&dialog, "dnsListWidgetLabel")->text(), QStringLiteral("Insert here your custom DNS"));
+        auto* list = field<QListWidget>(&dialog, "customDnsList");
         QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-        QVERIFY(!child<QPushButton>(&dialog, "customDNSListEdit")->isEnabled());
-        QVERIFY(!child<QPushButton>(&dialog, "customDNSListRemove")->isEnabled());
-        QCOMPARE(child<QPushButton>(&dialog, "customDNSListAdd")->text(), QStringLiteral("Add..."));
+        QVERIFY(!field<QPushButton>(&dialog, "customDNSListEdit")->isEnabled());
+        QVERIFY(!field<QPushButton>(&dialog, "customDNSListRemove")->isEnabled());
+        QCOMPARE(field<QPushButton>(&dialog, "customDNSListAdd")->text(), QStringLiteral("Add..."));
         QCOMPARE(dialog.getDnsList(), c.custom);
     }
 
@@ -248,7 +242,7 @@ private slots:
     {
         const Collections c = collections({MINE, HOME});
         DnsListDialog dialog(c.custom, c.shown, c.inUse, nullptr);
-        QCOMPARE(itemTexts(child<QListWidget>(&dialog, "customDnsList")),
+        QCOMPARE(itemTexts(field<QListWidget>(&dialog, "customDnsList")),
                  (QStringList{"Ad Blocking DNS : ( 10.26.0.1, 10.26.0.1 )",
                               "China DNS : ( 159.65.37.178, 142.93.66.45 )", "Cloudflare : ( 1.1.1.1, 1.0.0.1 )",
                               "Google : ( 8.8.8.8, 8.8.4.4 )", "Home : ( 192.0.2.53,  )",
@@ -273,12 +267,12 @@ private slots:
         QFETCH(bool, offered);
         const Collections c = collections({MINE, HOME}, {DnsListEntry(), HOME, vpnDns()});
         DnsListDialog dialog(c.custom, c.shown, c.inUse, nullptr);
-        auto* list = child<QListWidget>(&dialog, "customDnsList");
+        auto* list = field<QListWidget>(&dialog, "customDnsList");
         itemNamed(list, name)->setSelected(true);
-        QCOMPARE(child<QPushButton>(&dialog, "customDNSListEdit")->isEnabled(), offered);
-        QCOMPARE(child<QPushButton>(&dialog, "customDNSListRemove")->isEnabled(), offered);
+        QCOMPARE(field<QPushButton>(&dialog, "customDNSListEdit")->isEnabled(), offered);
+        QCOMPARE(field<QPushButton>(&dialog, "customDNSListRemove")->isEnabled(), offered);
         list->clearSelection();
-        QVERIFY(!child<QPushButton>(&dialog, "customDNSListEdit")->isEnabled());
+        QVERIFY(!field<QPushButton>(&dialog, "customDNSListEdit")->isEnabled());
     }
 
     // Add, edit and remove act on the dialog's list at once; no box asks.
@@ -286,16 +280,16 @@ private slots:
     {
         const Collections c = collections({MINE});
         DnsListDialog dialog(c.custom, c.shown, c.inUse, nullptr);
-        auto* list = child<QListWidget>(&dialog, "customDnsList");
+        auto* list = field<QListWidget>(&dialog, "customDnsList");
         ModalDialogAnswerer answerer;
         QStringList namesInUseSeen;
         answerer.act("taken name, then a new one", [&](QWidget* entryDialog) {
-            child<QLineEdit>(entryDialog, "nameNS")->setText("Mine");
-            child<QLineEdit>(entryDialog, "dns1Address")->setText("192.0.2.1");
-            namesInUseSeen.append(child<QPushButton>(entryDialog, "okButton")->isEnabled() ? "free" : "taken");
+            field<QLineEdit>(entryDialog, "nameNS")->setText("Mine");
+            field<QLineEdit>(entryDialog, "dns1Address")->setText("192.0.2.1");
+            namesInUseSeen.append(field<QPushButton>(entryDialog, "okButton")->isEnabled() ? "free" : "taken");
             fillEntry("Office", "192.0.2.1", "")(entryDialog);
         });
-        child<QPushButton>(&dialog, "customDNSListAdd")->click();
+        field<QPushButton>(&dialog, "customDNSListAdd")->click();
         QCOMPARE(namesInUseSeen, QStringList{"taken"});
         QCOMPARE(dialog.getDnsList(), DnsList({MINE, entry("Office", "192.0.2.1")}));
         QVERIFY(itemTexts(list).contains("Office : ( 192.0.2.1,  )"));
@@ -304,10 +298,10 @@ private slots:
         itemNamed(list, "Mine")->setSelected(true);
         list->setCurrentItem(itemNamed(list, "Mine"));
         answerer.act("new servers", [](QWidget* entryDialog) {
-            child<QLineEdit>(entryDialog, "dns1Address")->setText("198.51.100.1");
-            child<QPushButton>(entryDialog, "okButton")->click();
+            field<QLineEdit>(entryDialog, "dns1Address")->setText("198.51.100.1");
+            field<QPushButton>(entryDialog, "okButton")->click();
         });
-        child<QPushButton>(&dialog, "customDNSListEdit")->click();
+        field<QPushButton>(&dialog, "customDNSListEdit")->click();
         const DnsListEntry renewed = entry("Mine", "198.51.100.1", "192.0.2.8");
         QCOMPARE(dialog.getDnsList(), DnsList({renewed, entry("Office", "192.0.2.1")}));
         QVERIFY(itemTexts(list).contains("Mine : ( 198.51.100.1, 192.0.2.8 )"));
@@ -317,11 +311,11 @@ private slots:
         list->setCurrentItem(itemNamed(list, "Office"));
         itemNamed(list, "Office")->setSelected(true);
         answerer.act("cancel", fillEntry("Other", "192.0.2.9", "", "cancelButton"));
-        child<QPushButton>(&dialog, "customDNSListEdit")->click();
+        field<QPushButton>(&dialog, "customDNSListEdit")->click();
         QCOMPARE(dialog.getDnsList(), DnsList({renewed, entry("Office", "192.0.2.1")}));
 
         itemNamed(list, "Office")->setSelected(true);
-        child<QPushButton>(&dialog, "customDNSListRemove")->click();
+        field<QPushButton>(&dialog, "customDNSListRemove")->click();
         QCOMPARE(dialog.getDnsList(), DnsList({renewed}));
         QVERIFY(!itemNamed(list, "Office"));
         QCOMPARE(answerer.seen().size(), 3);
@@ -333,12 +327,12 @@ private slots:
     {
         const Collections c = collections({});
         DnsListDialog list(c.custom, c.shown, c.inUse, nullptr);
-        QTimer::singleShot(0, &list, [&] { child<QPushButton>(&list, "okButton")->click(); });
+        QTimer::singleShot(0, &list, [&] { field<QPushButton>(&list, "okButton")->click(); });
         QCOMPARE(list.exec(), 1);
-        QTimer::singleShot(0, &list, [&] { child<QPushButton>(&list, "cancelButton")->click(); });
+        QTimer::singleShot(0, &list, [&] { field<QPushButton>(&list, "cancelButton")->click(); });
         QCOMPARE(list.exec(), 0);
         DnsListEntryDialog entryDialog(nullptr);
-        QTimer::singleShot(0, &entryDialog, [&] { child<QPushButton>(&entryDialog, "cancelButton")->click(); });
+        QTimer::singleShot(0, &entryDialog, [&] { field<QPushButton>(&entryDialog, "cancelButton")->click(); });
         QCOMPARE(entryDialog.exec(), 0);
     }
 
@@ -368,14 +362,14 @@ private slots:
         QCOMPARE(system.styleSheet(), sheet(":/resources/SystemNameServerSettingDialog.qss"));
 
         const QString suffix = theme == 1 ? QStringLiteral("classic") : QStringLiteral("modern");
-        auto* listWidget = child<QListWidget>(&list, "customDnsList");
+        auto* listWidget = field<QListWidget>(&list, "customDnsList");
         listWidget->setCurrentItem(itemNamed(listWidget, "Mine"));
         showForShot(&list, "dnslistdialog-" + suffix);
         entryDialog.setListEntryToEdit({"Google", "Mine"}, DnsListEntry());
-        child<QLineEdit>(&entryDialog, "nameNS")->setText("Mine");
-        child<QLineEdit>(&entryDialog, "dns1Address")->setText("192.0.2.7");
+        field<QLineEdit>(&entryDialog, "nameNS")->setText("Mine");
+        field<QLineEdit>(&entryDialog, "dns1Address")->setText("192.0.2.7");
         showForShot(&entryDialog, "dnslistentrydialog-inuse-" + suffix);
-        child<QLineEdit>(&entryDialog, "nameNS")->setText("Office");
+        field<QLineEdit>(&entryDialog, "nameNS")->setText("Office");
         showForShot(&entryDialog, "dnslistentrydialog-" + suffix);
         showForShot(&system, "systemnameserverdialog-" + suffix);
     }
@@ -387,10 +381,10 @@ private slots:
         QCOMPARE(dialog.objectName(), QStringLiteral("SystemNameServerSettingDialog"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Set System DNS"));
         QCOMPARE(dialog.size(), QSize(309, 208));
-        QCOMPARE(child<QLabel>(&dialog, "restoreNameServerLabel")->text(), QStringLiteral("Restoring NameServers to:"));
-        QCOMPARE(child<QLabel>(&dialog, "infoLabel")->text(),
+        QCOMPARE(field<QLabel>(&dialog, "restoreNameServerLabel")->text(), QStringLiteral("Restoring NameServers to:"));
+        QCOMPARE(field<QLabel>(&dialog, "infoLabel")->text(),
                  QStringLiteral("The System NameServer will be changed.\nThis option will have permanent effect."));
-        auto* box = child<QComboBox>(&dialog, "nameServerComboBox");
+        auto* box = field<QComboBox>(&dialog, "nameServerComboBox");
         QStringList texts;
         for (int i = 0; i < box->count(); ++i)
             texts.append(box->itemText(i));
@@ -421,7 +415,7 @@ private slots:
         RecordingBackend backend;
         SystemNameServerSettingDialog dialog(&backend, DnsList({MINE, HOME}), nullptr);
         if (index >= 0)
-            child<QComboBox>(&dialog, "nameServerComboBox")->setCurrentIndex(index);
+            field<QComboBox>(&dialog, "nameServerComboBox")->setCurrentIndex(index);
         QTimer::singleShot(0, &dialog, [&] { dialog.findChild<QPushButton*>(button)->click(); });
         QCOMPARE(dialog.exec(), result);
         QList<RecordedCall> expected;
