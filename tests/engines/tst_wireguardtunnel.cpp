@@ -24,6 +24,7 @@
 #include "fixtures/configbuilder.h"
 #include "fixtures/labwireguard.h"
 #include "fixtures/logcapture.h"
+#include "fixtures/manualroutetimer.h"
 #include "fixtures/privatewireguardrun.h"
 #include "fixtures/recordinghandler.h"
 #include "fixtures/testbundle.h"
@@ -49,29 +50,6 @@ const QString INTERFACE = QStringLiteral("utun705");
 const QString CONNECTED_PREFIX = QStringLiteral("state CONNECTED");
 const QString RECONNECTING = QStringLiteral("state RECONNECTING[cause=,localIp=,remoteIp=]");
 
-// The default-route monitor's poll, fired by the test.
-class FiredRouteTimer : public DefaultRouteMonitorTimer
-{
-public:
-    explicit FiredRouteTimer(QObject* parent)
-        : DefaultRouteMonitorTimer(parent)
-    {
-    }
-    void start(int intervalMs) override
-    {
-        m_active = true;
-        m_interval = intervalMs;
-    }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    int interval() const override { return m_interval; }
-    void fire() { emit timeout(); }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
-
 } // namespace
 
 class TestWireGuardTunnel : public QObject
@@ -87,7 +65,7 @@ class TestWireGuardTunnel : public QObject
     std::unique_ptr<QTemporaryDir> m_configuration;
     std::unique_ptr<SecureNetworkAccessManager> m_manager;
     std::unique_ptr<MacOSXAbstractionImpl> m_os;
-    QPointer<FiredRouteTimer> m_routeTimer;
+    QPointer<ManualRouteTimer> m_routeTimer;
 
     // One connection's objects.
     QSharedPointer<VpnInterface> m_interface;
@@ -205,7 +183,7 @@ private slots:
         QVERIFY(TestSupport::ConfigBuilder::fromDirectory(m_configuration->path()).writeDirectory(m_configuration->path()));
 
         DefaultRouteMonitorTimer::setFactory([this](QObject* parent) {
-            auto* timer = new FiredRouteTimer(parent);
+            auto* timer = new ManualRouteTimer(parent);
             m_routeTimer = timer;
             return timer;
         });

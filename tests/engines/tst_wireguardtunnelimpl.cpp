@@ -20,6 +20,7 @@
 #include "fixtures/configbuilder.h"
 #include "fixtures/logcapture.h"
 #include "fixtures/manualbackendclock.h"
+#include "fixtures/manualroutetimer.h"
 #include "fixtures/manualwebclock.h"
 #include "fixtures/neutralosabstraction.h"
 #include "fixtures/recordinghandler.h"
@@ -138,28 +139,6 @@ public:
     }
 };
 
-// The default-route monitor's poll, fired by the test.
-class TestRouteTimer : public DefaultRouteMonitorTimer
-{
-public:
-    explicit TestRouteTimer(QObject* parent)
-        : DefaultRouteMonitorTimer(parent)
-    {
-    }
-    void start(int intervalMs) override
-    {
-        m_active = true;
-        m_interval = intervalMs;
-    }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    int interval() const override { return m_interval; }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
-
 WireGuardSetupResponse answer(const QList<QHostAddress>& dns = {QHostAddress("10.14.0.1"), QHostAddress("10.14.0.2")})
 {
     return WireGuardSetupResponse(QByteArray("SERVERKEY="), QByteArray(), QHostAddress("10.14.0.7"),
@@ -182,7 +161,7 @@ class TestWireGuardTunnelImpl : public QObject
     NeutralOsAbstraction m_os;
     QSharedPointer<FakeInterface> m_interface;
     QSharedPointer<RecordingHandler> m_recorder;
-    QPointer<TestRouteTimer> m_routeTimer;
+    QPointer<ManualRouteTimer> m_routeTimer;
     std::unique_ptr<WireGuardTunnelImpl> m_tunnel;
 
     // Two public WireGuard sites on the fixture's port: Berlin, the one
@@ -268,7 +247,7 @@ private slots:
         install();
         m_manager = std::make_unique<SecureNetworkAccessManager>();
         DefaultRouteMonitorTimer::setFactory([this](QObject* parent) {
-            auto* timer = new TestRouteTimer(parent);
+            auto* timer = new ManualRouteTimer(parent);
             m_routeTimer = timer;
             return timer;
         });
