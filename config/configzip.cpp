@@ -1,5 +1,6 @@
 #include "configzip.h"
 
+#include "model/savefilecommit.h"
 #include "zip_archive.h"
 
 #include <QCryptographicHash>
@@ -107,10 +108,8 @@ void ConfigZip::unpackInto(const QDir& staging) const
                 qDebug() << "FATAL: Can not open file for writing: " << target << " - Error: " << file.error();
                 throw ConfigZipWriteException(QStringLiteral("FATAL: Can not open file for writing: ") + target);
             }
-            // A file that is not committed whole is a failed write too. The
-            // flush comes first: commit() alone reports success for a file
-            // whose buffered tail could not be written.
-            if (file.write(content) != content.size() || !file.flush() || !file.commit()) {
+            // A file that is not committed whole is a failed write too.
+            if (!commitWhole(file, content)) {
                 qDebug() << "FATAL: Can not write to file: " << target << " - Error: " << file.error();
                 throw ConfigZipWriteException(QStringLiteral("FATAL: Can not write to file: ") + target);
             }

@@ -12,6 +12,7 @@
 #include "buildkeys.h"
 #include "config/zip_archive.h"
 #include "model/salsa20.h"
+#include "model/savefilecommit.h"
 #include "model/sodiuminit.h"
 #include "tools/zipwriter.h"
 
@@ -62,9 +63,7 @@ QByteArray readFile(const QString& path, qint64 limit)
 void writeFile(const QString& path, const QByteArray& content)
 {
     QSaveFile file(path);
-    // flush() before commit(): commit() alone reports success for a file
-    // whose buffered tail could not be written.
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !commitWhole(file, content)) {
         fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     }
 }

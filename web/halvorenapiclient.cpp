@@ -10,6 +10,7 @@
 #include "buildkeys.h"
 #include "config/backendsettings.h"
 #include "config/halvorenserversite.h"
+#include "model/savefilecommit.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -297,9 +298,7 @@ void HalvorenAPIClient::saveWhiteLabelLogo(const QByteArray& image)
     bool saved = false;
     if (!logo.filePath().isEmpty()) {
         QSaveFile file(logo.absoluteFilePath());
-        // flush() before commit(): commit() alone reports success for a file
-        // whose buffered tail could not be written.
-        saved = file.open(QIODevice::WriteOnly) && file.write(image) == image.size() && file.flush() && file.commit();
+        saved = file.open(QIODevice::WriteOnly) && commitWhole(file, image);
     }
     if (!saved) {
         qDebug() << "Warning: logo file was not writeable. New logo could not be saved";

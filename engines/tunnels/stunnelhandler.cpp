@@ -2,6 +2,7 @@
 
 #include "engines/tunnels/stealthtunnelport.h"
 #include "model/connectionparameters.h"
+#include "model/savefilecommit.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -70,10 +71,7 @@ void STunnelHandler::startForwarder()
     configuration += "accept = 127.0.0.1:" + QByteArray::number(m_localPort) + "\n";
     configuration += "connect = " + m_serverAddress.toString().toLatin1() + ":"
         + QByteArray::number(m_parameters->getCipher().getStunnelPort()) + "\n";
-    // commit() misses a failure of the last buffered write: flush first.
-    const bool written =
-        file.write(configuration) == configuration.size() && file.flush() && file.commit();
-    if (!written) {
+    if (!commitWhole(file, configuration)) {
         qDebug() << "Error writing STunnel config file: " << file.error();
         // Nor an earlier run's file, which stunnel is not to be given.
         QFile::remove(m_configPath);
