@@ -93,6 +93,22 @@ class TestFrontendRunnable : public QObject
 {
     Q_OBJECT
 
+    // Runs the front end alone, pressing OK in every box it shows, with a
+    // minute's guard against a run that never ends; its exit code, and the
+    // boxes in `seen`.
+    static int runPressingOk(HalvorenFrontendMainRunnable& runnable, QList<ModalDialogAnswerer::Seen>& seen)
+    {
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, []() { QCoreApplication::exit(-1); });
+        guard.start(60000);
+        ModalDialogAnswerer answerer;
+        answerer.press(QMessageBox::Ok);
+        const int code = runnable.run();
+        seen = answerer.seen();
+        return code;
+    }
+
 private slots:
     void init()
     {
@@ -363,22 +379,17 @@ private slots:
             server.disconnect();
         });
         poll.start(50);
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, []() { QCoreApplication::exit(-1); });
-        guard.start(60000);
-        ModalDialogAnswerer answerer;
-        answerer.press(QMessageBox::Ok);
-        QCOMPARE(runnable.run(), 0);
+        QList<ModalDialogAnswerer::Seen> seen;
+        QCOMPARE(runPressingOk(runnable, seen), 0);
         QCOMPARE(ServerSiteDetailsListsHolder::getServerSiteDetailsListsHolder()
                      ->getServerSiteDetailsList()
                      .getAllServers()
                      .size(),
                  2);
-        QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(answerer.seen().first().text, HalvorenFrontendMainRunnable::DISCONNECTED_TEXT);
-        QCOMPARE(answerer.seen().first().windowTitle, QStringLiteral("Halvoren disconnected"));
-        QVERIFY(answerer.seen().first().informativeText.isEmpty());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().text, HalvorenFrontendMainRunnable::DISCONNECTED_TEXT);
+        QCOMPARE(seen.first().windowTitle, QStringLiteral("Halvoren disconnected"));
+        QVERIFY(seen.first().informativeText.isEmpty());
     }
 
     // A back end that ends without closing the socket (killed, crashed):
@@ -397,16 +408,11 @@ private slots:
             socket->deleteLater();
         });
         HalvorenFrontendMainRunnable runnable(QHostAddress::LocalHost, server.serverPort(), false);
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, []() { QCoreApplication::exit(-1); });
-        guard.start(60000);
-        ModalDialogAnswerer answerer;
-        answerer.press(QMessageBox::Ok);
-        QCOMPARE(runnable.run(), 0);
-        QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(answerer.seen().first().text, HalvorenFrontendMainRunnable::DISCONNECTED_TEXT);
-        QCOMPARE(answerer.seen().first().windowTitle, QStringLiteral("Halvoren disconnected"));
+        QList<ModalDialogAnswerer::Seen> seen;
+        QCOMPARE(runPressingOk(runnable, seen), 0);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().text, HalvorenFrontendMainRunnable::DISCONNECTED_TEXT);
+        QCOMPARE(seen.first().windowTitle, QStringLiteral("Halvoren disconnected"));
     }
 
     void frontEndAloneWithoutBackEnd()
@@ -419,17 +425,12 @@ private slots:
             port = holder.serverPort();
         }
         HalvorenFrontendMainRunnable runnable(QHostAddress::LocalHost, port, true);
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, []() { QCoreApplication::exit(-1); });
-        guard.start(60000);
-        ModalDialogAnswerer answerer;
-        answerer.press(QMessageBox::Ok);
-        QCOMPARE(runnable.run(), 0);
-        QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(answerer.seen().first().text, QStringLiteral("Connection error with Halvoren Service."));
-        QCOMPARE(answerer.seen().first().informativeText, QStringLiteral("See the log for more details."));
-        QCOMPARE(answerer.seen().first().windowTitle, QStringLiteral("Halvoren error"));
+        QList<ModalDialogAnswerer::Seen> seen;
+        QCOMPARE(runPressingOk(runnable, seen), 0);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().text, QStringLiteral("Connection error with Halvoren Service."));
+        QCOMPARE(seen.first().informativeText, QStringLiteral("See the log for more details."));
+        QCOMPARE(seen.first().windowTitle, QStringLiteral("Halvoren error"));
     }
 
     void locationIsStored()
