@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 // What a program on the tunnel lab needs before its first run: root for the
 // lab, and a bundle of its own with the real set-uid tool.
@@ -15,3 +16,14 @@ QString unavailableReason();
 QString installHelpers(const QStringList& names);
 
 } // namespace LabPrerequisites
+
+// In a test's initTestCase: skips the program where the lab cannot run,
+// and fails it when one of the named helpers could not be installed.
+#define HALVOREN_LAB_READY(...)                                                                                   \
+    do {                                                                                                           \
+        const QString why = LabPrerequisites::unavailableReason();                                                \
+        if (!why.isEmpty())                                                                                        \
+            QSKIP(qPrintable(why));                                                                                \
+        const QString missing = LabPrerequisites::installHelpers(__VA_ARGS__);                                    \
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));                                                         \
+    } while (false)

@@ -108,11 +108,7 @@ private slots:
             if (equals > 0)
                 qputenv(assignment.left(equals).constData(), assignment.mid(equals + 1));
         }
-        const QString why = LabPrerequisites::unavailableReason();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
-        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine"});
-        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        HALVOREN_LAB_READY({"openvpn", "openvpn-engine"});
     }
 
     void cleanup()

@@ -154,11 +154,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString why = LabPrerequisites::unavailableReason();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
-        const QString missing = LabPrerequisites::installHelpers({"openconnect"});
-        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        HALVOREN_LAB_READY({"openconnect"});
         DefaultRouteMonitorTimer::setFactory([](QObject* parent) {
             routeTimer = new ManualRouteTimer(parent);
             return routeTimer.data();

@@ -106,12 +106,8 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString why = LabPrerequisites::unavailableReason();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
         // The bundle's openvpn: our adapter in front of the engine.
-        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine"});
-        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        HALVOREN_LAB_READY({"openvpn", "openvpn-engine"});
         DefaultRouteMonitorTimer::setFactory([](QObject* parent) {
             routeTimer = new ManualRouteTimer(parent);
             return routeTimer.data();

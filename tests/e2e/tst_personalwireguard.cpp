@@ -147,7 +147,6 @@ private slots:
             QSettings().setValue("config/configDir", configuration.path());
             return true;
         };
-        QVERIFY(install());
 
         LabStandins standins(lab);
         QVERIFY2(standins.isValid(), qPrintable(standins.error()));

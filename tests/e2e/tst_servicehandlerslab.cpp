@@ -276,11 +276,7 @@ class TestServiceHandlersLab : public QObject
 private slots:
     void initTestCase()
     {
-        const QString why = LabPrerequisites::unavailableReason();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
-        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine"});
-        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        HALVOREN_LAB_READY({"openvpn", "openvpn-engine"});
     }
 
     void cleanup()

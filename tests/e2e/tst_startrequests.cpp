@@ -170,12 +170,8 @@ class TestStartRequests : public QObject
 private slots:
     void initTestCase()
     {
-        const QString why = LabPrerequisites::unavailableReason();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
-        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine", "openconnect", "stunnel_5_42", "stunnel_5_57",
+        HALVOREN_LAB_READY({"openvpn", "openvpn-engine", "openconnect", "stunnel_5_42", "stunnel_5_57",
                                    "ss-local", "wstunnel-7_9_2"});
-        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         // openconnect is started with the bundle's script, which the tool
         // checks is there; the script runs in-process, this one never.
         const QString script = TestBundle::path() + "/Contents/Resources/app/bin/vpnc-script";

@@ -254,11 +254,7 @@ class TestStealthTunnels : public QObject
 private slots:
     void initTestCase()
     {
-        const QString why = LabPrerequisites::unavailableReason();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
-        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine", "stunnel_5_42", "stunnel_5_57", "ss-local", "wstunnel-7_9_2"});
-        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        HALVOREN_LAB_READY({"openvpn", "openvpn-engine", "stunnel_5_42", "stunnel_5_57", "ss-local", "wstunnel-7_9_2"});
         DefaultRouteMonitorTimer::setFactory([](QObject* parent) { return new StillTimer(parent); });
     }
 

@@ -306,11 +306,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString why = LabPrerequisites::unavailableReason();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
-        const QString missing = LabPrerequisites::installHelpers({"openvpn", "openvpn-engine"});
-        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        HALVOREN_LAB_READY({"openvpn", "openvpn-engine"});
         // The default-route monitor never fires: the lab's default route stays.
         DefaultRouteMonitorTimer::setFactory([](QObject* parent) { return new ManualRouteTimer(parent); });
     }
