@@ -234,6 +234,15 @@ int SecurityCheck::helpersPathResult(const std::string& myPath, const std::strin
     return 0;
 }
 
+int SecurityCheck::helperProgramResult(const std::string& myPath, const std::string& path,
+                                       const std::string& programName) const
+{
+    if (const int code = helpersPathResult(myPath, path))
+        return code;
+    const std::string directory = withoutEnd(myPath, m_helperFileName.size());
+    return path == directory + programName ? 0 : 404;
+}
+
 int SecurityCheck::resourcesAppBinPathResult(const std::string& myPath,
                                              const std::string& path) const
 {
@@ -247,6 +256,13 @@ int SecurityCheck::resourcesAppBinPathResult(const std::string& myPath,
 void SecurityCheck::helpersPathVerified(std::string path) const
 {
     if (helpersPathResult(getMyPath(), path) != 0 || !ownedByRootThroughout(path))
+        throw SecurityException(404);
+}
+
+void SecurityCheck::helperProgramVerified(const std::string& path,
+                                          const std::string& programName) const
+{
+    if (helperProgramResult(getMyPath(), path, programName) != 0 || !ownedByRootThroughout(path))
         throw SecurityException(404);
 }
 

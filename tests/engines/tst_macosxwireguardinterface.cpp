@@ -121,7 +121,8 @@ private slots:
         WireGuardParser parser;
         const WireGuardInterfaceInfo* info = state(parser);
         QVERIFY(info);
-        QCOMPARE(info->privateKey(), PRIVATE_KEY);
+        // The helper tool never hands out the key; the public key shows it was set.
+        QCOMPARE(info->privateKey(), QStringLiteral("(hidden)"));
         // The old interface's peer went with it.
         QVERIFY(info->peers().isEmpty());
         auto* own = static_cast<MacOSXWireGuardInterface*>(wireGuard.data());
