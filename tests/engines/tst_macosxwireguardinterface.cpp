@@ -141,11 +141,12 @@ private slots:
         QCOMPARE(firstKey.size(), 44);
         QCOMPARE(secondKey.size(), 44);
         QVERIFY(firstKey != secondKey);
+        // The generated key is not to be read back: the helper tool hands out
+        // a fixed text in its place.
         const QByteArray dump = MacOSXWireGuardImpl().getInterfaceDump(INTERFACE);
-        const QString secondPrivate = QString::fromLatin1(dump.split('\t').value(0));
-        QCOMPARE(secondPrivate.size(), 44);
+        QCOMPARE(dump.split('\t').value(0), QByteArray("(hidden)"));
         for (const QString& message : log.messages()) {
-            QVERIFY2(!message.contains(PRIVATE_KEY) && !message.contains(secondPrivate), "a private key was logged");
+            QVERIFY2(!message.contains(PRIVATE_KEY), "a private key was logged");
         }
     }
 
