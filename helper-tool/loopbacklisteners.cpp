@@ -84,14 +84,14 @@ bool reachesIpv4Loopback(const unsigned char* address)
     return std::memcmp(address, loopback, 4) == 0 || std::memcmp(address, any, 4) == 0;
 }
 
-bool reachesFromIpv6(const unsigned char* address, bool wildcardToo)
+bool reachesFromIpv6(const unsigned char* address)
 {
     static const unsigned char any[16] = {};
     static const unsigned char mappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
     // A wildcard listener of IPv6 takes IPv4 connections too unless it was
     // made IPv6-only, which the table does not tell.
     if (std::memcmp(address, any, 16) == 0)
-        return wildcardToo;
+        return true;
     return std::memcmp(address, mappedPrefix, 12) == 0 && reachesIpv4Loopback(address + 12);
 }
 
@@ -116,7 +116,7 @@ bool readTable(const char* path, std::string& text)
 
 namespace LoopbackListeners {
 
-std::vector<uid_t> ownersInTable(const std::string& table, bool ipv6, int port, bool ipv6Wildcard)
+std::vector<uid_t> ownersInTable(const std::string& table, bool ipv6, int port)
 {
     std::vector<uid_t> users;
     size_t start = table.find('\n'); // the header
@@ -138,7 +138,7 @@ std::vector<uid_t> ownersInTable(const std::string& table, bool ipv6, int port, 
         const size_t size = ipv6 ? 16 : 4;
         if (!addressBytes(fields[1].substr(0, colon), address, size))
             continue;
-        if (ipv6 ? reachesFromIpv6(address, ipv6Wildcard) : reachesIpv4Loopback(address))
+        if (ipv6 ? reachesFromIpv6(address) : reachesIpv4Loopback(address))
             users.push_back(static_cast<uid_t>(user));
     }
     return users;
@@ -181,7 +181,7 @@ bool owners(int port, std::vector<uid_t>& users)
                 reaches = reachesIpv4Loopback(reinterpret_cast<const unsigned char*>(
                     &socket.insi_laddr.ina_46.i46a_addr4.s_addr));
             } else {
-                reaches = reachesFromIpv6(reinterpret_cast<const unsigned char*>(&socket.insi_laddr.ina_6), true);
+                reaches = reachesFromIpv6(reinterpret_cast<const unsigned char*>(&socket.insi_laddr.ina_6));
             }
             if (reaches)
                 users.push_back(info.psi.soi_stat.vst_uid);
@@ -199,13 +199,14 @@ bool owners(int port, std::vector<uid_t>& users)
     if (!readTable("/proc/self/net/tcp", table))
         return false;
     users = ownersInTable(table, false, port);
-    // Without IPv6 there is no table of it, and no listener there. A
-    // wildcard IPv6 listener beside an IPv4 one on the port can only be
-    // IPv6-only: the two could not be bound otherwise.
-    if (readTable("/proc/self/net/tcp6", table)) {
-        const std::vector<uid_t> more = ownersInTable(table, true, port, users.empty());
-        users.insert(users.end(), more.begin(), more.end());
-    }
+    // Beside an IPv4 listener on the port, an IPv6 one can only be IPv6-only:
+    // the two could not be bound otherwise, and connections to 127.0.0.1 go
+    // to the IPv4 one. Each table costs the kernel a walk of all its sockets.
+    if (!users.empty())
+        return true;
+    // Without IPv6 there is no table of it, and no listener there.
+    if (readTable("/proc/self/net/tcp6", table))
+        users = ownersInTable(table, true, port);
     return true;
 }
 

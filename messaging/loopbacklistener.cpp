@@ -183,17 +183,17 @@ bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 po
     const QByteArray any6(16, '\0');
     int listeners = 0;
     for (const bool ipv6 : {false, true}) {
-        if (ipv4 == false && !ipv6) {
+        // An IPv6 listener beside an IPv4 one on the port can only be
+        // IPv6-only (the two could not be bound otherwise), and each table
+        // costs the kernel a walk of all its sockets.
+        if ((!ipv4 && !ipv6) || (ipv4 && ipv6 && listeners > 0)) {
             continue;
         }
         for (const Row& row : kernelTcpRows(ipv6)) {
             if (row.state != STATE_LISTEN || row.localPort != port) {
                 continue;
             }
-            // A wildcard IPv6 listener beside an IPv4 one on the port can only
-            // be IPv6-only: the two could not be bound otherwise.
-            const bool reaches = ipv6 ? ((row.localAddress == any6 && (!ipv4 || listeners == 0))
-                                         || row.localAddress == own
+            const bool reaches = ipv6 ? (row.localAddress == any6 || row.localAddress == own
                                          || (ipv4 && (row.localAddress == ipv4MappedBytesOf(own)
                                                       || row.localAddress == ipv4MappedBytesOf(any4))))
                                       : (row.localAddress == own || row.localAddress == any4);

@@ -405,9 +405,10 @@ private slots:
         QFETCH(QByteArray, tcp);
         QFETCH(QByteArray, tcp6);
         QFETCH(QList<uint>, owners);
+        // As the tool reads them: the IPv6 table when the IPv4 one has none.
         std::vector<uid_t> found = LoopbackListeners::ownersInTable(tcp.toStdString(), false, 0x1D4C);
-        const std::vector<uid_t> found6 = LoopbackListeners::ownersInTable(tcp6.toStdString(), true, 0x1D4C, found.empty());
-        found.insert(found.end(), found6.begin(), found6.end());
+        if (found.empty())
+            found = LoopbackListeners::ownersInTable(tcp6.toStdString(), true, 0x1D4C);
         QCOMPARE(QList<uint>(found.begin(), found.end()), owners);
         QVERIFY(LoopbackListeners::ownersInTable(tcp.toStdString(), false, 0x1D4D).empty());
     }
