@@ -43,7 +43,7 @@ halvoren_test_code_flags(kalvix_test_fixture)
 
 target_link_libraries(helper_tool_tst_kalvixunits PRIVATE kalvix_core)
 
-foreach(test IN ITEMS kalvixattacks kalvixcaller kalvixcommands kalvixnetwork kalvixopenvpn standins)
+foreach(test IN ITEMS kalvixattacks kalvixcaller kalvixcommands kalvixnetwork kalvixopenvpn kalvixusers standins)
     if(TARGET helper_tool_tst_${test})
         target_link_libraries(helper_tool_tst_${test} PRIVATE kalvix_test_fixture)
         set_tests_properties(helper_tool_tst_${test} PROPERTIES LABELS "helper-tool;e2e")
