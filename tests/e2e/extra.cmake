@@ -82,6 +82,12 @@ if(TARGET e2e_tst_startrequests)
         halvoren_stealth_engines standin_route standin_ifconfig standin_pfctl standin_killall standin_rm)
 endif()
 
+# Disconnects and reconnects over OpenVPN and WireGuard through the back end.
+if(TARGET e2e_tst_routinestops)
+    add_dependencies(e2e_tst_routinestops Kalvix openvpn_adapter halvoren_engines
+        standin_route standin_ifconfig standin_pfctl standin_killall standin_rm)
+endif()
+
 # A personal WireGuard file added through its settings page connects to the
 # lab's peer through the back end.
 if(TARGET e2e_tst_personalwireguard)
