@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class ConnectionParameters;
 class DnsManagerPreference;
@@ -350,6 +351,15 @@ private:
     // The WireGuard file of the current element of "wireguardcustomconfig";
     // false when it does not parse (logged, without its text).
     bool readWireGuardConfig(int index, WireGuardConfig* config) const;
+    // The keys and values of one stored array element.
+    using StoredElement = QList<std::pair<QString, QVariant>>;
+    // The elements of `array` (in the current group) that `readable` turns
+    // down while each is the current one: no reader could show them, so no
+    // caller could hand them back, and a rewrite of the array must keep them.
+    QList<StoredElement> unreadableElements(const QString& array, const std::function<bool()>& readable) const;
+    // Writes `elements` as they were stored, from `index` on, into the array
+    // being written.
+    void appendElements(const QList<StoredElement>& elements, int index);
     static QDir writableDirectory(const QString& path, const char* noLocationWarning);
 };
 

@@ -48,9 +48,10 @@ QMap<QString, QVariant> dump(const QString& group)
     return values;
 }
 
-// The lines of the settings file that hold one element of the dedicated-IP
-// array (1-based, as the file numbers them), without the array prefix.
-QStringList storedElementLines(int number)
+// The lines of the settings file that hold one element of an array of the
+// group "server-sites" (1-based, as the file numbers them), without the
+// array prefix.
+QStringList storedElementLines(int number, const QString& array = QStringLiteral("dedicated-ip"))
 {
     QSettings raw;
     raw.sync();
@@ -58,7 +59,7 @@ QStringList storedElementLines(int number)
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    const QString prefix = QStringLiteral("dedicated-ip\\%1\\").arg(number);
+    const QString prefix = QStringLiteral("%1\\%2\\").arg(array).arg(number);
     QStringList lines;
     for (const QByteArray& line : file.readAll().split('\n')) {
         if (line.startsWith(prefix.toUtf8())) {
@@ -381,6 +382,36 @@ private slots:
         QVERIFY(!settings.hasServerSiteCustomWireGuardConfiguration(
             HalvorenServerSite::dedicatedWireGuardServerSite("CHE", "broken", false, "192.0.2.11", 51820, {})));
         QCOMPARE(dump("server-sites"), before);
+    }
+
+    // A file this version cannot read stays as stored when the list is
+    // written again without it; logging out forgets it with the rest.
+    void unreadableWireGuardFileSurvivesRewrites()
+    {
+        BackendSettings().setServerSitesWithWireGuardConfigFile(
+            {WireGuardConfig("CHE", "good", wireGuardText("192.0.2.10:51820"))});
+        const QString broken = wireGuardText("192.0.2.11:51820").replace("[Peer]", "[Nobody]");
+        writeWireGuardElement(1, "CHE", "broken", broken.toUtf8().toBase64());
+        const QStringList before = storedElementLines(2, "wireguardcustomconfig");
+        QVERIFY2(before.contains("comment=broken"), qPrintable(before.join('\n')));
+
+        QList<WireGuardConfig> configs = BackendSettings().serverSitesWithWireGuardConfigFile();
+        QCOMPARE(configs.size(), 1);
+        configs.append(WireGuardConfig("AUT", "added", wireGuardText("192.0.2.20:443")));
+        BackendSettings().setServerSitesWithWireGuardConfigFile(configs);
+        configs = BackendSettings().serverSitesWithWireGuardConfigFile();
+        configs.removeFirst();
+        BackendSettings().setServerSitesWithWireGuardConfigFile(configs);
+
+        configs = BackendSettings().serverSitesWithWireGuardConfigFile();
+        QCOMPARE(configs.size(), 1);
+        QCOMPARE(configs.at(0).comment, QStringLiteral("added"));
+        QCOMPARE(QSettings().value(WIREGUARD_FILES + "/size").toInt(), 2);
+        QCOMPARE(storedElementLines(2, "wireguardcustomconfig"), before);
+
+        BackendSettings().logout();
+        QCOMPARE(QSettings().value(WIREGUARD_FILES + "/size").toInt(), 0);
+        QVERIFY(storedElementLines(2, "wireguardcustomconfig").isEmpty());
     }
 
     // Before any configuration is installed nothing is read or refreshed.
