@@ -8,6 +8,7 @@ add_library(halvoren_e2esupport STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/e2e/openvpnlabrig.cpp ${CMAKE_CURRENT_SOURCE_DIR}/e2e/openvpnlabrig.h
     ${CMAKE_CURRENT_SOURCE_DIR}/e2e/recordedcalls.cpp ${CMAKE_CURRENT_SOURCE_DIR}/e2e/recordedcalls.h)
 target_link_libraries(halvoren_e2esupport PUBLIC halvoren_testsupport)
+halvoren_test_code_flags(halvoren_e2esupport)
 halvoren_warnings(halvoren_e2esupport)
 file(GLOB e2e_test_files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/e2e/tst_*.cpp")
 foreach(file IN LISTS e2e_test_files)

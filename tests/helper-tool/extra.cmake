@@ -39,6 +39,7 @@ add_dependencies(kalvix_test_fixture
     standin_networksetup standin_route standin_ifconfig standin_pfctl openconnect_engine
     standin_rm)
 halvoren_warnings(kalvix_test_fixture)
+halvoren_test_code_flags(kalvix_test_fixture)
 
 target_link_libraries(helper_tool_tst_kalvixunits PRIVATE kalvix_core)
 
