@@ -378,6 +378,9 @@ private slots:
 
     void init()
     {
+        // Any warning about the screens: bindings, types, pictures, loops.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/?qml/")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
         m_faults.clear();
         TestSupport::clearSettings();
         UserStatistics::initEmptyUserStatistics();
