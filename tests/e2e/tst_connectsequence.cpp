@@ -441,6 +441,18 @@ private slots:
             qInfo().noquote() << cleanUp.err.right(6000);
             return;
         }
+        // In the order of the clean-up's steps, then the anchor with pf and
+        // the route to the server.
+        QStringList steps{"RemoveSimpleSplittedRouteToBlackhole 1", "ResetFireWallRules halvoren", "DisableFireWall",
+                          "ReleaseHost " + TunnelLab::SERVER_ADDRESS};
+        if (wireGuard)
+            steps = QStringList{"RemoveWireGuardInterface " + WG_INTERFACE, "SetNameServers "} + steps;
+        qsizetype previous = -1;
+        for (const QString& step : std::as_const(steps)) {
+            const qsizetype at = cleanUp.err.indexOf("Kalvix " + step, previous + 1);
+            QVERIFY2(at > previous, qPrintable(step + "\n" + cleanUp.err.right(6000)));
+            previous = at;
+        }
         // All of it put back, so nothing is left to do for a later one.
         QVERIFY(SystemChangeRecord::read().isEmpty());
         QVERIFY(BackendSettings().getDnsStackNames().isEmpty());
