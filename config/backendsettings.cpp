@@ -20,6 +20,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <utility>
 
 // Base64 of an 8-byte nonce and a 32-byte key: a build with a pair of the
 // wrong size would lose every stored secret, so it does not build.
@@ -863,10 +864,41 @@ QList<HalvorenServerSite> BackendSettings::serverSitesWithDedicatedIp() const
     return sites;
 }
 
+bool BackendSettings::isDedicatedElementReadable() const
+{
+    try {
+        (void)ServerSitePortFilter(m_settings.value(KEY_DEDICATED_PORT, 0).toInt());
+    } catch (const ServerSitePortFilterException&) {
+        return false;
+    }
+    return true;
+}
+
 void BackendSettings::setServerSitesWithDedicatedIp(const QList<HalvorenServerSite>& sites)
 {
     const Salsa20 crypt = newCrypt();
     RootScope scope(m_settings, SERVER_SITES_GROUP);
+
+    // What no reader could show (an element of another version, say) the
+    // caller could not hand back: keep its keys and values as they are.
+    QList<QList<std::pair<QString, QVariant>>> unreadable;
+    const int stored = m_settings.beginReadArray(KEY_DEDICATED_IP_SITES);
+    for (int i = 0; i < stored; ++i) {
+        m_settings.setArrayIndex(i);
+        if (isDedicatedElementReadable()) {
+            continue;
+        }
+        QList<std::pair<QString, QVariant>> element;
+        for (const QString& key : m_settings.allKeys()) {
+            element.append({key, m_settings.value(key)});
+        }
+        unreadable.append(element);
+    }
+    m_settings.endArray();
+    if (!unreadable.isEmpty()) {
+        qDebug() << "Keeping" << unreadable.size() << "stored dedicated-IP elements that cannot be read";
+    }
+
     m_settings.remove(KEY_DEDICATED_IP_SITES);
     m_settings.beginWriteArray(KEY_DEDICATED_IP_SITES);
     int index = 0;
@@ -887,6 +919,12 @@ void BackendSettings::setServerSitesWithDedicatedIp(const QList<HalvorenServerSi
         m_settings.setValue(KEY_DEDICATED_OPENCONNECT_PORT, site.getDedicatedOpenConnectPort());
         m_settings.setValue(KEY_DEDICATED_OPENVPN_SUPPORT, site.isOpenVpnSupported());
         m_settings.setValue(KEY_DEDICATED_WIREGUARD_PRIVATE_KEY, crypt.crypt(site.getDedicatedWireGuardPrivateKey()));
+    }
+    for (const QList<std::pair<QString, QVariant>>& element : std::as_const(unreadable)) {
+        m_settings.setArrayIndex(index++);
+        for (const auto& [key, value] : element) {
+            m_settings.setValue(key, value);
+        }
     }
     m_settings.endArray();
 }
@@ -1122,7 +1160,14 @@ void BackendSettings::logout()
 {
     forgetCredentials();
     setSecurityToken(QString());
-    setServerSitesWithDedicatedIp({});
+    {
+        // Every element goes, also those this version cannot read, which
+        // setServerSitesWithDedicatedIp keeps.
+        RootScope scope(m_settings, SERVER_SITES_GROUP);
+        m_settings.remove(KEY_DEDICATED_IP_SITES);
+        m_settings.beginWriteArray(KEY_DEDICATED_IP_SITES);
+        m_settings.endArray();
+    }
     setServerSitesWithWireGuardConfigFile({});
     m_settings.remove(KEY_CONFIG_DOWNLOAD_DATE);
     m_settings.remove(KEY_NEXT_DUE_DATE);

@@ -208,6 +208,8 @@ public:
     // logged and left out (and left in the store).
     QList<HalvorenServerSite> serverSitesWithDedicatedIp() const;
     // Replaces the stored list; sites without a dedicated IP are not stored.
+    // Stored elements that cannot make a site are not in any list a caller
+    // read: they stay, exactly as stored, after the sites.
     void setServerSitesWithDedicatedIp(const QList<HalvorenServerSite>& sites);
     // Replaces the WireGuard private key of the stored site with the id of
     // `site`; nothing is written when none has it.
@@ -337,6 +339,9 @@ private:
     // element cannot make one (logged).
     std::optional<HalvorenServerSite> readDedicatedSite(const QDir& configDir, int openConnectDefaultPort,
                                                         const Salsa20& crypt, int index) const;
+    // Whether the current element of "dedicated-ip" can make a site: false
+    // for a port the port filter refuses.
+    bool isDedicatedElementReadable() const;
     // Calls `visit` with the site of each element of "dedicated-ip" that
     // makes one, while that element is the store's current one; stops when
     // `visit` returns false. Visits nothing while no configuration is

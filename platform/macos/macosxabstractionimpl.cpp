@@ -24,10 +24,13 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryFile>
 
 #include <memory>
+
+#include <net/if.h>
 
 MacOSXAbstractionImpl::MacOSXAbstractionImpl()
     : m_sigTermHandler(new AbstractSigTermHandler)
@@ -53,7 +56,7 @@ QByteArray outputOf(SystemPrograms::Program program, const QStringList& argument
 
 } // namespace
 
-bool MacOSXAbstractionImpl::withKalvix(const std::function<void(Kalvix&)>& steps)
+bool MacOSXAbstractionImpl::withKalvix(const std::function<void(Kalvix&)>& steps, const QString& deviceMayBeGone)
 {
     try {
         Kalvix kalvix;
@@ -61,6 +64,11 @@ bool MacOSXAbstractionImpl::withKalvix(const std::function<void(Kalvix&)>& steps
         return true;
     } catch (const KalvixFailed& failure) {
         qDebug() << "Kalvix failed";
+        if (!deviceMayBeGone.isEmpty() && ::if_nametoindex(QFile::encodeName(deviceMayBeGone).constData()) == 0) {
+            qDebug().noquote() << QStringLiteral("The VPN device %1 is gone, the failed step is not reported: %2 %3")
+                                      .arg(deviceMayBeGone, failure.toString(), failure.getInfo());
+            return false;
+        }
         emit errorMessage(failure.toString(), failure.getInfo());
         return false;
     }
@@ -527,14 +535,15 @@ void MacOSXAbstractionImpl::add4SplittedIPV6RoutesToVPNInterfaceThroughInterface
 {
 }
 
-void MacOSXAbstractionImpl::add4SplittedRoutesToVPNInterfaceWithNextHop(const QHostAddress& gateway)
+void MacOSXAbstractionImpl::add4SplittedRoutesToVPNInterfaceWithNextHop(const QHostAddress& gateway,
+                                                                        const QString& deviceMayBeGone)
 {
-    withKalvix([&](Kalvix& kalvix) { kalvix.add4SplittedRoutesToGateway(gateway); });
+    withKalvix([&](Kalvix& kalvix) { kalvix.add4SplittedRoutesToGateway(gateway); }, deviceMayBeGone);
 }
 
-void MacOSXAbstractionImpl::remove4SplittedRoutesFromVPNInterface()
+void MacOSXAbstractionImpl::remove4SplittedRoutesFromVPNInterface(const QString& deviceMayBeGone)
 {
-    withKalvix([](Kalvix& kalvix) { kalvix.remove4SplittedRoutes(); });
+    withKalvix([](Kalvix& kalvix) { kalvix.remove4SplittedRoutes(); }, deviceMayBeGone);
 }
 
 void MacOSXAbstractionImpl::add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(const QHostAddress&)

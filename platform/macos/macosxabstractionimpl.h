@@ -103,8 +103,11 @@ public:
 
     // For the VPN interface classes, which hold a reference to this object.
     void setNameServersToVpn(const QString& key, const QList<QString>& servers);
-    void add4SplittedRoutesToVPNInterfaceWithNextHop(const QHostAddress& gateway);
-    void remove4SplittedRoutesFromVPNInterface();
+    // With `deviceMayBeGone` named, a failure while that device no longer
+    // exists is logged and not reported (the tunnel is going down).
+    void add4SplittedRoutesToVPNInterfaceWithNextHop(const QHostAddress& gateway,
+                                                     const QString& deviceMayBeGone = QString());
+    void remove4SplittedRoutesFromVPNInterface(const QString& deviceMayBeGone = QString());
     void add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(const QHostAddress& gateway);
     void remove4SplittedIPV6RoutesFromVPNInterface();
     void setVPNInterfaceIPV4AddressAndGateway(const QString& interfaceName, const QHostAddress& address,
@@ -117,8 +120,10 @@ public:
 
 private:
     // Runs helper-tool steps under the failure convention; false when one
-    // failed (it has then been logged and reported).
-    bool withKalvix(const std::function<void(Kalvix&)>& steps);
+    // failed (it has then been logged and reported). A failure while
+    // `deviceMayBeGone` names a device that no longer exists is only
+    // logged: that device's going explains it.
+    bool withKalvix(const std::function<void(Kalvix&)>& steps, const QString& deviceMayBeGone = QString());
     // The same for steps that undo a change: true only when the tool
     // refused none of them either, so the change is gone.
     bool undone(const std::function<void(Kalvix&)>& steps);

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -32,6 +33,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -81,13 +84,15 @@ Result run(const QStringList& arguments, const QString& program = brellwick(),
 class Instance
 {
 public:
-    explicit Instance(const QStringList& arguments = {})
+    explicit Instance(const QStringList& arguments = {}, const QString& program = brellwick(),
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         QObject::connect(&m_process, &QProcess::readyReadStandardError,
                          [this]() { m_err += QString::fromUtf8(m_process.readAllStandardError()); });
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
                          [this]() { m_out += QString::fromUtf8(m_process.readAllStandardOutput()); });
-        m_process.start(brellwick(), arguments);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(program, arguments);
     }
     ~Instance()
     {
@@ -708,6 +713,75 @@ private slots:
         QCOMPARE(socat.readAllStandardOutput(), QByteArray(">HELLO FROM SERVER\n>SHUTDOWN_MULTIPLE_INSTANCES\n>BYE\n"));
 
         QCOMPARE(first.terminate(), 0);
+    }
+
+    // A session without a runtime folder, and another user who made the two
+    // shared names first: Qt's fallback runtime folder in the temporary
+    // folder, and the single-instance name with this user's id listened on.
+    // The program uses its own folder under its data location instead, so
+    // it starts, and its WebSocket back end writes its token there.
+    void sharedNamesOfAnotherUser()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: runs the program and a squatter as two other users");
+        }
+        uid_t squatter = 61000;
+        while (::getpwuid(squatter) != nullptr || ::getgrgid(squatter) != nullptr) {
+            ++squatter;
+        }
+        const QString runtime = QStringLiteral("/tmp/runtime-nobody");
+        const QString instanceName = QStringLiteral("/tmp/Halvoren-Service-%1").arg(NobodyHome::UID);
+        const auto removeShared = [&] {
+            QDir(runtime).removeRecursively();
+            QFile::remove(instanceName);
+        };
+        removeShared();
+        const auto cleanUp = qScopeGuard(removeShared);
+        QVERIFY(QDir().mkdir(runtime));
+        QCOMPARE(::chown(QFile::encodeName(runtime).constData(), squatter, squatter), 0);
+        QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+        QProcess listener;
+        listener.start(QStringLiteral("setpriv"),
+                       {QStringLiteral("--reuid=%1").arg(squatter), QStringLiteral("--regid=%1").arg(squatter),
+                        QStringLiteral("--clear-groups"), QStringLiteral("socat"),
+                        QStringLiteral("UNIX-LISTEN:%1,fork,mode=0777").arg(instanceName),
+                        QStringLiteral("SYSTEM:echo '>HELLO FROM SERVER'; echo '>SHUTDOWN_MULTIPLE_INSTANCES'")});
+        const auto stopListener = qScopeGuard([&listener] {
+            listener.kill();
+            listener.waitForFinished();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(instanceName); }, RUN_LIMIT));
+
+        NobodyHome home;
+        QVERIFY(home.prepare());
+        QVERIFY(home.chooseErrorOutputLog());
+        QProcessEnvironment environment = home.environment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.remove(QStringLiteral("TMPDIR"));
+
+        Instance instance(NobodyHome::asNobody(brellwick(), {QStringLiteral("--enable-websocket=0")}),
+                          QStringLiteral("setpriv"), environment);
+        QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
+        QVERIFY(!instance.err().contains(QStringLiteral("Another instance was found.")));
+        const QString port = instance.webSocketPort();
+        QVERIFY2(!port.isEmpty(), qPrintable(instance.err()));
+
+        const QString own = home.filePath(QStringLiteral("data/OstrevaleInc/Halvoren/runtime"));
+        struct stat status = {};
+        QCOMPARE(::lstat(QFile::encodeName(own).constData(), &status), 0);
+        QVERIFY(S_ISDIR(status.st_mode));
+        QCOMPARE(status.st_uid, NobodyHome::UID);
+        QCOMPARE(status.st_mode & 0777, 0700u);
+        const QString token = own + QStringLiteral("/halvoren-websocket-%1.token").arg(port);
+        QCOMPARE(::lstat(QFile::encodeName(token).constData(), &status), 0);
+        QCOMPARE(status.st_uid, NobodyHome::UID);
+        QCOMPARE(status.st_mode & 0777, 0600u);
+        QCOMPARE(::lstat(QFile::encodeName(own + QStringLiteral("/Halvoren-Service")).constData(), &status), 0);
+        QVERIFY(S_ISSOCK(status.st_mode));
+        // The squatter's names are as it left them.
+        QCOMPARE(QFileInfo(runtime).ownerId(), squatter);
+        QVERIFY(QDir(runtime).isEmpty());
+        QCOMPARE(instance.terminate(), 0);
     }
 
     // A socket file a killed instance left: removed, and the start goes on.

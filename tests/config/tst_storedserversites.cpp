@@ -48,6 +48,27 @@ QMap<QString, QVariant> dump(const QString& group)
     return values;
 }
 
+// The lines of the settings file that hold one element of the dedicated-IP
+// array (1-based, as the file numbers them), without the array prefix.
+QStringList storedElementLines(int number)
+{
+    QSettings raw;
+    raw.sync();
+    QFile file(raw.fileName());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QString prefix = QStringLiteral("dedicated-ip\\%1\\").arg(number);
+    QStringList lines;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix.toUtf8())) {
+            lines.append(QString::fromUtf8(line.mid(prefix.size())));
+        }
+    }
+    lines.sort();
+    return lines;
+}
+
 QByteArray crypt(const QByteArray& data)
 {
     return BackendSettings::newCrypt().crypt(data);
@@ -194,6 +215,41 @@ private slots:
         QCOMPARE(capture.matching("Skipping the stored dedicated-IP site at index 0").size(), 0);
         QCOMPARE(capture.matching("Skipping the stored dedicated-IP site at index 1").size(), 1);
         QCOMPARE(dump("server-sites"), before);
+    }
+
+    // An element this version cannot read stays in the store, its keys
+    // and values byte for byte, whatever the lists written around it.
+    void unreadableElementSurvivesRewrites()
+    {
+        BackendSettings().setServerSitesWithDedicatedIp(
+            {dedicated("NLD", "a", "192.0.2.1"), dedicated("NLD", "b", "192.0.2.2", "a2V5")});
+        {
+            QSettings raw;
+            raw.setValue(DEDICATED + "/2/port", 70000);
+            // A key of another version, kept with the rest.
+            raw.setValue(DEDICATED + "/2/future-key", "x, y");
+        }
+        const QStringList before = storedElementLines(2);
+        QVERIFY2(before.contains("port=70000"), qPrintable(before.join('\n')));
+
+        QList<HalvorenServerSite> sites = BackendSettings().serverSitesWithDedicatedIp();
+        QCOMPARE(sites.size(), 1);
+        sites.append(dedicated("DEU", "c", "192.0.2.3"));
+        BackendSettings().setServerSitesWithDedicatedIp(sites);
+        sites = BackendSettings().serverSitesWithDedicatedIp();
+        sites.removeFirst();
+        BackendSettings().setServerSitesWithDedicatedIp(sites);
+
+        sites = BackendSettings().serverSitesWithDedicatedIp();
+        QCOMPARE(sites.size(), 1);
+        QCOMPARE(sites.at(0).getId(), QStringLiteral("DEU-192.0.2.3"));
+        QCOMPARE(QSettings().value(DEDICATED + "/size").toInt(), 2);
+        QCOMPARE(storedElementLines(2), before);
+
+        // Logging out forgets it with the rest.
+        BackendSettings().logout();
+        QCOMPARE(QSettings().value(DEDICATED + "/size").toInt(), 0);
+        QVERIFY(storedElementLines(2).isEmpty());
     }
 
     void refreshWireGuardKey()
