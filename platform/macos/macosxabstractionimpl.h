@@ -16,6 +16,10 @@ class Kalvix;
 // errorMessage and returns its neutral result, skipping the steps that
 // would follow.
 //
+// What a killed run would leave behind (black-hole routes, host routes, the
+// DNS servers of a stage) is noted in the system change record before the
+// change and dropped once it is undone, for the clean-up run.
+//
 // A WireGuard factory that cannot make its interface (no wireguard-go or
 // wg, no key, the helper tool failing) logs it and gives the null interface.
 class MacOSXAbstractionImpl : public OsAbstraction
@@ -120,6 +124,9 @@ private:
     // `deviceMayBeGone` names a device that no longer exists is only
     // logged: that device's going explains it.
     bool withKalvix(const std::function<void(Kalvix&)>& steps, const QString& deviceMayBeGone = QString());
+    // The same for steps that undo a change: true only when the tool
+    // refused none of them either, so the change is gone.
+    bool undone(const std::function<void(Kalvix&)>& steps);
     // The same for DNS steps, which may also fail in networksetup.
     bool withDnsSteps(const std::function<void()>& steps);
     // Saves every service's servers under `key`, then sets `servers` unless

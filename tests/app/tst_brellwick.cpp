@@ -9,6 +9,7 @@
 
 #include "app/filemessagehandler.h"
 #include "config/backendsettings.h"
+#include "fixtures/nobodyhome.h"
 #include "fixtures/standinnamespace.h"
 #include "messaging/vpnbackendabstractserver.h"
 #include "messaging/websocketaccesstoken.h"
@@ -16,6 +17,7 @@
 #include "model/dnspreferenceaction.h"
 #include "model/guisettings.h"
 #include "model/loghandleroption.h"
+#include "platform/macos/systemchangerecord.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -266,65 +268,11 @@ const QByteArray ORIGINAL_ROUTES = "inet\t0.0.0.0/0\t192.168.1.1\ten0\tunicast\n
                                    "inet\t192.168.1.0/24\t\ten0\tunicast\n";
 const QString WIREGUARD_INTERFACE = QStringLiteral("utun705");
 
-// A private home of the user nobody, for runs of the program as another
-// user of the machine: its folders, owned by nobody, and the environment
-// that points the program at them.
-class NobodyHome
+// One run of the program as nobody, in its home.
+Result runAsNobody(const NobodyHome& home, const QStringList& arguments)
 {
-public:
-    static constexpr uid_t UID = 65534;
-
-    NobodyHome()
-        : m_dir(QDir::tempPath() + QStringLiteral("/bwk-home-XXXXXX"))
-    {
-        m_environment.insert(QStringLiteral("HOME"), filePath(QStringLiteral("home")));
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), filePath(QStringLiteral("config")));
-        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), filePath(QStringLiteral("data")));
-        m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), filePath(QStringLiteral("cache")));
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), filePath(QStringLiteral("runtime")));
-    }
-
-    // Makes the folders, gives them to nobody and opens the top one to
-    // others only for passing through.
-    bool prepare()
-    {
-        if (!m_dir.isValid()) {
-            return false;
-        }
-        for (const char* sub : {"home", "data", "cache", "runtime", "config/OstrevaleInc"}) {
-            if (!QDir().mkpath(filePath(QString::fromLatin1(sub)))) {
-                return false;
-            }
-        }
-        QProcess chown;
-        chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("%1:%1").arg(UID), m_dir.path()});
-        return chown.waitForFinished() && chown.exitCode() == 0
-            && QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                        | QFileDevice::ExeOwner | QFileDevice::ExeOther);
-    }
-
-    QString filePath(const QString& name) const { return m_dir.filePath(name); }
-
-    // One run of the program as nobody, in this home.
-    Result run(const QStringList& arguments) const
-    {
-        return ::run(asNobody(arguments), QStringLiteral("setpriv"), m_environment);
-    }
-
-    // setpriv's arguments that run the program as nobody.
-    static QStringList asNobody(const QStringList& arguments)
-    {
-        return QStringList{QStringLiteral("--reuid=%1").arg(UID), QStringLiteral("--regid=%1").arg(UID),
-                           QStringLiteral("--clear-groups"), brellwick()}
-            + arguments;
-    }
-
-    QProcessEnvironment& environment() { return m_environment; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
-};
+    return run(NobodyHome::asNobody(brellwick(), arguments), QStringLiteral("setpriv"), home.environment());
+}
 
 quint16 freePort()
 {
@@ -460,7 +408,7 @@ private slots:
         QVERIFY(TestSupport::writeFile(store, "[preferences]\nlogHandlerOption=StdErr\nmarker=kept\n"));
         QVERIFY(QFile::setPermissions(store, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        const auto asNobody = [&](const QString& option) { return home.run({option}); };
+        const auto asNobody = [&](const QString& option) { return runAsNobody(home, {option}); };
 
         const Result refused = asNobody(QStringLiteral("--settings=reset"));
         QCOMPARE(refused.code, 1);
@@ -496,8 +444,9 @@ private slots:
     }
 
     // The clean-up run started by another user while this user's instance
-    // runs: it ends normally, and this user's instance, its single-instance
-    // socket, its settings and the network state are as they were.
+    // runs, its kill switch on while no tunnel is up: it ends normally, and
+    // this user's instance, its single-instance socket, its settings and
+    // the network state, the kill switch's routes with it, are as they were.
     void cleanUpByAnotherUser()
     {
         if (!inNamespace()) {
@@ -511,8 +460,10 @@ private slots:
             QSettings settings;
             settings.setValue(QStringLiteral("audit/marker"), QStringLiteral("kept"));
         }
+        BackendSettings().setBlockInternetWhenNotConnected(true);
         Instance instance;
         QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
+        QVERIFY(m_space->stateFile(QStringLiteral("routes")).contains("blackhole"));
         const QString store = QSettings().fileName();
         const QFileInfo before(store);
         QVERIFY(before.exists());
@@ -521,11 +472,8 @@ private slots:
 
         NobodyHome home;
         QVERIFY(home.prepare());
-        // Its own settings, so that its run reports on the error output.
-        const QByteArray ownStore = QFile::encodeName(home.filePath(QStringLiteral("config/OstrevaleInc/Halvoren.conf")));
-        QVERIFY(TestSupport::writeFile(QFile::decodeName(ownStore), "[preferences]\nlogHandlerOption=StdErr\n"));
-        QCOMPARE(::chown(ownStore.constData(), NobodyHome::UID, NobodyHome::UID), 0);
-        const Result result = home.run({QStringLiteral("--cleanup")});
+        QVERIFY(home.chooseErrorOutputLog());
+        const Result result = runAsNobody(home, {QStringLiteral("--cleanup")});
         QCOMPARE(result.code, 0);
         QVERIFY2(result.err.contains(QStringLiteral("VpnBackend Command Line: execute option --cleanup")),
                  qPrintable(result.err));
@@ -582,13 +530,13 @@ private slots:
         {
             BackendSettings settings;
             settings.setBlockInternetWhenNotConnected(true);
-            // As the WireGuard interface records it when it makes it.
-            settings.setWireGuardInterfaceName(WIREGUARD_INTERFACE);
             settings.setDnsPreferenceActionOnStart(DnsPreferenceAction::getDnsPreferenceActionCustom(
                 DnsListEntry(QStringLiteral("Start"), QHostAddress(QStringLiteral("192.0.2.11")), QHostAddress(),
                              true)));
         }
         QSettings().sync();
+        // As the WireGuard utility records the interface when it makes it.
+        SystemChangeRecord::noteInterface(WIREGUARD_INTERFACE);
 
         QProcess wireGuard;
         wireGuard.start(TestSupport::bundleDir() + QStringLiteral("/Contents/Helpers/wireguard-go"),
@@ -806,14 +754,13 @@ private slots:
 
         NobodyHome home;
         QVERIFY(home.prepare());
-        const QByteArray ownStore = QFile::encodeName(home.filePath(QStringLiteral("config/OstrevaleInc/Halvoren.conf")));
-        QVERIFY(TestSupport::writeFile(QFile::decodeName(ownStore), "[preferences]\nlogHandlerOption=StdErr\n"));
-        QCOMPARE(::chown(ownStore.constData(), NobodyHome::UID, NobodyHome::UID), 0);
-        home.environment().remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        home.environment().remove(QStringLiteral("TMPDIR"));
+        QVERIFY(home.chooseErrorOutputLog());
+        QProcessEnvironment environment = home.environment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.remove(QStringLiteral("TMPDIR"));
 
-        Instance instance(NobodyHome::asNobody({QStringLiteral("--enable-websocket=0")}), QStringLiteral("setpriv"),
-                          home.environment());
+        Instance instance(NobodyHome::asNobody(brellwick(), {QStringLiteral("--enable-websocket=0")}),
+                          QStringLiteral("setpriv"), environment);
         QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
         QVERIFY(!instance.err().contains(QStringLiteral("Another instance was found.")));
         const QString port = instance.webSocketPort();
