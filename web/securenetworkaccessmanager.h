@@ -12,6 +12,8 @@
 #include <QSslError>
 #include <QStringList>
 
+#include <memory>
+
 class QNetworkReply;
 
 // The network access manager of every request to the service. It raises the
@@ -66,8 +68,14 @@ private:
     // The pinning decision over one TLS session; logs nothing.
     PeerVerdict judgePeer(const QSslConfiguration& session) const;
 
+    // The trust anchors as the chain check needs them, built once per list
+    // of CA certificates and reused for every handshake.
+    struct AnchorStore;
+    const AnchorStore& anchorStore(const QList<QSslCertificate>& anchors) const;
+
     ED25519 m_contentSignatureKey;
     SignedChecksums m_signedChecksums;
     QList<QSslCertificate> m_trustedServerCertificates;
     QStringList m_trustedCAs;
+    mutable std::shared_ptr<const AnchorStore> m_anchorStore;
 };

@@ -371,6 +371,34 @@ private slots:
         QCOMPARE(fetch(fresh, QNetworkRequest(service.url("/api"))), QStringLiteral("failure"));
     }
 
+    // The chain check keeps its trust anchors between handshakes; a new CA
+    // list must reach it as it reaches the TLS layer.
+    void newCaListReachesTheChainCheck()
+    {
+        TrustConfiguration first;
+        first.cas = {TestPki::serviceCa()};
+        first.caNames = {TestPki::SERVICE_CA_NAME, TestPki::UNRELATED_CA_NAME};
+        QVERIFY(first.write(configDir()));
+        SecureNetworkAccessManager manager;
+        ServiceFixture service;
+        QVERIFY(service.listen());
+        service.route("GET", "/api", ServiceFixture::Response::unsignedText("data"));
+        QCOMPARE(fetch(manager, QNetworkRequest(service.url("/api"))), QStringLiteral("success"));
+
+        // The unrelated CA joins the list: its leaf passes the TLS layer
+        // and must pass the chain check too.
+        TrustConfiguration second = first;
+        second.cas.append(TestPki::unrelatedCa());
+        QVERIFY(second.write(configDir()));
+        manager.refreshTrustedServerCertificates();
+        ServiceFixture unrelated;
+        unrelated.setIdentity(TestPki::unrelated());
+        QVERIFY(unrelated.listen());
+        unrelated.route("GET", "/api", ServiceFixture::Response::unsignedText("data"));
+        QCOMPARE(fetch(manager, QNetworkRequest(unrelated.url("/api"))), QStringLiteral("success"));
+        QCOMPARE(fetch(manager, QNetworkRequest(service.url("/api"))), QStringLiteral("success"));
+    }
+
     void tlsFloor()
     {
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
