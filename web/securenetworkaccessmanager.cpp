@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QSslCipher>
 
 #include <openssl/x509.h>
@@ -13,6 +14,8 @@
 #include <openssl/x509v3.h>
 
 #include <memory>
+#include <thread>
+#include <utility>
 
 const QByteArray SecureNetworkAccessManager::CONTENT_SIGNATURE_HEADER = QByteArrayLiteral("X-Content-Signature-2");
 const QString SecureNetworkAccessManager::TRUSTED_CERTIFICATES_FILE = QStringLiteral("trusted-tls-certs.pem");
@@ -136,7 +139,64 @@ void logTrustedCertificate(const char* label, const QSslCertificate& certificate
     }
 }
 
+// The read of the system's CA certificates that main starts; touched only
+// by the thread that runs main, apart from the worker's own result.
+std::thread* g_systemCaReader = nullptr;
+QList<QSslCertificate> g_systemCaResult;
+bool g_systemCaResultWaiting = false;
+
+void joinSystemCaReader()
+{
+    if (g_systemCaReader) {
+        g_systemCaReader->join();
+        delete g_systemCaReader;
+        g_systemCaReader = nullptr;
+    }
+}
+
 } // namespace
+
+void SystemCaCertificates::startReading()
+{
+    if (g_systemCaReader || g_systemCaResultWaiting) {
+        return;
+    }
+    g_systemCaResultWaiting = true;
+    g_systemCaReader = new std::thread(
+        [] { g_systemCaResult = withoutDuplicates(QSslConfiguration::systemCaCertificates()); });
+}
+
+void SystemCaCertificates::finishReading()
+{
+    joinSystemCaReader();
+    g_systemCaResultWaiting = false;
+    g_systemCaResult.clear();
+}
+
+QList<QSslCertificate> SystemCaCertificates::take()
+{
+    joinSystemCaReader();
+    if (g_systemCaResultWaiting) {
+        g_systemCaResultWaiting = false;
+        return std::exchange(g_systemCaResult, {});
+    }
+    return withoutDuplicates(QSslConfiguration::systemCaCertificates());
+}
+
+QList<QSslCertificate> SystemCaCertificates::withoutDuplicates(const QList<QSslCertificate>& certificates)
+{
+    QList<QSslCertificate> result;
+    result.reserve(certificates.size());
+    QSet<QSslCertificate> seen;
+    seen.reserve(certificates.size());
+    for (const QSslCertificate& certificate : certificates) {
+        if (!seen.contains(certificate)) {
+            seen.insert(certificate);
+            result.append(certificate);
+        }
+    }
+    return result;
+}
 
 struct SecureNetworkAccessManager::AnchorStore
 {
@@ -238,7 +298,7 @@ void SecureNetworkAccessManager::loadTrustedServerCertificates()
         logTrustedCertificate("Trusted CA for", certificate);
     }
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCas);
+    configuration.setCaCertificates(SystemCaCertificates::take() + extraCas);
     QSslConfiguration::setDefaultConfiguration(configuration);
 
     qDebug() << "Reloading trusted CAs from secure file:";

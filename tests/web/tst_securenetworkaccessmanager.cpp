@@ -11,6 +11,8 @@
 
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSslConfiguration>
 
 #include <memory>
 
@@ -397,6 +399,26 @@ private slots:
         unrelated.route("GET", "/api", ServiceFixture::Response::unsignedText("data"));
         QCOMPARE(fetch(manager, QNetworkRequest(unrelated.url("/api"))), QStringLiteral("success"));
         QCOMPARE(fetch(manager, QNetworkRequest(service.url("/api"))), QStringLiteral("success"));
+    }
+
+    // Where a distribution lists each CA twice, each is kept once, in the
+    // order of its first appearance; a read started early gives the same.
+    void systemCaCertificatesEachOnce()
+    {
+        const QSslCertificate a = TestPki::serviceCa();
+        const QSslCertificate b = TestPki::unrelatedCa();
+        QCOMPARE(SystemCaCertificates::withoutDuplicates({a, b, a, b, b}), QList<QSslCertificate>({a, b}));
+
+        const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        const QList<QSslCertificate> once = SystemCaCertificates::withoutDuplicates(system);
+        SystemCaCertificates::startReading();
+        QCOMPARE(SystemCaCertificates::take(), once);
+        // Taken: the next load reads again.
+        QCOMPARE(SystemCaCertificates::take(), once);
+        SystemCaCertificates::startReading();
+        SystemCaCertificates::finishReading();
+        QCOMPARE(SystemCaCertificates::take(), once);
+        QCOMPARE(QSet<QSslCertificate>(system.cbegin(), system.cend()).size(), once.size());
     }
 
     void tlsFloor()
