@@ -280,8 +280,9 @@ class BenchWireGuard : public QObject
 
     // The lab with a peer and its setup API, the configuration that names
     // them, and a back end; `run` goes on inside the client namespace.
-    void withLab(const std::function<void(TunnelLab&, LabWireGuardPeer&, VpnBackendImpl&, RecordingFrontend&,
-                                          QSharedPointer<ConnectionPreferences>, const QString&)>& run)
+    void withLab(const std::function<void(TunnelLab&, LabWireGuardPeer&, LabWireGuardSetupApi&, VpnBackendImpl&,
+                                          RecordingFrontend&, QSharedPointer<ConnectionPreferences>, const QString&)>&
+                     run)
     {
         PrivateWireGuardRun wireGuardRun;
         QVERIFY2(wireGuardRun.isValid(), qPrintable(wireGuardRun.error()));
@@ -312,7 +313,7 @@ class BenchWireGuard : public QObject
         const auto preferences = QSharedPointer<WireGuardConnectionPreferences>::create(
             site.toServerSiteDetails(), int(LabWireGuardSetupApi::PORT));
 
-        run(lab, *peer, *backend, gui, preferences, directory);
+        run(lab, *peer, *setupApi, *backend, gui, preferences, directory);
 
         backend.reset();
         // Handlers the back end let go of hold the tunnel interface, which
@@ -333,8 +334,9 @@ private slots:
 
     void measure()
     {
-        withLab([this](TunnelLab& lab, LabWireGuardPeer& peer, VpnBackendImpl& backend, RecordingFrontend& gui,
-                       QSharedPointer<ConnectionPreferences> preferences, const QString& directory) {
+        withLab([this](TunnelLab& lab, LabWireGuardPeer& peer, LabWireGuardSetupApi&, VpnBackendImpl& backend,
+                       RecordingFrontend& gui, QSharedPointer<ConnectionPreferences> preferences,
+                       const QString& directory) {
             QNetworkAccessManager bareNetwork;
             if (tracing())
                 g_previousHandler = qInstallMessageHandler(traceMessage);
@@ -369,13 +371,16 @@ private slots:
     // the threads must stay where they were.
     void cycles()
     {
-        withLab([this](TunnelLab& lab, LabWireGuardPeer&, VpnBackendImpl& backend, RecordingFrontend& gui,
-                       QSharedPointer<ConnectionPreferences> preferences, const QString&) {
+        withLab([this](TunnelLab& lab, LabWireGuardPeer&, LabWireGuardSetupApi& setupApi, VpnBackendImpl& backend,
+                       RecordingFrontend& gui, QSharedPointer<ConnectionPreferences> preferences, const QString&) {
             const int cycles = countFromEnvironment("HALVOREN_WIREGUARD_CYCLES", CYCLES);
             QList<ProcessSample> samples;
             for (int cycle = 0; cycle < cycles; ++cycle) {
                 QVERIFY2(appRun(lab, backend, gui, preferences) > 0,
                          qPrintable(QStringLiteral("cycle %1 did not connect").arg(cycle + 1)));
+                // The lab's setup API lives in this process and keeps every
+                // request it was sent: not the application's heap.
+                setupApi.service().clearLog();
                 samples << ProcessSample::settled();
                 if (qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE")) {
                     std::printf("  cycle %2d: heap %zu B, %d descriptors, %d threads\n", cycle + 1,

@@ -67,7 +67,8 @@ endif()
 add_executable(bench_connectsequence EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/e2e/bench_connectsequence.cpp)
 target_link_libraries(bench_connectsequence PRIVATE halvoren_e2esupport)
 halvoren_warnings(bench_connectsequence)
-add_dependencies(bench_connectsequence Kalvix openvpn_adapter halvoren_engines)
+# The DNS steps run the network-services stand-in, as in the application.
+add_dependencies(bench_connectsequence Kalvix openvpn_adapter halvoren_engines standin_networksetup)
 add_custom_target(bench
     COMMAND ${CMAKE_COMMAND} -E env ${HALVOREN_TEST_ENV} $<TARGET_FILE:bench_connectsequence> -silent measure
     DEPENDS bench_connectsequence
@@ -100,7 +101,7 @@ add_executable(bench_wireguard EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/e2e/
 target_link_libraries(bench_wireguard PRIVATE halvoren_e2esupport)
 halvoren_warnings(bench_wireguard)
 add_dependencies(bench_wireguard Kalvix halvoren_engines
-    standin_route standin_ifconfig standin_pfctl standin_killall standin_rm)
+    standin_route standin_ifconfig standin_pfctl standin_killall standin_rm standin_networksetup)
 add_custom_target(bench_wireguard_run
     COMMAND ${CMAKE_COMMAND} -E env ${HALVOREN_TEST_ENV} $<TARGET_FILE:bench_wireguard> -silent measure
     # Connect-disconnect cycles in a process of their own, so that nothing
