@@ -8,10 +8,15 @@
 #include <QNetworkRequest>
 #include <QSet>
 #include <QSslCipher>
+#include <QSslSocket>
 
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <memory>
 #include <thread>
@@ -161,9 +166,20 @@ void SystemCaCertificates::startReading()
     if (g_systemCaReader || g_systemCaResultWaiting) {
         return;
     }
+    // The TLS layer is chosen and loaded here, on the calling thread: its
+    // plugin loader must not run beside the application object's, which
+    // the caller creates meanwhile. The worker then only reads and parses.
+    QSslSocket::supportsSsl();
     g_systemCaResultWaiting = true;
-    g_systemCaReader = new std::thread(
-        [] { g_systemCaResult = withoutDuplicates(QSslConfiguration::systemCaCertificates()); });
+    g_systemCaReader = new std::thread([] {
+        g_systemCaResult = withoutDuplicates(QSslConfiguration::systemCaCertificates());
+#ifdef __GLIBC__
+        // The duplicates were parsed on this thread and freed here: their
+        // pages go back to the system rather than stay with this thread's
+        // allocation arena, which nothing else uses.
+        malloc_trim(0);
+#endif
+    });
 }
 
 void SystemCaCertificates::finishReading()
