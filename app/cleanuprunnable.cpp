@@ -2,16 +2,16 @@
 
 #include "backend/dnsstack.h"
 #include "backend/nullvpnstatetracker.h"
-#include "config/backendsettings.h"
 #include "platform/macos/blackholeroutemanager.h"
-#include "platform/macos/kalvix.h"
 #include "platform/macos/lanblocker.h"
 #include "platform/macos/osabstraction.h"
 #include "platform/macos/osabstractionfactory.h"
+#include "platform/macos/systemchangerecord.h"
 
 #include <QDebug>
 
 #include <memory>
+#include <utility>
 
 CleanUpRunnable::CleanUpRunnable()
     : m_server(m_factory)
@@ -20,11 +20,19 @@ CleanUpRunnable::CleanUpRunnable()
 
 int CleanUpRunnable::run()
 {
+    const SystemChangeRecord record = SystemChangeRecord::read();
+    if (record.isEmpty()) {
+        qDebug() << "VpnBackend Command Line: execute option --cleanup";
+        qDebug() << "No system change of this user to put back: the system stays as it is.";
+        m_server.cleanUpPreviousInstance();
+        return 0;
+    }
+
     const std::unique_ptr<OsAbstraction> os(OsAbstractionFactory::create());
-    BackendSettings settings;
     os->cleanupTunInterface();
     os->cleanupIpSecInterface();
-    os->cleanupWireGuardInterface(settings.getWireGuardInterfaceName());
+    for (const QString& name : record.interfaces())
+        os->cleanupWireGuardInterface(name);
 
     DnsStack dnsStack(*os);
     NullVpnStateTracker stateTracker;
@@ -33,7 +41,7 @@ int CleanUpRunnable::run()
 
     // Each stage saved the name servers it replaced: popping them all puts
     // back what the system had before the killed run changed anything.
-    const QStringList stages = settings.getDnsStackNames();
+    const QStringList stages = record.dnsStages();
     if (!stages.isEmpty()) {
         qDebug() << "Recover DNS state.";
         dnsStack.setStack(stages);
@@ -41,12 +49,25 @@ int CleanUpRunnable::run()
     }
 
     m_server.cleanUpPreviousInstance();
-    os->removeRouteToDNS();
+
+    // The routes to the DNS servers among the host routes this user set.
+    QList<QHostAddress> hostRoutes = record.hostRoutes();
+    QList<QHostAddress> dnsServers = os->getCurrentDNSAddresses();
+    os->filterInvalidDNSAddresses(dnsServers);
+    qDebug() << "Removing routes to DNS";
+    for (const QHostAddress& server : std::as_const(dnsServers)) {
+        if (hostRoutes.removeAll(server) > 0)
+            os->releaseProtectedHostRoute(server);
+    }
+
     os->enableIPv6onAllInterfaces();
-    blackHoleRouteManager.cleanUpBlackHoleRoutes();
-    // A killed run's LAN blocker would otherwise let traffic out only to its
-    // server for good. Only our anchor is emptied: whether pf was on before
-    // that run is not known, so its enabled flag stays as it is.
-    Kalvix().resetFirewallRules(LanBlocker::AnchorName, false);
+    blackHoleRouteManager.cleanUpBlackHoleRoutes(record.hasBlackHoles(SystemChangeRecord::BlackHoles::IPv4),
+                                                 record.hasBlackHoles(SystemChangeRecord::BlackHoles::IPv6));
+    // pf goes off only when the killed run turned it on.
+    if (record.hasFirewallAnchor())
+        LanBlocker::removeLeftoverRules(record.firewallTurnedOn());
+    // The route to the VPN server, and any other host route left.
+    for (const QHostAddress& host : std::as_const(hostRoutes))
+        os->releaseProtectedHostRoute(host);
     return 0;
 }

@@ -5,11 +5,15 @@
 #include "messaging/vpnbackendlocalsocketserver.h"
 
 // "cleanup": puts the system back after the application ended without its
-// own clean-up (the signal handler replaces a dying process by this run):
-// the leftover interfaces, the saved DNS servers of every stored stage, the
-// stale single-instance name, the route to the DNS servers, IPv6 and the
-// kill switch's black-hole routes, in this order. Catches nothing: a step
-// that throws ends the run there.
+// own clean-up (the signal handler replaces a dying process by this run).
+// It undoes what this user's system change record lists, and only that
+// (the system is shared by every local user, and nothing else tells whose a
+// route or an anchor is): the interfaces, the DNS servers of every recorded
+// stage, the host routes to the DNS servers, IPv6 and the kill switch's
+// black-hole routes, in this order, then the LAN blocker's pf anchor and
+// the remaining host routes. The stale single-instance name is this user's
+// and goes in any case. Catches nothing: a step that throws ends the run
+// there.
 class CleanUpRunnable : public AbstractRunnable
 {
 public:

@@ -30,13 +30,6 @@ const QString HalvorenFrontendMainRunnable::ERROR_TEXT = QStringLiteral("Connect
 const QString HalvorenFrontendMainRunnable::ERROR_INFORMATIVE_TEXT = QStringLiteral("See the log for more details.");
 const QString HalvorenFrontendMainRunnable::ERROR_TITLE = QStringLiteral("Halvoren error");
 
-namespace {
-SemVer programVersion()
-{
-    return SemVer(QStringLiteral(HALVOREN_VERSION));
-}
-} // namespace
-
 HalvorenFrontendMainRunnable::HalvorenFrontendMainRunnable(const QHostAddress& address, quint16 port,
                                                            bool testEnvironment)
     : m_address(address)
@@ -46,14 +39,14 @@ HalvorenFrontendMainRunnable::HalvorenFrontendMainRunnable(const QHostAddress& a
     , m_dnsStack(new DnsStack(*m_os))
     , m_networkAccessManager(new SecureNetworkAccessManager)
     , m_lifeCycleClient(new LifeCycleClient(m_networkAccessManager.get(), HalvorenMainRunnable::APPLICATION_NAME,
-                                            programVersion(), HalvorenMainRunnable::versionCheckUrl(),
+                                            HalvorenMainRunnable::programVersion(), HalvorenMainRunnable::versionCheckUrl(),
                                             QStringLiteral(HALVOREN_VERSION_CHECKSUM_SALT), QString()))
     , m_webConfigSource(new WebConfigSource(m_networkAccessManager.get(), HalvorenMainRunnable::APPLICATION_NAME,
-                                            programVersion(), HalvorenMainRunnable::configurationUrl(testEnvironment)))
+                                            HalvorenMainRunnable::programVersion(), HalvorenMainRunnable::configurationUrl(testEnvironment)))
     , m_whatIsMyLocation(new WhatIsMyLocation(m_networkAccessManager.get(), HalvorenMainRunnable::APPLICATION_NAME,
-                                              programVersion(), HalvorenMainRunnable::locationUrl()))
+                                              HalvorenMainRunnable::programVersion(), HalvorenMainRunnable::locationUrl()))
     , m_whatIsMyIp(new WhatIsMyIp(m_networkAccessManager.get(), HalvorenMainRunnable::APPLICATION_NAME,
-                                  programVersion(), HalvorenMainRunnable::publicAddressUrl()))
+                                  HalvorenMainRunnable::programVersion(), HalvorenMainRunnable::publicAddressUrl()))
     , m_apiClient(new HalvorenAPIClient(HalvorenMainRunnable::accountUrl(), m_networkAccessManager.get(),
                                         HalvorenMainRunnable::APPLICATION_NAME, QStringLiteral(HALVOREN_VERSION)))
 {

@@ -38,16 +38,16 @@ const QString HalvorenMainRunnable::APPLICATION_NAME = QStringLiteral("HalvorenD
 const QString HalvorenMainRunnable::WEBSOCKET_SERVER_NAME = QStringLiteral("HalvorenService");
 
 namespace {
-SemVer programVersion()
-{
-    return SemVer(QStringLiteral(HALVOREN_VERSION));
-}
-
 QString updateHost()
 {
     return QStringLiteral("https://") + QStringLiteral(HALVOREN_UPDATE_HOST);
 }
 } // namespace
+
+SemVer HalvorenMainRunnable::programVersion()
+{
+    return SemVer(QStringLiteral(HALVOREN_VERSION));
+}
 
 QString HalvorenMainRunnable::versionCheckUrl()
 {

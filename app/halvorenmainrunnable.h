@@ -13,6 +13,7 @@ class HalvorenAPIClient;
 class HandlerList;
 class LifeCycleClient;
 class OsAbstraction;
+class SemVer;
 class SecureNetworkAccessManager;
 class WebConfigSource;
 class WhatIsMyIp;
@@ -49,6 +50,8 @@ public:
     bool recordsSession() const { return m_recordSession; }
     QString traceFile() const { return m_traceFile; }
 
+    // The version the clients tell the service.
+    static SemVer programVersion();
     // The addresses of the service the clients are given.
     static QString versionCheckUrl();
     static QString configurationUrl(bool testEnvironment);

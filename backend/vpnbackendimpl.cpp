@@ -33,6 +33,7 @@
 #include "model/serversitedetailslists.h"
 #include "model/userstatistics.h"
 #include "platform/macos/osabstraction.h"
+#include "platform/macos/systemchangerecord.h"
 #include "web/halvorenapiclient.h"
 #include "web/lifecycleclient.h"
 #include "web/whatismyip.h"
@@ -188,6 +189,8 @@ void VpnBackendImpl::recoverDnsStackFromCrashIfNeeded()
     }
     if (settings.recoverDNSStackOnStart().getRecoverDnsSettingsPreference() == DnsRecoveryPreference::FORGET) {
         qDebug() << "DnsStackList not empty: Auto Forget the Dns State";
+        // Forgotten for the clean-up run as well.
+        SystemChangeRecord::dropDnsStages();
         return;
     }
     qDebug().noquote() << QStringLiteral("Recovering the DnsStack: ") + names.join(QStringLiteral(", "));

@@ -20,6 +20,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <utility>
 
 // Base64 of an 8-byte nonce and a 32-byte key: a build with a pair of the
 // wrong size would lose every stored secret, so it does not build.
@@ -863,10 +864,26 @@ QList<HalvorenServerSite> BackendSettings::serverSitesWithDedicatedIp() const
     return sites;
 }
 
+bool BackendSettings::isDedicatedElementReadable() const
+{
+    try {
+        (void)ServerSitePortFilter(m_settings.value(KEY_DEDICATED_PORT, 0).toInt());
+    } catch (const ServerSitePortFilterException&) {
+        return false;
+    }
+    return true;
+}
+
 void BackendSettings::setServerSitesWithDedicatedIp(const QList<HalvorenServerSite>& sites)
 {
     const Salsa20 crypt = newCrypt();
     RootScope scope(m_settings, SERVER_SITES_GROUP);
+
+    // What no reader could show (an element of another version, say) the
+    // caller could not hand back: keep its keys and values as they are.
+    const QList<StoredElement> unreadable =
+        unreadableElements(KEY_DEDICATED_IP_SITES, [this] { return isDedicatedElementReadable(); });
+
     m_settings.remove(KEY_DEDICATED_IP_SITES);
     m_settings.beginWriteArray(KEY_DEDICATED_IP_SITES);
     int index = 0;
@@ -888,7 +905,41 @@ void BackendSettings::setServerSitesWithDedicatedIp(const QList<HalvorenServerSi
         m_settings.setValue(KEY_DEDICATED_OPENVPN_SUPPORT, site.isOpenVpnSupported());
         m_settings.setValue(KEY_DEDICATED_WIREGUARD_PRIVATE_KEY, crypt.crypt(site.getDedicatedWireGuardPrivateKey()));
     }
+    appendElements(unreadable, index);
     m_settings.endArray();
+}
+
+QList<BackendSettings::StoredElement> BackendSettings::unreadableElements(const QString& array,
+                                                                          const std::function<bool()>& readable) const
+{
+    QList<StoredElement> unreadable;
+    const int stored = m_settings.beginReadArray(array);
+    for (int i = 0; i < stored; ++i) {
+        m_settings.setArrayIndex(i);
+        if (readable()) {
+            continue;
+        }
+        StoredElement element;
+        for (const QString& key : m_settings.allKeys()) {
+            element.append({key, m_settings.value(key)});
+        }
+        unreadable.append(element);
+    }
+    m_settings.endArray();
+    if (!unreadable.isEmpty()) {
+        qDebug().noquote() << "Keeping" << unreadable.size() << "stored elements of" << array << "that cannot be read";
+    }
+    return unreadable;
+}
+
+void BackendSettings::appendElements(const QList<StoredElement>& elements, int index)
+{
+    for (const StoredElement& element : elements) {
+        m_settings.setArrayIndex(index++);
+        for (const auto& [key, value] : element) {
+            m_settings.setValue(key, value);
+        }
+    }
 }
 
 void BackendSettings::refreshWireGuardPriKeyFor(const HalvorenServerSite& site, const QByteArray& newKey)
@@ -948,6 +999,13 @@ void BackendSettings::setServerSitesWithWireGuardConfigFile(const QList<WireGuar
 {
     {
         RootScope scope(m_settings, SERVER_SITES_GROUP);
+        // A file no reader accepts (one of another version, say) stays as
+        // it was stored, as in the dedicated-IP list.
+        int index = 0;
+        const QList<StoredElement> unreadable = unreadableElements(KEY_WIREGUARD_CUSTOM_CONFIGS, [this, &index] {
+            WireGuardConfig config;
+            return readWireGuardConfig(index++, &config);
+        });
         m_settings.remove(KEY_WIREGUARD_CUSTOM_CONFIGS);
         m_settings.beginWriteArray(KEY_WIREGUARD_CUSTOM_CONFIGS);
         for (qsizetype i = 0; i < configs.size(); ++i) {
@@ -957,6 +1015,7 @@ void BackendSettings::setServerSitesWithWireGuardConfigFile(const QList<WireGuar
             m_settings.setValue(KEY_SITE_COMMENT, config.comment);
             m_settings.setValue(KEY_WIREGUARD_CONFIG, config.configuration.toUtf8().toBase64());
         }
+        appendElements(unreadable, int(configs.size()));
         m_settings.endArray();
     }
     syncPrivately();
@@ -1122,8 +1181,17 @@ void BackendSettings::logout()
 {
     forgetCredentials();
     setSecurityToken(QString());
-    setServerSitesWithDedicatedIp({});
-    setServerSitesWithWireGuardConfigFile({});
+    {
+        // Every element goes, also those this version cannot read, which
+        // the two setters keep.
+        RootScope scope(m_settings, SERVER_SITES_GROUP);
+        for (const QString& array : {KEY_DEDICATED_IP_SITES, KEY_WIREGUARD_CUSTOM_CONFIGS}) {
+            m_settings.remove(array);
+            m_settings.beginWriteArray(array);
+            m_settings.endArray();
+        }
+    }
+    syncPrivately();
     m_settings.remove(KEY_CONFIG_DOWNLOAD_DATE);
     m_settings.remove(KEY_NEXT_DUE_DATE);
 }

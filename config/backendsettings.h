@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class ConnectionParameters;
 class DnsManagerPreference;
@@ -208,6 +209,8 @@ public:
     // logged and left out (and left in the store).
     QList<HalvorenServerSite> serverSitesWithDedicatedIp() const;
     // Replaces the stored list; sites without a dedicated IP are not stored.
+    // Stored elements that cannot make a site are not in any list a caller
+    // read: they stay, exactly as stored, after the sites.
     void setServerSitesWithDedicatedIp(const QList<HalvorenServerSite>& sites);
     // Replaces the WireGuard private key of the stored site with the id of
     // `site`; nothing is written when none has it.
@@ -337,6 +340,9 @@ private:
     // element cannot make one (logged).
     std::optional<HalvorenServerSite> readDedicatedSite(const QDir& configDir, int openConnectDefaultPort,
                                                         const Salsa20& crypt, int index) const;
+    // Whether the current element of "dedicated-ip" can make a site: false
+    // for a port the port filter refuses.
+    bool isDedicatedElementReadable() const;
     // Calls `visit` with the site of each element of "dedicated-ip" that
     // makes one, while that element is the store's current one; stops when
     // `visit` returns false. Visits nothing while no configuration is
@@ -345,6 +351,15 @@ private:
     // The WireGuard file of the current element of "wireguardcustomconfig";
     // false when it does not parse (logged, without its text).
     bool readWireGuardConfig(int index, WireGuardConfig* config) const;
+    // The keys and values of one stored array element.
+    using StoredElement = QList<std::pair<QString, QVariant>>;
+    // The elements of `array` (in the current group) that `readable` turns
+    // down while each is the current one: no reader could show them, so no
+    // caller could hand them back, and a rewrite of the array must keep them.
+    QList<StoredElement> unreadableElements(const QString& array, const std::function<bool()>& readable) const;
+    // Writes `elements` as they were stored, from `index` on, into the array
+    // being written.
+    void appendElements(const QList<StoredElement>& elements, int index);
     static QDir writableDirectory(const QString& path, const char* noLocationWarning);
 };
 

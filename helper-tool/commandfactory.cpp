@@ -7,6 +7,7 @@
 #include "helper-tool/firewallcommands.h"
 #include "helper-tool/interfacecommands.h"
 #include "helper-tool/latencycheckcommand.h"
+#include "helper-tool/loopbacklisteners.h"
 #include "helper-tool/openconnectcommand.h"
 #include "helper-tool/openvpncommand.h"
 #include "helper-tool/openvpnconfigcheck.h"
@@ -15,9 +16,11 @@
 #include "helper-tool/routecommands.h"
 #include "helper-tool/securitycheck.h"
 #include "helper-tool/wireguardcommands.h"
+#include "helper-tool/wireguardowners.h"
 
 #include <climits>
 #include <functional>
+#include <unistd.h>
 
 namespace AC = ArgumentCheck;
 
@@ -37,15 +40,34 @@ std::string resolve(const std::string& directory, const std::string& file)
 }
 
 // An engine's path is tested before any file the caller names is opened, so
-// a refused engine is reported as the command itself reports it.
-std::unique_ptr<Command> refusedEngine(const std::string& program, const std::string& what)
+// a refused engine is reported as the command itself reports it. Only the
+// command's own program passes: no other program of the tool's directory.
+std::unique_ptr<Command> refusedEngine(const std::string& program, const std::string& what,
+                                       const std::string& programName)
 {
     try {
-        SecurityCheck().helpersPathVerified(program);
+        SecurityCheck().helperProgramVerified(program, programName);
     } catch (const SecurityException& e) {
         return std::make_unique<PathRefusedCommand>(what, e.getCode(), e.getExitStatus());
     }
     return nullptr;
+}
+
+// An engine connects to the caller's listener on 127.0.0.1 and is driven
+// from there. A port on which anybody but the caller listens is refused, so
+// that no user has an engine taken for another user's own.
+void requireCallersListener(const std::string& name, int port)
+{
+    if (!LoopbackListeners::allBelongTo(port, ::getuid()))
+        throw IllegalArgumentException(name, std::to_string(port));
+}
+
+// A WireGuard interface of another user is refused; AddWireGuardInterface
+// takes the interface for the caller.
+void requireOwnInterface(const std::string& interface)
+{
+    if (!WireGuardOwners().mayUse(interface, ::getuid()))
+        throw IllegalArgumentException("interface_name", interface);
 }
 
 // Reads the configuration and the files it names with the caller's rights
@@ -113,13 +135,14 @@ std::unique_ptr<Command> buildOpenVpn(CommandFactory& f)
     // The proxy values are judged before any file is opened.
     OpenVpnCommand::check_proxy_protocol(proxyProtocol);
     OpenVpnCommand::check_proxy_port(proxyPort);
-    if (auto refused = refusedEngine(program, "OpenVpn"))
+    if (auto refused = refusedEngine(program, "OpenVpn", OpenVpnCommand::ProgramName))
         return refused;
+    OpenVpnFiles files = checkedOpenVpnFiles(directory, config, tlsCrypt, tlsKey);
+    requireCallersListener("ManagementPort", managementPort);
     return std::make_unique<OpenVpnCommand>(
         program, directory, config, managementPort, queryEnable, upDown, cipher, auth, tlsCrypt,
         tlsKey, obfuscate, scrambleMask, proxyProtocol, proxyAddress, proxyPort, persistTun,
-        remotes, tlsMinimumVersion, tunMtu,
-        checkedOpenVpnFiles(directory, config, tlsCrypt, tlsKey));
+        remotes, tlsMinimumVersion, tunMtu, std::move(files));
 }
 
 std::unique_ptr<Command> buildOpenConnect(CommandFactory& f)
@@ -132,6 +155,17 @@ std::unique_ptr<Command> buildOpenConnect(CommandFactory& f)
     const std::string script = f.requireArg("PathToVpncScript");
     const bool disableDtls = f.requireBoolArg("disable_dtls");
     const int reconnectTimeout = f.requireIntArgWithin("reconnect_timeout", 0, INT_MAX);
+    // The two paths are reported before the ports, as the command itself
+    // reports them.
+    try {
+        const SecurityCheck check;
+        check.helperProgramVerified(program, OpenConnectCommand::ProgramName);
+        check.resourcesAppBinPathVerified(script);
+    } catch (const SecurityException& e) {
+        return std::make_unique<PathRefusedCommand>("OpenConnect", e.getCode(), e.getExitStatus());
+    }
+    requireCallersListener("cmd_fd_port", cmdFdPort);
+    requireCallersListener("cmd_fd_write_port", cmdFdWritePort);
     return std::make_unique<OpenConnectCommand>(program, server, verbose, cmdFdPort,
                                                 cmdFdWritePort, script, disableDtls,
                                                 reconnectTimeout);
@@ -162,8 +196,9 @@ std::unique_ptr<Command> buildSetWireGuardPeer(CommandFactory& f)
     const std::string endpoint = AC::ipAddress("endpoint_ip", f.requireArg("endpoint_ip"));
     const int endpointPort = f.requireIntArgWithin("endpoint_port", 1, 65535);
     const int keepAlive = f.requireIntArgWithin("keepAlive", 0, 65535);
-    if (auto refused = refusedEngine(program, "WireGuard"))
+    if (auto refused = refusedEngine(program, "WireGuard", WireGuardProgramCommand::Wg))
         return refused;
+    requireOwnInterface(interface);
     // A key the caller cannot read, or an empty one, is left out.
     HandedFiles handed;
     std::string handedPath;
@@ -185,8 +220,9 @@ std::unique_ptr<Command> buildWireGuardFileCommand(CommandFactory& f, const std:
     const std::string program = f.requireArg("PathToWg");
     const std::string interface = AC::interfaceName("interface_name", f.requireArg("interface_name"));
     const std::string file = AC::absolutePath(fileName, f.requireArg(fileName));
-    if (auto refused = refusedEngine(program, "WireGuard"))
+    if (auto refused = refusedEngine(program, "WireGuard", WireGuardProgramCommand::Wg))
         return refused;
+    requireOwnInterface(interface);
     HandedFiles handed;
     std::string handedPath;
     if (!handed.addCallerFile(file, handedPath))
@@ -221,6 +257,19 @@ std::unique_ptr<Command> buildApplyFireWallRules(CommandFactory& f)
 std::string interfaceArg(CommandFactory& f, const std::string& name = "interface_name")
 {
     return AC::interfaceName(name, f.requireArg(name));
+}
+
+// wg on an interface of the caller's: the program's path first, then the
+// interface's owner.
+template<typename ShowCommand>
+std::unique_ptr<Command> buildWgOnInterface(CommandFactory& f)
+{
+    const std::string program = f.requireArg("PathToWg");
+    const std::string interface = interfaceArg(f);
+    if (auto refused = refusedEngine(program, "WireGuard", WireGuardProgramCommand::Wg))
+        return refused;
+    requireOwnInterface(interface);
+    return std::make_unique<ShowCommand>(program, interface);
 }
 
 int indexArg(CommandFactory& f)
@@ -345,11 +394,18 @@ const std::vector<std::pair<std::string, Builder>>& table()
         {"AddWireGuardInterface",
          [](CommandFactory& f) -> std::unique_ptr<Command> {
              const std::string program = f.requireArg("PathToWireGuardGo");
-             return std::make_unique<AddWireGuardInterface>(program, interfaceArg(f));
+             const std::string interface = interfaceArg(f);
+             if (auto refused = refusedEngine(program, "WireGuard", WireGuardProgramCommand::WireGuardGo))
+                 return refused;
+             if (!WireGuardOwners().claim(interface, ::getuid()))
+                 throw IllegalArgumentException("interface_name", interface);
+             return std::make_unique<AddWireGuardInterface>(program, interface);
          }},
         {"RemoveWireGuardInterface",
          [](CommandFactory& f) -> std::unique_ptr<Command> {
-             return std::make_unique<RemoveWireGuardInterface>(interfaceArg(f));
+             const std::string interface = interfaceArg(f);
+             requireOwnInterface(interface);
+             return std::make_unique<RemoveWireGuardInterface>(interface);
          }},
         {"SetWireGuardConfFile",
          [](CommandFactory& f) {
@@ -360,26 +416,17 @@ const std::vector<std::pair<std::string, Builder>>& table()
              return buildWireGuardFileCommand<SetWireGuardPrivateKey>(f, "private_key_file_path");
          }},
         {"SetWireGuardPeer", buildSetWireGuardPeer},
-        {"GetWireGuardInterfaceInfo",
-         [](CommandFactory& f) -> std::unique_ptr<Command> {
-             const std::string program = f.requireArg("PathToWg");
-             return std::make_unique<GetWireGuardInterfaceInfo>(program, interfaceArg(f));
-         }},
-        {"GetWireGuardTransferInfo",
-         [](CommandFactory& f) -> std::unique_ptr<Command> {
-             const std::string program = f.requireArg("PathToWg");
-             return std::make_unique<GetWireGuardTransferInfo>(program, interfaceArg(f));
-         }},
-        {"GetWireGuardHandShakeInfo",
-         [](CommandFactory& f) -> std::unique_ptr<Command> {
-             const std::string program = f.requireArg("PathToWg");
-             return std::make_unique<GetWireGuardHandShakeInfo>(program, interfaceArg(f));
-         }},
+        {"GetWireGuardInterfaceInfo", buildWgOnInterface<GetWireGuardInterfaceInfo>},
+        {"GetWireGuardTransferInfo", buildWgOnInterface<GetWireGuardTransferInfo>},
+        {"GetWireGuardHandShakeInfo", buildWgOnInterface<GetWireGuardHandShakeInfo>},
         {"RemoveWireGuardPeer",
          [](CommandFactory& f) -> std::unique_ptr<Command> {
              const std::string program = f.requireArg("PathToWg");
              const std::string interface = interfaceArg(f);
              const std::string key = AC::wireGuardKey("peer_public_key", f.requireArg("peer_public_key"));
+             if (auto refused = refusedEngine(program, "WireGuard", WireGuardProgramCommand::Wg))
+                 return refused;
+             requireOwnInterface(interface);
              return std::make_unique<RemoveWireGuardPeer>(program, interface, key);
          }},
         {"GetFirewallInfo",

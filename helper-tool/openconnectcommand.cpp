@@ -19,6 +19,8 @@ OpenConnectCommand::OpenConnectCommand(const std::string& pathToOpenConnect,
 {
 }
 
+const char* const OpenConnectCommand::ProgramName = "openconnect";
+
 OpenConnectCommand::~OpenConnectCommand() = default;
 
 std::vector<std::string> OpenConnectCommand::arguments() const
@@ -39,7 +41,7 @@ int OpenConnectCommand::execute()
 {
     try {
         const SecurityCheck check;
-        check.helpersPathVerified(m_pathToOpenConnect);
+        check.helperProgramVerified(m_pathToOpenConnect, ProgramName);
         check.resourcesAppBinPathVerified(m_pathToVpncScript);
     } catch (const SecurityException& e) {
         Output::toStderr("OpenConnect: Err " + std::to_string(e.getCode()) + "\n");

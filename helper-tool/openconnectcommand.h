@@ -19,6 +19,9 @@ public:
     int execute() override;
     std::vector<std::string> arguments() const;
 
+    // The one program the command starts, in the tool's directory.
+    static const char* const ProgramName;
+
 private:
     std::string m_pathToOpenConnect;
     std::string m_server;

@@ -36,6 +36,8 @@ OpenVpnCommand::OpenVpnCommand(
 {
 }
 
+const char* const OpenVpnCommand::ProgramName = "openvpn";
+
 OpenVpnCommand::~OpenVpnCommand() = default;
 
 int OpenVpnCommand::check_proxy_protocol(const std::string& protocol)
@@ -97,7 +99,7 @@ std::vector<std::string> OpenVpnCommand::arguments() const
 int OpenVpnCommand::execute()
 {
     try {
-        SecurityCheck().helpersPathVerified(m_pathToOpenVpn);
+        SecurityCheck().helperProgramVerified(m_pathToOpenVpn, ProgramName);
     } catch (const SecurityException& e) {
         Output::toStderr("OpenVpn: Err " + std::to_string(e.getCode()) + "\n");
         return e.getExitStatus();

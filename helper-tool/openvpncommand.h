@@ -33,6 +33,9 @@ public:
     ~OpenVpnCommand() override;
 
     int execute() override;
+
+    // The one program the command starts, in the tool's directory.
+    static const char* const ProgramName;
     // The argument list after the program path.
     std::vector<std::string> arguments() const;
 

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#ifdef __APPLE__
+#include <libproc.h>
+#endif
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -87,14 +90,27 @@ bool equalInConstantTime(const std::string& a, const std::string& b)
     return difference == 0;
 }
 
-std::string processPath(const std::string& link)
+// The executable of a process; empty when it is not available.
+#ifdef __APPLE__
+std::string processPath(pid_t pid)
 {
     char buffer[ProcessPathBufferSize];
+    const int length = ::proc_pidpath(pid, buffer, sizeof buffer);
+    if (length < 1 || static_cast<size_t>(length) >= sizeof buffer)
+        return std::string();
+    return std::string(buffer, static_cast<size_t>(length));
+}
+#else
+std::string processPath(pid_t pid)
+{
+    char buffer[ProcessPathBufferSize];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
     const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
     if (length < 1 || static_cast<size_t>(length) >= sizeof buffer)
         return std::string();
     return std::string(buffer, static_cast<size_t>(length));
 }
+#endif
 
 } // namespace
 
@@ -158,7 +174,7 @@ void SecurityCheck::passPhraseVerified() const
 
 std::string SecurityCheck::getMyPath() const
 {
-    const std::string path = processPath("/proc/self/exe");
+    const std::string path = processPath(::getpid());
     if (path.empty())
         throw SecurityException(104);
     return path;
@@ -166,7 +182,7 @@ std::string SecurityCheck::getMyPath() const
 
 std::string SecurityCheck::getMyParentPath() const
 {
-    const std::string path = processPath("/proc/" + std::to_string(::getppid()) + "/exe");
+    const std::string path = processPath(::getppid());
     if (path.empty())
         throw SecurityException(105);
     return path;
@@ -218,6 +234,15 @@ int SecurityCheck::helpersPathResult(const std::string& myPath, const std::strin
     return 0;
 }
 
+int SecurityCheck::helperProgramResult(const std::string& myPath, const std::string& path,
+                                       const std::string& programName) const
+{
+    if (const int code = helpersPathResult(myPath, path))
+        return code;
+    const std::string directory = withoutEnd(myPath, m_helperFileName.size());
+    return path == directory + programName ? 0 : 404;
+}
+
 int SecurityCheck::resourcesAppBinPathResult(const std::string& myPath,
                                              const std::string& path) const
 {
@@ -231,6 +256,13 @@ int SecurityCheck::resourcesAppBinPathResult(const std::string& myPath,
 void SecurityCheck::helpersPathVerified(std::string path) const
 {
     if (helpersPathResult(getMyPath(), path) != 0 || !ownedByRootThroughout(path))
+        throw SecurityException(404);
+}
+
+void SecurityCheck::helperProgramVerified(const std::string& path,
+                                          const std::string& programName) const
+{
+    if (helperProgramResult(getMyPath(), path, programName) != 0 || !ownedByRootThroughout(path))
         throw SecurityException(404);
 }
 

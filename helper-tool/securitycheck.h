@@ -28,6 +28,10 @@ public:
     void helpersPathVerified(std::string path) const;
     // The same for the bundle's Contents/Resources/app/bin/ (104, 405).
     void resourcesAppBinPathVerified(std::string path) const;
+    // helpersPathVerified, and the path names exactly the program of the
+    // command (`programName` in the tool's directory): a command never runs
+    // another program of the bundle as root (104, 404).
+    void helperProgramVerified(const std::string& path, const std::string& programName) const;
 
     std::string getMyPath() const;
     std::string getMyParentPath() const;
@@ -38,6 +42,8 @@ public:
     int ownPathResult(const std::string& myPath) const;
     int parentPathResult(const std::string& myPath, const std::string& parentPath) const;
     int helpersPathResult(const std::string& myPath, const std::string& path) const;
+    int helperProgramResult(const std::string& myPath, const std::string& path,
+                            const std::string& programName) const;
     int resourcesAppBinPathResult(const std::string& myPath, const std::string& path) const;
 
     // Whether the file and every directory above it are owned by root and

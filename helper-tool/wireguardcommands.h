@@ -12,19 +12,29 @@
 // `handedPath`), never by the caller's path.
 
 // Runs one of the two WireGuard programs after checking its path; a refused
-// path ends with "WireGuard: Err <code>".
+// path, or another program of the tool's directory, ends with "WireGuard: Err
+// <code>".
 class WireGuardProgramCommand : public AbstractExecCommand
 {
 public:
     ~WireGuardProgramCommand() override;
     int execute() override;
 
+    // The file names of the two programs in the tool's directory.
+    static const char* const WireGuardGo;
+    static const char* const Wg;
+
 protected:
-    explicit WireGuardProgramCommand(const std::string& programPath);
+    WireGuardProgramCommand(const std::string& programPath, const std::string& programName);
     virtual std::vector<std::string> arguments() const = 0;
+    // The path test of the command's own program; false after reporting a
+    // refusal, whose exit status is then in `status`.
+    bool programVerified(int& status) const;
+    const std::string& programPath() const { return m_programPath; }
 
 private:
     std::string m_programPath;
+    std::string m_programName;
 };
 
 class AddWireGuardInterface : public WireGuardProgramCommand
@@ -122,10 +132,21 @@ private:
     std::string m_what;
 };
 
+// The dump with the interface's private key replaced by PrivateKeyPlaceholder:
+// wg runs as a child and its first field is rewritten on the way out, so no
+// caller ever reads a key through the tool. The fields stay where a reader of
+// the dump looks for them; nothing of the application uses the key.
 class GetWireGuardInterfaceInfo : public WireGuardShowCommand
 {
 public:
     GetWireGuardInterfaceInfo(const std::string& pathToWg, const std::string& interfaceName);
+    int execute() override;
+
+    static const char* const PrivateKeyPlaceholder;
+    // Rewrites a piece of wg's output: everything up to the first tab or
+    // line end of the output is replaced once. `seenFirstField` carries the
+    // state from one piece to the next.
+    static std::string withoutPrivateKey(const std::string& piece, bool& seenFirstField);
 };
 
 class GetWireGuardTransferInfo : public WireGuardShowCommand

@@ -1,8 +1,9 @@
 #include "localsocketpeer.h"
 
+#include "messaging/privateruntimefolder.h"
+
 #include <QDir>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,13 +36,6 @@ bool LocalSocketPeer::isSameUser(const QLocalSocket& socket)
 
 QString LocalSocketPeer::privateSocketPath(const QString& name)
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty()) {
-        struct stat status = {};
-        if (::lstat(QFile::encodeName(runtime).constData(), &status) == 0 && S_ISDIR(status.st_mode)
-            && status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
-            return QDir(runtime).absoluteFilePath(name);
-        }
-    }
-    return QDir(QDir::tempPath()).absoluteFilePath(name + QStringLiteral("-%1").arg(::geteuid()));
+    const QString folder = PrivateRuntimeFolder::path();
+    return folder.isEmpty() ? QString() : QDir(folder).absoluteFilePath(name);
 }

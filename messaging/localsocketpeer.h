@@ -13,9 +13,9 @@ public:
     // False also when the peer's user cannot be read.
     static bool isSameUser(const QLocalSocket& socket);
 
-    // Where the single-instance socket of `name` lives: the user's own
-    // runtime folder when the platform has one that only the user can
-    // enter, otherwise the shared temporary folder with the user id in the
-    // name. The socket itself is made user-only in either place.
+    // Where the single-instance socket of `name` lives: in the application's
+    // private runtime folder (PrivateRuntimeFolder), never under a fixed
+    // name in a shared temporary folder; empty when there is no such folder.
+    // The socket itself is made user-only too.
     static QString privateSocketPath(const QString& name);
 };

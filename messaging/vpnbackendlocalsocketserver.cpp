@@ -40,7 +40,15 @@ bool VpnBackendLocalSocketServer::checkPreviousInstance()
         socket->setServerName(m_serverName);
         socket->connectToServer(QIODevice::ReadWrite);
         if (socket->waitForConnected(PROBE_TIMEOUT_MSEC)) {
-            return true;
+            if (LocalSocketPeer::isSameUser(*socket)) {
+                return true;
+            }
+            // Only an instance of this user counts; another user's listener
+            // under the name must not keep the application from starting.
+            qWarning() << "The instance name is held by another user: no instance of ours, taking the name";
+            socket->abort();
+            cleanUpPreviousInstance();
+            return false;
         }
         const QLocalSocket::LocalSocketError error = socket->error();
         qDebug().noquote() << "No Server Found - Test Result:" << error << "- Test Result String:"

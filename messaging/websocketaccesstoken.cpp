@@ -1,11 +1,11 @@
 #include "websocketaccesstoken.h"
 
+#include "messaging/privateruntimefolder.h"
 #include "model/sodiuminit.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QNetworkRequest>
-#include <QStandardPaths>
 
 #include <sodium.h>
 
@@ -74,7 +74,7 @@ bool WebSocketAccessToken::isWellFormed(const QByteArray& text)
 
 QString WebSocketAccessToken::filePath(unsigned short port)
 {
-    const QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString directory = PrivateRuntimeFolder::path();
     if (directory.isEmpty()) {
         return QString();
     }

@@ -25,8 +25,8 @@ public:
 
     bool isEmpty() const { return m_text.isEmpty(); }
 
-    // "<runtime directory>/halvoren-websocket-<port>.token"; empty when the
-    // platform has no runtime directory.
+    // "<private runtime folder>/halvoren-websocket-<port>.token"; empty when
+    // there is no such folder (PrivateRuntimeFolder).
     static QString filePath(unsigned short port);
     // Through a temporary file made owner-only from the start, then a
     // rename. False, with a log line, on any failure.

@@ -1,5 +1,7 @@
 #include "websocketclientimpl.h"
 
+#include "messaging/loopbacklistener.h"
+
 #include <QDebug>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -66,6 +68,13 @@ void WebSocketClientImpl::connect()
     const QString scheme = m_sslMode == QWebSocketServer::SecureMode ? QStringLiteral("wss://")
                                                                      : QStringLiteral("ws://");
     qDebug().noquote() << "Try connecting to" << scheme << m_address.toString() << ":" << m_port;
+    // On this machine any user may listen on a free port first: the
+    // listener must be this user's before a byte goes out.
+    QString reason;
+    if (m_address.isLoopback() && !LoopbackListener::belongsToThisUser(m_address, m_port, &reason)) {
+        refuseBackEnd(reason);
+        return;
+    }
     // The token file is that of a back end on this machine, which admits
     // only front ends on this machine: another host never sees it.
     if (m_token.isEmpty() && m_address.isLoopback()) {
@@ -100,8 +109,34 @@ void WebSocketClientImpl::writeFrame(const QByteArray& frame)
     qDebug() << "Warning: WebSocket is not connected, message dropped";
 }
 
+void WebSocketClientImpl::refuseBackEnd(const QString& reason)
+{
+    qWarning().noquote() << "Refusing the back end on" << m_address.toString() << "port" << m_port << "-" << reason;
+    m_refused = true;
+    m_opening = false;
+    m_connectionTimer.stop();
+    m_pendingFrames.clear();
+    if (m_socket.state() != QAbstractSocket::UnconnectedState) {
+        m_socket.abort();
+    }
+    // The caller may still be joining its reactions to the signals.
+    QMetaObject::invokeMethod(
+        this, [this] { emit errorReceived(int(QAbstractSocket::SocketAccessError)); }, Qt::QueuedConnection);
+}
+
 void WebSocketClientImpl::onSocketConnected()
 {
+    if (m_refused) {
+        return;
+    }
+    // The listener may have gone and been replaced since connect() looked.
+    QString reason;
+    if (m_address.isLoopback()
+        && !LoopbackListener::acceptedByThisUser(m_socket.localAddress(), m_socket.localPort(), m_socket.peerAddress(),
+                                                 m_socket.peerPort(), &reason)) {
+        refuseBackEnd(reason);
+        return;
+    }
     m_connectionTimer.stop();
     m_opening = false;
     // Before the world hears of it, so that nothing newer overtakes them.
@@ -127,6 +162,9 @@ void WebSocketClientImpl::onConnectionTimeout()
 
 void WebSocketClientImpl::messageReceived(const QByteArray& bytes)
 {
+    if (m_refused) {
+        return;
+    }
     m_frontendReceiver.dataReceived(bytes);
 }
 

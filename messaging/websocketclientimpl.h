@@ -19,7 +19,8 @@ class FrontendMessageFactory;
 
 // The front-end end of the WebSocket transport. It presents the access
 // token of the back end on the port it connects to (WebSocketAccessToken),
-// read at connect() unless one was set. Calls made before the socket is open
+// read at connect() unless one was set. On this machine it talks only to a
+// back end of its own user (LoopbackListener). Calls made before the socket is open
 // are sent, in order, once it is; a connection that is not open within the
 // time-out reports an error. It never reconnects by itself.
 class WebSocketClientImpl : public QObject, public MessagePassingClient
@@ -57,6 +58,8 @@ private:
     void messageReceived(const QByteArray& bytes);
     void socketErrorReceived(QAbstractSocket::SocketError error);
     void onSocketConnected();
+    // Logs why, sends nothing and reports a connection error.
+    void refuseBackEnd(const QString& reason);
     void onConnectionTimeout();
 
     QHostAddress m_address;
@@ -72,5 +75,7 @@ private:
     // or closed.
     QByteArrayList m_pendingFrames;
     bool m_opening = true;
+    // A listener of another user: nothing goes out, nothing comes in.
+    bool m_refused = false;
     QTimer m_connectionTimer;
 };

@@ -77,14 +77,27 @@ void TunManagerHandler::onRemote(Remote& remote)
     m_interface->setRemote(remote);
 }
 
+QString TunManagerHandler::tunnelDevice() const
+{
+    return m_device.isEmpty() ? m_interface->getInterfaceName() : m_device;
+}
+
 void TunManagerHandler::onUp(const PushedOptions& options)
 {
+    m_device = options.getInterfaceName();
+    m_interface->setDeviceMayBeGone(QString());
     m_vpnGateway = options.getRouteVPNGateway();
     refresh4SplittedRouteIfNecessary();
 }
 
 void TunManagerHandler::onDown(const PushedOptions& options)
 {
+    // openvpn reports DOWN once it has closed the device: adding the routes
+    // through it again fails, which is no error of the connection.
+    if (!options.getInterfaceName().isEmpty()) {
+        m_device = options.getInterfaceName();
+    }
+    m_interface->setDeviceMayBeGone(tunnelDevice());
     m_vpnGateway = options.getRouteVPNGateway();
     refresh4SplittedRouteIfNecessary();
 }
@@ -114,10 +127,12 @@ void TunManagerHandler::onState(const OpenVpnGenericState& state)
 
 void TunManagerHandler::on(const OpenVpnStateConnected&)
 {
+    m_interface->setDeviceMayBeGone(QString());
     refresh4SplittedRouteIfNecessary();
 }
 
 void TunManagerHandler::on(const OpenVpnStateReconnecting&)
 {
+    m_interface->setDeviceMayBeGone(tunnelDevice());
     remove4SplittedRouteIfNecessary();
 }

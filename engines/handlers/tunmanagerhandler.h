@@ -19,6 +19,12 @@ class VpnInterface;
 // up, four split default routes (and the four IPv6 ones when IPv6 leaks
 // are prevented) send everything else into it. The split routes go when
 // the tunnel reconnects or ends, the host route when the program ends.
+//
+// From ">UPDOWN:DOWN" or RECONNECTING until the next UP or CONNECTED the
+// tunnel program may already have closed its device, so the split routes
+// through it cannot be set: a split-route step that fails only because
+// the device is gone is logged, not reported. A disconnect or a reconnect
+// is routine and shows no error; a failure at UP or CONNECTED does.
 class TunManagerHandler : public QObject, public NullHandler, public OpenVpnStateNullHandler
 {
     Q_OBJECT
@@ -53,6 +59,8 @@ public:
 
 private:
     void tunnelProgramEnded();
+    // The device the tunnel program named last, or the interface's own.
+    QString tunnelDevice() const;
 
     OsAbstraction& m_os;
     QSharedPointer<VpnInterface> m_interface;
@@ -62,5 +70,7 @@ private:
     VpnFrontend& m_frontend;
     QHostAddress m_protectedServer;
     QHostAddress m_vpnGateway;
+    // The tunnel device of the last UP or DOWN event.
+    QString m_device;
     bool m_ipv6;
 };

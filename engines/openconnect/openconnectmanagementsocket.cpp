@@ -133,6 +133,7 @@ void OpenConnectManagementSocket::startVPN()
     m_remoteAddress = NOT_AVAILABLE;
     m_localAddress = NOT_AVAILABLE;
     m_lastError.clear();
+    m_fatalRaised = false;
     // The listeners closed when the previous run ended.
     m_cmdFd.listen();
     m_cmdFdWrite.listen();
@@ -141,6 +142,7 @@ void OpenConnectManagementSocket::startVPN()
     dropPendingRemote();
     Remote* remote = m_parameters->getServerSite().getOpenConnectServer(m_parameters->getProtocol());
     m_pendingRemote = remote;
+    m_pendingIsStart = true;
     connect(remote, &Remote::release, this, &OpenConnectManagementSocket::remoteLockRelease_onStart);
     connect(remote, &Remote::abort, this, &OpenConnectManagementSocket::remoteLockAbort);
     RemoteLock* own = remote->getRemoteLock();
@@ -175,7 +177,18 @@ void OpenConnectManagementSocket::remoteLockRelease_onReconnect()
 void OpenConnectManagementSocket::remoteLockAbort()
 {
     qDebug() << "Remote Lock Abort";
+    const bool beforeStart = m_pendingIsStart;
     dropPendingRemote();
+    if (beforeStart) {
+        // openconnect never ran, so no end of it will come: the run ends
+        // here, as a start that failed does.
+        qDebug() << "OpenConnect was not started";
+        m_routeMonitor.stop();
+        m_cmdFd.close();
+        m_cmdFdWrite.close();
+        m_handler->onOpenVpnFailedToStart();
+        return;
+    }
     sendSigTerm();
 }
 
@@ -212,6 +225,7 @@ void OpenConnectManagementSocket::reconnectVPN()
     // server again, for its host route and firewall rules.
     Remote* remote = new Remote(m_lastRemote->getHost(), m_lastRemote->getPort(), m_lastRemote->getProtocol());
     m_pendingRemote = remote;
+    m_pendingIsStart = false;
     connect(remote, &Remote::release, this, &OpenConnectManagementSocket::remoteLockRelease_onReconnect);
     connect(remote, &Remote::abort, this, &OpenConnectManagementSocket::remoteLockAbort);
     RemoteLock* own = remote->getRemoteLock();
@@ -495,6 +509,7 @@ void OpenConnectManagementSocket::handleProgress(const QString& payload)
         m_handler->onByteCount(ByteCount(received, sent));
     } else if (payload.startsWith(FATAL)) {
         const QString message = rest(payload, FATAL);
+        m_fatalRaised = true;
         m_handler->onFatal(message);
         qDebug().noquote() << "Fatal: " + message;
     } else if (!payload.startsWith(RECONNECT_ATTEMPT_FAILED)
@@ -601,8 +616,10 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     // Nobody is to connect to a run that has ended.
     m_cmdFd.close();
     m_cmdFdWrite.close();
-    if (!m_lastError.isEmpty()) {
+    if (!m_lastError.isEmpty() && !m_fatalRaised) {
         m_handler->onFatal(m_lastError);
+    } else if (!m_lastError.isEmpty()) {
+        qDebug().noquote() << "Already reported this run, not raised again: " + m_lastError;
     }
     EngineProcessLog::terminated(m_process);
     m_handler->onOpenVpnTerminated();

@@ -146,4 +146,9 @@ private:
     DefaultRouteMonitor m_routeMonitor;
     // Per run: openconnect was started and its end is still to be reported.
     bool m_runActive = false;
+    // Per run: an error already reached the handlers, so the last error is
+    // not raised again at the end; one error per failed run.
+    bool m_fatalRaised = false;
+    // The pending server choice is the one of a start, not of a reconnect.
+    bool m_pendingIsStart = false;
 };

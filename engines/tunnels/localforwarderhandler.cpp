@@ -16,6 +16,8 @@ namespace {
 constexpr int START_TIMEOUT_MS = 30000;
 } // namespace
 
+const QString LocalForwarderHandler::LOCALHOST = QStringLiteral("127.0.0.1");
+
 LocalForwarderHandler::LocalForwarderHandler(const QString& name, const QString& routeLogPrefix, Gate gate,
                                              OsAbstraction& os, QSharedPointer<VpnInterface> vpnInterface,
                                              QSharedPointer<ConnectionParameters> parameters, IpPoolList& ipPoolList,

@@ -46,6 +46,9 @@ protected:
     // Which of OpenVPN's questions waits for the forwarder.
     enum class Gate { Remote, Hold };
 
+    // Where every forwarder listens.
+    static const QString LOCALHOST;
+
     // `name` starts the forwarder's output and error lines ("STunnel");
     // `routeLogPrefix` the lines about the server's route.
     LocalForwarderHandler(const QString& name, const QString& routeLogPrefix, Gate gate, OsAbstraction& os,

@@ -6,10 +6,6 @@
 
 #include <QDebug>
 
-namespace {
-const QString LOCALHOST = QStringLiteral("127.0.0.1");
-} // namespace
-
 RemoteForwarderHandler::RemoteForwarderHandler(const QString& name, const QString& routeLogPrefix, OsAbstraction& os,
                                                QSharedPointer<VpnInterface> vpnInterface,
                                                QSharedPointer<ConnectionParameters> parameters,

@@ -17,7 +17,6 @@
 #include <QRegularExpression>
 
 namespace {
-const QString LOCALHOST = QStringLiteral("127.0.0.1");
 constexpr int LEGACY_TIMEOUT = 300;
 
 void deleteLaterHandler(OpenVpnLifeCycleHandler* handler)

@@ -7,10 +7,6 @@
 
 #include <QDebug>
 
-namespace {
-const QString LOCALHOST = QStringLiteral("127.0.0.1");
-} // namespace
-
 WsTunnelHandler::WsTunnelHandler(OsAbstraction& os, QSharedPointer<VpnInterface> vpnInterface,
                                  QSharedPointer<ConnectionParameters> parameters, IpPoolList& ipPoolList,
                                  VpnFrontend& frontend, VpnStateTracker& tracker)

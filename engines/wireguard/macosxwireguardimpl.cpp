@@ -2,6 +2,7 @@
 
 #include "platform/macos/kalvix.h"
 #include "platform/macos/kalvixfailed.h"
+#include "platform/macos/systemchangerecord.h"
 #include "platform/macos/vpnbackendutil.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,8 @@ bool MacOSXWireGuardImpl::setConfigurationFile(const QString& interfaceName,
 
 bool MacOSXWireGuardImpl::addWireGuardInterface(const QString& interfaceName, const QString&)
 {
+    // Recorded before it exists, for the clean-up after a killed run.
+    SystemChangeRecord::noteInterface(interfaceName);
     return run(Form::WithError, [&](Kalvix& kalvix) { kalvix.addWireGuardInterface(interfaceName); });
 }
 
@@ -116,9 +119,12 @@ bool MacOSXWireGuardImpl::addWireGuardInterface(const QString& interfaceName, co
 // done.
 bool MacOSXWireGuardImpl::removeWireGuardInterface(const QString& interfaceName)
 {
-    return run(Form::WithError, [&](Kalvix& kalvix) {
+    const bool removed = run(Form::WithError, [&](Kalvix& kalvix) {
         kalvix.execute({QStringLiteral("RemoveWireGuardInterface"), interfaceName}, false);
     });
+    if (removed)
+        SystemChangeRecord::dropInterface(interfaceName);
+    return removed;
 }
 
 bool MacOSXWireGuardImpl::setPrivateKeyToInterface(const QString& interfaceName,

@@ -1,6 +1,7 @@
 #include "dnslistwidget.h"
 
 #include "frontend/widgets/dnslistentrydialog.h"
+#include "frontend/widgets/listwidthkeeper.h"
 #include "ui_dnslistwidget.h"
 
 #include <QListWidgetItem>
@@ -10,6 +11,7 @@ DnsListWidget::DnsListWidget(QWidget* parent)
     , ui(new Ui::DnsListWidget)
 {
     ui->setupUi(this);
+    ListWidthKeeper::keep(ui->customDnsList);
     ui->customDNSListEdit->setEnabled(false);
     ui->customDNSListRemove->setEnabled(false);
 }

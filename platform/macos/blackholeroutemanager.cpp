@@ -42,10 +42,14 @@ bool BlackHoleRouteManager::isNetworkGloballyProtected()
     return m_globalRoutes->isNetworkProtected();
 }
 
-void BlackHoleRouteManager::cleanUpBlackHoleRoutes()
+void BlackHoleRouteManager::cleanUpBlackHoleRoutes(bool ipv4, bool ipv6)
 {
-    qDebug() << "Removing BlackHoleRoutes";
-    m_os.removeProtectiveSimpleSplittedDefaultRoute();
-    qDebug() << "Removing IPv6 BlackHoleRoutes";
-    m_os.removeProtectiveSimpleSplittedIPV6DefaultRoute();
+    if (ipv4) {
+        qDebug() << "Removing BlackHoleRoutes";
+        m_os.removeProtectiveSimpleSplittedDefaultRoute();
+    }
+    if (ipv6) {
+        qDebug() << "Removing IPv6 BlackHoleRoutes";
+        m_os.removeProtectiveSimpleSplittedIPV6DefaultRoute();
+    }
 }

@@ -27,8 +27,9 @@ public:
     QSharedPointer<BlackHoleRoute> getBlackHoleRoutes(BackendSettings& settings,
                                                       QSharedPointer<ConnectionParameters> parameters);
     bool isNetworkGloballyProtected();
-    // For the clean-up run: removes both kinds without looking.
-    void cleanUpBlackHoleRoutes();
+    // For the clean-up run: removes the kinds asked for (those its record
+    // lists) without looking at what exists.
+    void cleanUpBlackHoleRoutes(bool ipv4, bool ipv6);
 
 private:
     QSharedPointer<BlackHoleRoute> m_globalRoutes;

@@ -152,6 +152,7 @@ QString Kalvix::run(const QStringList& arguments, bool retainOutput, Mode mode)
             qDebug().noquote() << "Kalvix refused the command, exit code" << exitCode << "args:" << joined;
             if (mode == Mode::Strict)
                 throw KalvixFailed(reason, info);
+            m_refused = true;
             qDebug().noquote() << "Kalvix: undoing goes on regardless";
         }
     }

@@ -8,7 +8,8 @@
 // The application's road to every privileged step: one operation per
 // command of the helper tool Kalvix, each running the tool synchronously
 // with its caller proof, its command word and its positional arguments.
-// Made on the stack for a call or a sequence of calls; holds nothing.
+// Made on the stack for a call or a sequence of calls; holds only whether
+// one of its best-effort steps was refused.
 //
 // Every operation throws KalvixFailed when the tool does not start within
 // 30 s, does not finish within 60 s, or ends with a status other than 0,
@@ -83,6 +84,10 @@ public:
     // The reading of the tool's latency answer that makePing() uses.
     static int readPingTime(const QString& output);
 
+    // Whether a best-effort step of this object was refused (logged, not
+    // thrown): what it was to undo may still be there.
+    bool refusedAny() const { return m_refused; }
+
     // Paths of wg and wireguard-go in the bundle, canonical; empty when
     // missing (the tool then refuses the command).
     static QString wgPath();
@@ -93,4 +98,6 @@ private:
 
     QString run(const QStringList& arguments, bool retainOutput, Mode mode);
     void runParts(const QString& command, const QStringList& leading, int parts, Mode mode);
+
+    bool m_refused = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/macos/kalvix.h"
 #include "platform/macos/kalvixfailed.h"
 #include "platform/macos/routingtableipv4.h"
+#include "platform/macos/systemchangerecord.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -91,13 +92,6 @@ LanBlocker::LanBlocker(const QHostAddress& server, bool allowLan)
     : m_anchorName(AnchorName)
 {
     blockWithRulesFor(allowLan ? &LanBlocker::rulesExceptVpnAndLan : &LanBlocker::rulesExceptVpn, server);
-    // An older blocker enabled pf; what it found is what goes back at the end.
-    for (const LanBlocker* older : liveBlockers()) {
-        if (older->m_anchorName == m_anchorName) {
-            m_firewallWasActive = older->m_firewallWasActive;
-            break;
-        }
-    }
     liveBlockers().append(this);
 }
 
@@ -121,8 +115,27 @@ LanBlocker::~LanBlocker()
             newest->writeAndApply(newest->m_rules);
         } else {
             // pf stays on when it was on before the rules came.
-            Kalvix().resetFirewallRules(m_anchorName, !m_firewallWasActive);
+            resetAnchor(m_anchorName, !m_firewallWasActive);
         }
+    } catch (const KalvixFailed& failure) {
+        qWarning().noquote() << QStringLiteral("FireWall could not be disabled! Kalvix failed: ") + failure.toString()
+                + QStringLiteral(" - ") + failure.getInfo();
+    }
+}
+
+void LanBlocker::resetAnchor(const QString& anchorName, bool disableFirewall)
+{
+    Kalvix kalvix;
+    kalvix.resetFirewallRules(anchorName, disableFirewall);
+    if (!kalvix.refusedAny())
+        SystemChangeRecord::dropFirewallAnchor();
+}
+
+void LanBlocker::removeLeftoverRules(bool firewallWasTurnedOn)
+{
+    qDebug() << "FireWall: removing the rules a previous run left behind";
+    try {
+        resetAnchor(AnchorName, firewallWasTurnedOn);
     } catch (const KalvixFailed& failure) {
         qWarning().noquote() << QStringLiteral("FireWall could not be disabled! Kalvix failed: ") + failure.toString()
                 + QStringLiteral(" - ") + failure.getInfo();
@@ -239,9 +252,18 @@ void LanBlocker::applyFirewallRules(QFile& rulesFile)
     QTemporaryFile loaderFile;
     writeWhole(loaderFile, loader);
     Kalvix kalvix;
-    // Loading again must not take our own enabling for the state found.
-    if (!m_applied)
-        m_firewallWasActive = kalvix.isFirewallActive();
+    // Loading again must not take our own enabling for the state found; an
+    // older blocker enabled pf, and what it found is what goes back.
+    if (!m_applied) {
+        const QList<LanBlocker*>& live = liveBlockers();
+        const auto older = std::find_if(live.cbegin(), live.cend(), [this](const LanBlocker* blocker) {
+            return blocker->m_anchorName == m_anchorName;
+        });
+        m_firewallWasActive = older != live.cend() ? (*older)->m_firewallWasActive : kalvix.isFirewallActive();
+    }
+    // Before the rules are in: a run that ends without its tear-down leaves
+    // the clean-up what to flush, and whether pf goes off with it.
+    SystemChangeRecord::noteFirewallAnchor(!m_firewallWasActive);
     kalvix.applyFireWallRules(m_anchorName, QFileInfo(loaderFile.fileName()).canonicalFilePath());
     m_applied = true;
 }

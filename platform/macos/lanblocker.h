@@ -22,6 +22,10 @@
 // end then leaves them alone. Should the newest go first, the rules of the
 // newest that remains are loaded again. pf's enabled state is put back
 // when the last one goes, as the first one found it.
+//
+// The system change record lists the anchor from before the rules are
+// loaded until the last blocker has flushed them, with whether pf was off
+// before, so that the clean-up run puts back what a killed run left.
 class LanBlocker : public LanBlokerAbstract
 {
 public:
@@ -46,6 +50,10 @@ public:
     // refused with KalvixFailed.
     static QByteArray loaderText(const QString& anchorName, const QString& rulesPath);
 
+    // For the clean-up run: flushes the anchor a run left loaded when it
+    // ended without its tear-down, and disables pf when that run enabled it.
+    static void removeLeftoverRules(bool firewallWasTurnedOn);
+
 private:
     using RulesFor = QStringList (*)(const Routes4& table, const QHostAddress& server);
 
@@ -53,6 +61,9 @@ private:
     void blockWithRulesFor(RulesFor rulesFor, const QHostAddress& server);
     void writeAndApply(const QStringList& rules);
     void applyFirewallRules(QFile& rulesFile);
+    // Flushes the anchor (and disables pf when asked); the system change
+    // record forgets it unless the tool refused.
+    static void resetAnchor(const QString& anchorName, bool disableFirewall);
 
     QString m_anchorName;
     bool m_firewallWasActive = false;

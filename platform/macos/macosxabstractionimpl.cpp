@@ -18,15 +18,19 @@
 #include "platform/macos/resolvconf.h"
 #include "platform/macos/routingtableipv4.h"
 #include "platform/macos/sigtermhandler.h"
+#include "platform/macos/systemchangerecord.h"
 #include "platform/macos/systemprofiler.h"
 #include "platform/macos/systemprograms.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryFile>
 
 #include <memory>
+
+#include <net/if.h>
 
 MacOSXAbstractionImpl::MacOSXAbstractionImpl()
     : m_sigTermHandler(new AbstractSigTermHandler)
@@ -52,7 +56,7 @@ QByteArray outputOf(SystemPrograms::Program program, const QStringList& argument
 
 } // namespace
 
-bool MacOSXAbstractionImpl::withKalvix(const std::function<void(Kalvix&)>& steps)
+bool MacOSXAbstractionImpl::withKalvix(const std::function<void(Kalvix&)>& steps, const QString& deviceMayBeGone)
 {
     try {
         Kalvix kalvix;
@@ -60,9 +64,24 @@ bool MacOSXAbstractionImpl::withKalvix(const std::function<void(Kalvix&)>& steps
         return true;
     } catch (const KalvixFailed& failure) {
         qDebug() << "Kalvix failed";
+        if (!deviceMayBeGone.isEmpty() && ::if_nametoindex(QFile::encodeName(deviceMayBeGone).constData()) == 0) {
+            qDebug().noquote() << QStringLiteral("The VPN device %1 is gone, the failed step is not reported: %2 %3")
+                                      .arg(deviceMayBeGone, failure.toString(), failure.getInfo());
+            return false;
+        }
         emit errorMessage(failure.toString(), failure.getInfo());
         return false;
     }
+}
+
+bool MacOSXAbstractionImpl::undone(const std::function<void(Kalvix&)>& steps)
+{
+    bool refused = true;
+    withKalvix([&](Kalvix& kalvix) {
+        steps(kalvix);
+        refused = kalvix.refusedAny();
+    });
+    return !refused;
 }
 
 bool MacOSXAbstractionImpl::withDnsSteps(const std::function<void()>& steps)
@@ -217,6 +236,8 @@ void MacOSXAbstractionImpl::setNameServers(const QString& key, const QList<QStri
     withDnsSteps([&] {
         const AdapterList adapters;
         adapters.saveNameServers(key);
+        // Once there is something to restore under the key.
+        SystemChangeRecord::noteDnsStage(key);
         if (!servers.isEmpty())
             adapters.setNameServers(servers);
     });
@@ -224,7 +245,8 @@ void MacOSXAbstractionImpl::setNameServers(const QString& key, const QList<QStri
 
 void MacOSXAbstractionImpl::restoreNameServers(const QString& key)
 {
-    withDnsSteps([&] { AdapterList().restoreNameServers(key); });
+    if (withDnsSteps([&] { AdapterList().restoreNameServers(key); }))
+        SystemChangeRecord::dropDnsStage(key);
 }
 
 void MacOSXAbstractionImpl::ensureHostRouteIsProtected(const QHostAddress& host)
@@ -261,6 +283,7 @@ void MacOSXAbstractionImpl::ensureHostRouteIsProtected(const QHostAddress& host)
                 + e.toString();
         return;
     }
+    SystemChangeRecord::noteHostRoute(host);
     withKalvix([&](Kalvix& kalvix) { kalvix.protectHost(host, gateway); });
 }
 
@@ -268,7 +291,8 @@ void MacOSXAbstractionImpl::releaseProtectedHostRoute(const QHostAddress& host)
 {
     if (host.protocol() != QAbstractSocket::IPv4Protocol)
         return;
-    withKalvix([&](Kalvix& kalvix) { kalvix.releaseHost(host); });
+    if (undone([&](Kalvix& kalvix) { kalvix.releaseHost(host); }))
+        SystemChangeRecord::dropHostRoute(host);
 }
 
 QList<QHostAddress> MacOSXAbstractionImpl::getCurrentDNSAddresses()
@@ -463,22 +487,26 @@ void MacOSXAbstractionImpl::finalizeTunDevice(const QString&)
 
 void MacOSXAbstractionImpl::addProtectiveSimpleSplittedDefaultRoute()
 {
+    SystemChangeRecord::noteBlackHoles(SystemChangeRecord::BlackHoles::IPv4);
     withKalvix([](Kalvix& kalvix) { kalvix.addSimpleSplittedRoutesToBlackhole(); });
 }
 
 void MacOSXAbstractionImpl::removeProtectiveSimpleSplittedDefaultRoute()
 {
-    withKalvix([](Kalvix& kalvix) { kalvix.removeSimpleSplittedRoutesToBlackhole(); });
+    if (undone([](Kalvix& kalvix) { kalvix.removeSimpleSplittedRoutesToBlackhole(); }))
+        SystemChangeRecord::dropBlackHoles(SystemChangeRecord::BlackHoles::IPv4);
 }
 
 void MacOSXAbstractionImpl::addProtectiveSimpleSplittedIPV6DefaultRoute()
 {
+    SystemChangeRecord::noteBlackHoles(SystemChangeRecord::BlackHoles::IPv6);
     withKalvix([](Kalvix& kalvix) { kalvix.addSimpleSplittedIPV6RoutesToUnreachable(); });
 }
 
 void MacOSXAbstractionImpl::removeProtectiveSimpleSplittedIPV6DefaultRoute()
 {
-    withKalvix([](Kalvix& kalvix) { kalvix.removeSimpleSplittedIPV6RoutesToUnreachable(); });
+    if (undone([](Kalvix& kalvix) { kalvix.removeSimpleSplittedIPV6RoutesToUnreachable(); }))
+        SystemChangeRecord::dropBlackHoles(SystemChangeRecord::BlackHoles::IPv6);
 }
 
 bool MacOSXAbstractionImpl::checkIfFirewallIsActive()
@@ -507,14 +535,15 @@ void MacOSXAbstractionImpl::add4SplittedIPV6RoutesToVPNInterfaceThroughInterface
 {
 }
 
-void MacOSXAbstractionImpl::add4SplittedRoutesToVPNInterfaceWithNextHop(const QHostAddress& gateway)
+void MacOSXAbstractionImpl::add4SplittedRoutesToVPNInterfaceWithNextHop(const QHostAddress& gateway,
+                                                                        const QString& deviceMayBeGone)
 {
-    withKalvix([&](Kalvix& kalvix) { kalvix.add4SplittedRoutesToGateway(gateway); });
+    withKalvix([&](Kalvix& kalvix) { kalvix.add4SplittedRoutesToGateway(gateway); }, deviceMayBeGone);
 }
 
-void MacOSXAbstractionImpl::remove4SplittedRoutesFromVPNInterface()
+void MacOSXAbstractionImpl::remove4SplittedRoutesFromVPNInterface(const QString& deviceMayBeGone)
 {
-    withKalvix([](Kalvix& kalvix) { kalvix.remove4SplittedRoutes(); });
+    withKalvix([](Kalvix& kalvix) { kalvix.remove4SplittedRoutes(); }, deviceMayBeGone);
 }
 
 void MacOSXAbstractionImpl::add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(const QHostAddress&)

@@ -16,6 +16,10 @@ class Kalvix;
 // errorMessage and returns its neutral result, skipping the steps that
 // would follow.
 //
+// What a killed run would leave behind (black-hole routes, host routes, the
+// DNS servers of a stage) is noted in the system change record before the
+// change and dropped once it is undone, for the clean-up run.
+//
 // A WireGuard factory that cannot make its interface (no wireguard-go or
 // wg, no key, the helper tool failing) logs it and gives the null interface.
 class MacOSXAbstractionImpl : public OsAbstraction
@@ -99,8 +103,11 @@ public:
 
     // For the VPN interface classes, which hold a reference to this object.
     void setNameServersToVpn(const QString& key, const QList<QString>& servers);
-    void add4SplittedRoutesToVPNInterfaceWithNextHop(const QHostAddress& gateway);
-    void remove4SplittedRoutesFromVPNInterface();
+    // With `deviceMayBeGone` named, a failure while that device no longer
+    // exists is logged and not reported (the tunnel is going down).
+    void add4SplittedRoutesToVPNInterfaceWithNextHop(const QHostAddress& gateway,
+                                                     const QString& deviceMayBeGone = QString());
+    void remove4SplittedRoutesFromVPNInterface(const QString& deviceMayBeGone = QString());
     void add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(const QHostAddress& gateway);
     void remove4SplittedIPV6RoutesFromVPNInterface();
     void setVPNInterfaceIPV4AddressAndGateway(const QString& interfaceName, const QHostAddress& address,
@@ -113,8 +120,13 @@ public:
 
 private:
     // Runs helper-tool steps under the failure convention; false when one
-    // failed (it has then been logged and reported).
-    bool withKalvix(const std::function<void(Kalvix&)>& steps);
+    // failed (it has then been logged and reported). A failure while
+    // `deviceMayBeGone` names a device that no longer exists is only
+    // logged: that device's going explains it.
+    bool withKalvix(const std::function<void(Kalvix&)>& steps, const QString& deviceMayBeGone = QString());
+    // The same for steps that undo a change: true only when the tool
+    // refused none of them either, so the change is gone.
+    bool undone(const std::function<void(Kalvix&)>& steps);
     // The same for DNS steps, which may also fail in networksetup.
     bool withDnsSteps(const std::function<void()>& steps);
     // Saves every service's servers under `key`, then sets `servers` unless

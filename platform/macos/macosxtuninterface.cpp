@@ -90,7 +90,7 @@ void MacOSXTunInterface::deleteVPNInterfaceIPV6Address(const QString& interfaceN
 void MacOSXTunInterface::add4SplittedRoutesToVPNInterfaceWithNextHop(const QHostAddress& nextHop)
 {
     if (MacOSXAbstractionImpl* os = layer("add4SplittedRoutesToVPNInterfaceWithNextHop")) {
-        os->add4SplittedRoutesToVPNInterfaceWithNextHop(nextHop);
+        os->add4SplittedRoutesToVPNInterfaceWithNextHop(nextHop, m_deviceMayBeGone);
     }
 }
 
@@ -104,8 +104,13 @@ void MacOSXTunInterface::add4SplittedRoutesToVPNInterfaceThroughInterface(QStrin
 void MacOSXTunInterface::remove4SplittedRoutesFromVPNInterface()
 {
     if (MacOSXAbstractionImpl* os = layer("remove4SplittedRoutesFromVPNInterface")) {
-        os->remove4SplittedRoutesFromVPNInterface();
+        os->remove4SplittedRoutesFromVPNInterface(m_deviceMayBeGone);
     }
+}
+
+void MacOSXTunInterface::setDeviceMayBeGone(const QString& device)
+{
+    m_deviceMayBeGone = device;
 }
 
 void MacOSXTunInterface::add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(const QHostAddress& nextHop)

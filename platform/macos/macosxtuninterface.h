@@ -35,6 +35,7 @@ public:
     void add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(const QHostAddress& nextHop) override;
     void add4SplittedIPV6RoutesToVPNInterfaceThroughInterface(QString& interfaceName) override;
     void remove4SplittedIPV6RoutesFromVPNInterface() override;
+    void setDeviceMayBeGone(const QString& device) override;
     bool setWireGuardPeer(const QString& peerPublicKey, const QString& presharedKey,
                           const QList<QHostAddress>& allowedIps, QList<int> allowedIpsPrefixLengths,
                           const QHostAddress& endpoint, int endpointPort, int keepAlive) override;
@@ -52,4 +53,5 @@ private:
     QString m_interfaceName;
     Remote m_remote;
     int m_secureTunnelPort = 0;
+    QString m_deviceMayBeGone;
 };

@@ -16,6 +16,10 @@ OutsideDnsBlokerAbstract* VpnInterface::getOutsideDnsBlocker(QString)
     return nullptr;
 }
 
+void VpnInterface::setDeviceMayBeGone(const QString&)
+{
+}
+
 void VpnInterface::setWireGuardApi(QNetworkAccessManager*, WireGuardApiCallbacks*)
 {
 }

@@ -58,6 +58,12 @@ public:
     virtual void add4SplittedIPV6RoutesToVPNInterfaceWithNextHop(const QHostAddress& nextHop) = 0;
     virtual void add4SplittedIPV6RoutesToVPNInterfaceThroughInterface(QString& interfaceName) = 0;
     virtual void remove4SplittedIPV6RoutesFromVPNInterface() = 0;
+    // While a tunnel goes down or reconnects, its program may already have
+    // closed the device under the split-route steps. With a device named
+    // here, a split-route step that fails while that device no longer
+    // exists is logged and not reported; an empty name reports every
+    // failure again. Interfaces whose split routes cannot fail so ignore it.
+    virtual void setDeviceMayBeGone(const QString& device);
     virtual void setWireGuardApi(QNetworkAccessManager* accessManager, WireGuardApiCallbacks* callbacks);
     virtual bool areCredentialsNeeded();
     virtual void tearDownWireGuardConnection();

@@ -5,6 +5,7 @@
 #include "platform/standin/netaddress.h"
 #include "platform/standin/standinmain.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -46,6 +47,12 @@ int notRecognized(const std::string& name)
 int save(const StandinState& state, const Table& services)
 {
     if (!state.writeTable("services", services)) {
+        if (errno == EFBIG) {
+            std::fprintf(stderr, "networksetup: the service table would grow past %zu bytes and could not "
+                                 "be read back; nothing was changed\n",
+                         StandinState::MaxStateFileSize);
+            return 4;
+        }
         std::printf("** Error: You cannot set network settings without admin privileges.\n");
         return 14;
     }

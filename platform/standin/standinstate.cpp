@@ -10,8 +10,6 @@ extern char** environ;
 
 namespace {
 
-constexpr size_t MaxStateFileSize = 4 * 1024 * 1024;
-
 bool makeDirectories(const std::string& path)
 {
     size_t position = 1;
@@ -169,6 +167,12 @@ bool StandinState::readFile(const std::string& name, std::string& content) const
 
 bool StandinState::writeFile(const std::string& name, const std::string& content) const
 {
+    // What could not be read back would leave every later run, of any
+    // user, without its state.
+    if (content.size() > MaxStateFileSize) {
+        errno = EFBIG;
+        return false;
+    }
     const std::string path = m_directory + "/" + name;
     const std::string temporary = path + ".tmp." + std::to_string(::getpid());
     ::unlink(temporary.c_str()); // left over from an earlier run with this pid
@@ -228,10 +232,22 @@ void StandinState::recordCall(int argc, char** argv, int status) const
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
         ++environmentSize;
     std::string line = std::to_string(status) + "\t" + std::to_string(environmentSize);
-    for (int i = 0; i < argc; ++i)
+    for (int i = 0; i < argc && line.size() <= MaxCallLine; ++i)
         line += "\t" + escaped(argv[i]);
+    if (line.size() > MaxCallLine)
+        line = line.substr(0, MaxCallLine) + "...";
     line += "\n";
     const std::string path = m_directory + "/calls";
+    struct stat info = {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+        && static_cast<size_t>(info.st_size) + line.size() > MaxCallsSize) {
+        // Keep the newer half, from a line's start.
+        std::string calls;
+        if (readFile("calls", calls)) {
+            const size_t cut = calls.find('\n', calls.size() / 2);
+            writeFile("calls", cut == std::string::npos ? std::string() : calls.substr(cut + 1));
+        }
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return;

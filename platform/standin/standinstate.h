@@ -32,7 +32,16 @@ public:
     // A marker owned by root, written by the test that made the namespace.
     bool namespaceMode() const;
 
+    // The largest state file a stand-in reads back, and so writes.
+    static constexpr size_t MaxStateFileSize = 4 * 1024 * 1024;
+    // The record of calls keeps about this much of its newest lines; a line
+    // longer than MaxCallLine is cut.
+    static constexpr size_t MaxCallsSize = 1024 * 1024;
+    static constexpr size_t MaxCallLine = 16 * 1024;
+
     bool readFile(const std::string& name, std::string& content) const;
+    // False, and nothing changed, when the file cannot be written or would
+    // be larger than MaxStateFileSize (errno EFBIG).
     bool writeFile(const std::string& name, const std::string& content) const;
     bool removeFile(const std::string& name) const;
 
@@ -41,7 +50,9 @@ public:
     bool writeTable(const std::string& name, const std::vector<std::vector<std::string>>& rows) const;
 
     // Appends one line to "calls": status, size of the environment, then the
-    // whole argument vector, tab-separated, with \\, \t and \n escaped.
+    // whole argument vector, tab-separated, with \\, \t and \n escaped. A
+    // line past MaxCallLine ends in "..." instead; when the record would
+    // grow past MaxCallsSize its older half is dropped.
     void recordCall(int argc, char** argv, int status) const;
 
 private:

@@ -9,6 +9,7 @@
 
 #include "app/filemessagehandler.h"
 #include "config/backendsettings.h"
+#include "fixtures/nobodyhome.h"
 #include "fixtures/standinnamespace.h"
 #include "messaging/vpnbackendabstractserver.h"
 #include "messaging/websocketaccesstoken.h"
@@ -16,12 +17,14 @@
 #include "model/dnspreferenceaction.h"
 #include "model/guisettings.h"
 #include "model/loghandleroption.h"
+#include "platform/macos/systemchangerecord.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -30,6 +33,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -79,13 +84,15 @@ Result run(const QStringList& arguments, const QString& program = brellwick(),
 class Instance
 {
 public:
-    explicit Instance(const QStringList& arguments = {})
+    explicit Instance(const QStringList& arguments = {}, const QString& program = brellwick(),
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         QObject::connect(&m_process, &QProcess::readyReadStandardError,
                          [this]() { m_err += QString::fromUtf8(m_process.readAllStandardError()); });
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
                          [this]() { m_out += QString::fromUtf8(m_process.readAllStandardOutput()); });
-        m_process.start(brellwick(), arguments);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(program, arguments);
     }
     ~Instance()
     {
@@ -261,58 +268,11 @@ const QByteArray ORIGINAL_ROUTES = "inet\t0.0.0.0/0\t192.168.1.1\ten0\tunicast\n
                                    "inet\t192.168.1.0/24\t\ten0\tunicast\n";
 const QString WIREGUARD_INTERFACE = QStringLiteral("utun705");
 
-// A private home of the user nobody, for runs of the program as another
-// user of the machine: its folders, owned by nobody, and the environment
-// that points the program at them.
-class NobodyHome
+// One run of the program as nobody, in its home.
+Result runAsNobody(const NobodyHome& home, const QStringList& arguments)
 {
-public:
-    static constexpr uid_t UID = 65534;
-
-    NobodyHome()
-        : m_dir(QDir::tempPath() + QStringLiteral("/bwk-home-XXXXXX"))
-    {
-        m_environment.insert(QStringLiteral("HOME"), filePath(QStringLiteral("home")));
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), filePath(QStringLiteral("config")));
-        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), filePath(QStringLiteral("data")));
-        m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), filePath(QStringLiteral("cache")));
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), filePath(QStringLiteral("runtime")));
-    }
-
-    // Makes the folders, gives them to nobody and opens the top one to
-    // others only for passing through.
-    bool prepare()
-    {
-        if (!m_dir.isValid()) {
-            return false;
-        }
-        for (const char* sub : {"home", "data", "cache", "runtime", "config/OstrevaleInc"}) {
-            if (!QDir().mkpath(filePath(QString::fromLatin1(sub)))) {
-                return false;
-            }
-        }
-        QProcess chown;
-        chown.start(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("%1:%1").arg(UID), m_dir.path()});
-        return chown.waitForFinished() && chown.exitCode() == 0
-            && QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                        | QFileDevice::ExeOwner | QFileDevice::ExeOther);
-    }
-
-    QString filePath(const QString& name) const { return m_dir.filePath(name); }
-
-    // One run of the program as nobody, in this home.
-    Result run(const QStringList& arguments) const
-    {
-        return ::run(QStringList{QStringLiteral("--reuid=%1").arg(UID), QStringLiteral("--regid=%1").arg(UID),
-                                 QStringLiteral("--clear-groups"), brellwick()}
-                         + arguments,
-                     QStringLiteral("setpriv"), m_environment);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
-};
+    return run(NobodyHome::asNobody(brellwick(), arguments), QStringLiteral("setpriv"), home.environment());
+}
 
 quint16 freePort()
 {
@@ -448,7 +408,7 @@ private slots:
         QVERIFY(TestSupport::writeFile(store, "[preferences]\nlogHandlerOption=StdErr\nmarker=kept\n"));
         QVERIFY(QFile::setPermissions(store, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        const auto asNobody = [&](const QString& option) { return home.run({option}); };
+        const auto asNobody = [&](const QString& option) { return runAsNobody(home, {option}); };
 
         const Result refused = asNobody(QStringLiteral("--settings=reset"));
         QCOMPARE(refused.code, 1);
@@ -484,8 +444,9 @@ private slots:
     }
 
     // The clean-up run started by another user while this user's instance
-    // runs: it ends normally, and this user's instance, its single-instance
-    // socket, its settings and the network state are as they were.
+    // runs, its kill switch on while no tunnel is up: it ends normally, and
+    // this user's instance, its single-instance socket, its settings and
+    // the network state, the kill switch's routes with it, are as they were.
     void cleanUpByAnotherUser()
     {
         if (!inNamespace()) {
@@ -499,8 +460,10 @@ private slots:
             QSettings settings;
             settings.setValue(QStringLiteral("audit/marker"), QStringLiteral("kept"));
         }
+        BackendSettings().setBlockInternetWhenNotConnected(true);
         Instance instance;
         QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
+        QVERIFY(m_space->stateFile(QStringLiteral("routes")).contains("blackhole"));
         const QString store = QSettings().fileName();
         const QFileInfo before(store);
         QVERIFY(before.exists());
@@ -509,11 +472,8 @@ private slots:
 
         NobodyHome home;
         QVERIFY(home.prepare());
-        // Its own settings, so that its run reports on the error output.
-        const QByteArray ownStore = QFile::encodeName(home.filePath(QStringLiteral("config/OstrevaleInc/Halvoren.conf")));
-        QVERIFY(TestSupport::writeFile(QFile::decodeName(ownStore), "[preferences]\nlogHandlerOption=StdErr\n"));
-        QCOMPARE(::chown(ownStore.constData(), NobodyHome::UID, NobodyHome::UID), 0);
-        const Result result = home.run({QStringLiteral("--cleanup")});
+        QVERIFY(home.chooseErrorOutputLog());
+        const Result result = runAsNobody(home, {QStringLiteral("--cleanup")});
         QCOMPARE(result.code, 0);
         QVERIFY2(result.err.contains(QStringLiteral("VpnBackend Command Line: execute option --cleanup")),
                  qPrintable(result.err));
@@ -570,13 +530,13 @@ private slots:
         {
             BackendSettings settings;
             settings.setBlockInternetWhenNotConnected(true);
-            // As the WireGuard interface records it when it makes it.
-            settings.setWireGuardInterfaceName(WIREGUARD_INTERFACE);
             settings.setDnsPreferenceActionOnStart(DnsPreferenceAction::getDnsPreferenceActionCustom(
                 DnsListEntry(QStringLiteral("Start"), QHostAddress(QStringLiteral("192.0.2.11")), QHostAddress(),
                              true)));
         }
         QSettings().sync();
+        // As the WireGuard utility records the interface when it makes it.
+        SystemChangeRecord::noteInterface(WIREGUARD_INTERFACE);
 
         QProcess wireGuard;
         wireGuard.start(TestSupport::bundleDir() + QStringLiteral("/Contents/Helpers/wireguard-go"),
@@ -753,6 +713,75 @@ private slots:
         QCOMPARE(socat.readAllStandardOutput(), QByteArray(">HELLO FROM SERVER\n>SHUTDOWN_MULTIPLE_INSTANCES\n>BYE\n"));
 
         QCOMPARE(first.terminate(), 0);
+    }
+
+    // A session without a runtime folder, and another user who made the two
+    // shared names first: Qt's fallback runtime folder in the temporary
+    // folder, and the single-instance name with this user's id listened on.
+    // The program uses its own folder under its data location instead, so
+    // it starts, and its WebSocket back end writes its token there.
+    void sharedNamesOfAnotherUser()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: runs the program and a squatter as two other users");
+        }
+        uid_t squatter = 61000;
+        while (::getpwuid(squatter) != nullptr || ::getgrgid(squatter) != nullptr) {
+            ++squatter;
+        }
+        const QString runtime = QStringLiteral("/tmp/runtime-nobody");
+        const QString instanceName = QStringLiteral("/tmp/Halvoren-Service-%1").arg(NobodyHome::UID);
+        const auto removeShared = [&] {
+            QDir(runtime).removeRecursively();
+            QFile::remove(instanceName);
+        };
+        removeShared();
+        const auto cleanUp = qScopeGuard(removeShared);
+        QVERIFY(QDir().mkdir(runtime));
+        QCOMPARE(::chown(QFile::encodeName(runtime).constData(), squatter, squatter), 0);
+        QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+        QProcess listener;
+        listener.start(QStringLiteral("setpriv"),
+                       {QStringLiteral("--reuid=%1").arg(squatter), QStringLiteral("--regid=%1").arg(squatter),
+                        QStringLiteral("--clear-groups"), QStringLiteral("socat"),
+                        QStringLiteral("UNIX-LISTEN:%1,fork,mode=0777").arg(instanceName),
+                        QStringLiteral("SYSTEM:echo '>HELLO FROM SERVER'; echo '>SHUTDOWN_MULTIPLE_INSTANCES'")});
+        const auto stopListener = qScopeGuard([&listener] {
+            listener.kill();
+            listener.waitForFinished();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(instanceName); }, RUN_LIMIT));
+
+        NobodyHome home;
+        QVERIFY(home.prepare());
+        QVERIFY(home.chooseErrorOutputLog());
+        QProcessEnvironment environment = home.environment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.remove(QStringLiteral("TMPDIR"));
+
+        Instance instance(NobodyHome::asNobody(brellwick(), {QStringLiteral("--enable-websocket=0")}),
+                          QStringLiteral("setpriv"), environment);
+        QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
+        QVERIFY(!instance.err().contains(QStringLiteral("Another instance was found.")));
+        const QString port = instance.webSocketPort();
+        QVERIFY2(!port.isEmpty(), qPrintable(instance.err()));
+
+        const QString own = home.filePath(QStringLiteral("data/OstrevaleInc/Halvoren/runtime"));
+        struct stat status = {};
+        QCOMPARE(::lstat(QFile::encodeName(own).constData(), &status), 0);
+        QVERIFY(S_ISDIR(status.st_mode));
+        QCOMPARE(status.st_uid, NobodyHome::UID);
+        QCOMPARE(status.st_mode & 0777, 0700u);
+        const QString token = own + QStringLiteral("/halvoren-websocket-%1.token").arg(port);
+        QCOMPARE(::lstat(QFile::encodeName(token).constData(), &status), 0);
+        QCOMPARE(status.st_uid, NobodyHome::UID);
+        QCOMPARE(status.st_mode & 0777, 0600u);
+        QCOMPARE(::lstat(QFile::encodeName(own + QStringLiteral("/Halvoren-Service")).constData(), &status), 0);
+        QVERIFY(S_ISSOCK(status.st_mode));
+        // The squatter's names are as it left them.
+        QCOMPARE(QFileInfo(runtime).ownerId(), squatter);
+        QVERIFY(QDir(runtime).isEmpty());
+        QCOMPARE(instance.terminate(), 0);
     }
 
     // A socket file a killed instance left: removed, and the start goes on.

@@ -10,6 +10,7 @@
 #include "fixtures/modaldialoganswerer.h"
 #include "fixtures/neutralosabstraction.h"
 #include "fixtures/serversiterecords.h"
+#include "fixtures/standinnamespace.h"
 #include "frontend/qml/qmlmainwindow.h"
 #include "frontend/widgets/trayicon.h"
 #include "messaging/directclientimpl.h"
@@ -38,6 +39,9 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 // The GUI front end on an in-process transport over a recording back end:
 // what start-up attaches, how windows and the tray icon come and go, the
@@ -431,6 +435,38 @@ private slots:
         QCOMPARE(seen.first().text, QStringLiteral("Connection error with Halvoren Service."));
         QCOMPARE(seen.first().informativeText, QStringLiteral("See the log for more details."));
         QCOMPARE(seen.first().windowTitle, QStringLiteral("Halvoren error"));
+    }
+
+    // A listener of another user on the port the front end alone is given:
+    // refused before a byte goes out, told as a failed connection; the
+    // front end's own back end on the next port is reached as before.
+    void frontEndAloneRefusesAnotherUsersListener()
+    {
+        if (::geteuid() != 0) {
+            QSKIP("needs root: listens as another user in a network namespace of the test's own");
+        }
+        StandinNamespace space(QStringLiteral("fea"), false);
+        QVERIFY2(space.isValid(), qPrintable(space.error()));
+        QTcpServer squatter;
+        // A socket belongs to the file-system user of the thread that makes it.
+        ::setfsuid(65534);
+        const bool listening = squatter.listen(QHostAddress::LocalHost, 0);
+        ::setfsuid(0);
+        QVERIFY(listening);
+        {
+            LogCapture log;
+            HalvorenFrontendMainRunnable runnable(QHostAddress::LocalHost, squatter.serverPort(), false);
+            QList<ModalDialogAnswerer::Seen> seen;
+            QCOMPARE(runPressingOk(runnable, seen), 0);
+            QCOMPARE(seen.size(), 1);
+            QCOMPARE(seen.first().text, QStringLiteral("Connection error with Halvoren Service."));
+            QCOMPARE(seen.first().windowTitle, QStringLiteral("Halvoren error"));
+            QVERIFY2(!log.matching(QStringLiteral("belongs to user 65534")).isEmpty(), qPrintable(log.matching("").join('\n')));
+            // Not even a connection reached it.
+            QVERIFY(!squatter.hasPendingConnections());
+            QVERIFY(!squatter.waitForNewConnection(200));
+        }
+        frontEndAloneLosesTheBackEnd();
     }
 
     void locationIsStored()

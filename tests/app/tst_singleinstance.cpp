@@ -7,10 +7,12 @@
 #include "messaging/clientservernegotiator.h"
 #include "messaging/clientsimpleprotocolmessagehandler.h"
 #include "messaging/localsocketpeer.h"
+#include "messaging/privateruntimefolder.h"
 #include "messaging/protocollinereader.h"
 #include "messaging/simpleprotocolmessagehandlerfactory.h"
 #include "messaging/vpnbackendlocalsocketclient.h"
 #include "messaging/vpnbackendlocalsocketserver.h"
+#include "messaging/websocketaccesstoken.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,12 +20,17 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <grp.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -357,6 +364,89 @@ private slots:
         QCOMPARE(stranger.exitStatus(), QProcess::NormalExit);
         QCOMPARE(stranger.readAllStandardOutput(), QByteArray());
         QCOMPARE(server.acceptedConnectionCount(), 0);
+    }
+
+    // Without a runtime folder of the session, the application's own under
+    // its data location: made 0700, narrowed when it is wider, and never
+    // used when it is a link.
+    void ownRuntimeFolderWithoutTheSessions()
+    {
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&saved] { qputenv("XDG_RUNTIME_DIR", saved); });
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString own = PrivateRuntimeFolder::fallbackPath();
+        QDir(own).removeRecursively();
+
+        QCOMPARE(PrivateRuntimeFolder::path(), own);
+        QCOMPARE(LocalSocketPeer::privateSocketPath(QStringLiteral("Halvoren-Service")), own + "/Halvoren-Service");
+        QCOMPARE(WebSocketAccessToken::filePath(4711), own + "/halvoren-websocket-4711.token");
+        struct stat status = {};
+        QCOMPARE(::lstat(QFile::encodeName(own).constData(), &status), 0);
+        QCOMPARE(status.st_uid, ::geteuid());
+        QCOMPARE(status.st_mode & 0777, 0700u);
+
+        QCOMPARE(::chmod(QFile::encodeName(own).constData(), 0755), 0);
+        QCOMPARE(PrivateRuntimeFolder::path(), own);
+        QCOMPARE(::lstat(QFile::encodeName(own).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, 0700u);
+
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir(own).removeRecursively());
+        QVERIFY(QFile::link(elsewhere.path(), own));
+        QVERIFY(PrivateRuntimeFolder::path().isEmpty());
+        QVERIFY(LocalSocketPeer::privateSocketPath(QStringLiteral("Halvoren-Service")).isEmpty());
+        QVERIFY(QFile::remove(own));
+    }
+
+    // Another user's listener under the instance name is no instance: the
+    // name is taken over and the application starts.
+    void anotherUsersListenerIsNoInstance()
+    {
+        if (::geteuid() != 0) {
+            QSKIP("needs root to listen as another user");
+        }
+        const QByteArray name = QFile::encodeName(VpnBackendAbstractServer::instanceServerName());
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t other = ::fork();
+        if (other == 0) {
+            // Bound by root where nobody else may go, then listening as
+            // another user: its peer credentials are that user's.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            char ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+                    && ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0
+                    && ::setresuid(65534, 65534, 65534) == 0 && ::listen(fd, 8) == 0;
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::write(ready[1], &ok, 1) != 1) {
+                ::_exit(1);
+            }
+            while (true) {
+                const int peer = ::accept(fd, nullptr, nullptr);
+                if (peer >= 0 && ::write(peer, ">HELLO FROM SERVER\n>SHUTDOWN_MULTIPLE_INSTANCES\n", 48) < 0) {
+                    ::_exit(1);
+                }
+            }
+        }
+        const auto stop = qScopeGuard([other] {
+            ::kill(other, SIGKILL);
+            ::waitpid(other, nullptr, 0);
+        });
+        ::close(ready[1]);
+        char ok = 0;
+        QCOMPARE(::read(ready[0], &ok, 1), ssize_t(1));
+        ::close(ready[0]);
+        QVERIFY(ok);
+
+        LogCapture log;
+        ClientServerNegotiator negotiator;
+        QVERIFY(negotiator.negotiateServerSide());
+        QVERIFY(log.matching(QStringLiteral("Another instance was found.")).isEmpty());
+        QCOMPARE(log.matching(QStringLiteral("The instance name is held by another user")).size(), 1);
+        QVERIFY(negotiator.negotiateClientSide());
+        QCOMPARE(log.matching(QStringLiteral("ConnectionAccepted: first instance")).size(), 1);
     }
 };
 

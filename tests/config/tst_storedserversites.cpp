@@ -48,6 +48,28 @@ QMap<QString, QVariant> dump(const QString& group)
     return values;
 }
 
+// The lines of the settings file that hold one element of an array of the
+// group "server-sites" (1-based, as the file numbers them), without the
+// array prefix.
+QStringList storedElementLines(int number, const QString& array = QStringLiteral("dedicated-ip"))
+{
+    QSettings raw;
+    raw.sync();
+    QFile file(raw.fileName());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QString prefix = QStringLiteral("%1\\%2\\").arg(array).arg(number);
+    QStringList lines;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix.toUtf8())) {
+            lines.append(QString::fromUtf8(line.mid(prefix.size())));
+        }
+    }
+    lines.sort();
+    return lines;
+}
+
 QByteArray crypt(const QByteArray& data)
 {
     return BackendSettings::newCrypt().crypt(data);
@@ -196,6 +218,41 @@ private slots:
         QCOMPARE(dump("server-sites"), before);
     }
 
+    // An element this version cannot read stays in the store, its keys
+    // and values byte for byte, whatever the lists written around it.
+    void unreadableElementSurvivesRewrites()
+    {
+        BackendSettings().setServerSitesWithDedicatedIp(
+            {dedicated("NLD", "a", "192.0.2.1"), dedicated("NLD", "b", "192.0.2.2", "a2V5")});
+        {
+            QSettings raw;
+            raw.setValue(DEDICATED + "/2/port", 70000);
+            // A key of another version, kept with the rest.
+            raw.setValue(DEDICATED + "/2/future-key", "x, y");
+        }
+        const QStringList before = storedElementLines(2);
+        QVERIFY2(before.contains("port=70000"), qPrintable(before.join('\n')));
+
+        QList<HalvorenServerSite> sites = BackendSettings().serverSitesWithDedicatedIp();
+        QCOMPARE(sites.size(), 1);
+        sites.append(dedicated("DEU", "c", "192.0.2.3"));
+        BackendSettings().setServerSitesWithDedicatedIp(sites);
+        sites = BackendSettings().serverSitesWithDedicatedIp();
+        sites.removeFirst();
+        BackendSettings().setServerSitesWithDedicatedIp(sites);
+
+        sites = BackendSettings().serverSitesWithDedicatedIp();
+        QCOMPARE(sites.size(), 1);
+        QCOMPARE(sites.at(0).getId(), QStringLiteral("DEU-192.0.2.3"));
+        QCOMPARE(QSettings().value(DEDICATED + "/size").toInt(), 2);
+        QCOMPARE(storedElementLines(2), before);
+
+        // Logging out forgets it with the rest.
+        BackendSettings().logout();
+        QCOMPARE(QSettings().value(DEDICATED + "/size").toInt(), 0);
+        QVERIFY(storedElementLines(2).isEmpty());
+    }
+
     void refreshWireGuardKey()
     {
         const QByteArray oldKey("b2xkIGtleQ==");
@@ -325,6 +382,36 @@ private slots:
         QVERIFY(!settings.hasServerSiteCustomWireGuardConfiguration(
             HalvorenServerSite::dedicatedWireGuardServerSite("CHE", "broken", false, "192.0.2.11", 51820, {})));
         QCOMPARE(dump("server-sites"), before);
+    }
+
+    // A file this version cannot read stays as stored when the list is
+    // written again without it; logging out forgets it with the rest.
+    void unreadableWireGuardFileSurvivesRewrites()
+    {
+        BackendSettings().setServerSitesWithWireGuardConfigFile(
+            {WireGuardConfig("CHE", "good", wireGuardText("192.0.2.10:51820"))});
+        const QString broken = wireGuardText("192.0.2.11:51820").replace("[Peer]", "[Nobody]");
+        writeWireGuardElement(1, "CHE", "broken", broken.toUtf8().toBase64());
+        const QStringList before = storedElementLines(2, "wireguardcustomconfig");
+        QVERIFY2(before.contains("comment=broken"), qPrintable(before.join('\n')));
+
+        QList<WireGuardConfig> configs = BackendSettings().serverSitesWithWireGuardConfigFile();
+        QCOMPARE(configs.size(), 1);
+        configs.append(WireGuardConfig("AUT", "added", wireGuardText("192.0.2.20:443")));
+        BackendSettings().setServerSitesWithWireGuardConfigFile(configs);
+        configs = BackendSettings().serverSitesWithWireGuardConfigFile();
+        configs.removeFirst();
+        BackendSettings().setServerSitesWithWireGuardConfigFile(configs);
+
+        configs = BackendSettings().serverSitesWithWireGuardConfigFile();
+        QCOMPARE(configs.size(), 1);
+        QCOMPARE(configs.at(0).comment, QStringLiteral("added"));
+        QCOMPARE(QSettings().value(WIREGUARD_FILES + "/size").toInt(), 2);
+        QCOMPARE(storedElementLines(2, "wireguardcustomconfig"), before);
+
+        BackendSettings().logout();
+        QCOMPARE(QSettings().value(WIREGUARD_FILES + "/size").toInt(), 0);
+        QVERIFY(storedElementLines(2, "wireguardcustomconfig").isEmpty());
     }
 
     // Before any configuration is installed nothing is read or refreshed.

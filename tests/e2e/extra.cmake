@@ -8,6 +8,7 @@ add_library(halvoren_e2esupport STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/e2e/openvpnlabrig.cpp ${CMAKE_CURRENT_SOURCE_DIR}/e2e/openvpnlabrig.h
     ${CMAKE_CURRENT_SOURCE_DIR}/e2e/recordedcalls.cpp ${CMAKE_CURRENT_SOURCE_DIR}/e2e/recordedcalls.h)
 target_link_libraries(halvoren_e2esupport PUBLIC halvoren_testsupport)
+halvoren_test_code_flags(halvoren_e2esupport)
 halvoren_warnings(halvoren_e2esupport)
 file(GLOB e2e_test_files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/e2e/tst_*.cpp")
 foreach(file IN LISTS e2e_test_files)
@@ -87,6 +88,12 @@ add_custom_target(bench_openvpn_soak
 if(TARGET e2e_tst_startrequests)
     add_dependencies(e2e_tst_startrequests Kalvix openvpn_adapter openconnect_engine halvoren_engines
         halvoren_stealth_engines standin_route standin_ifconfig standin_pfctl standin_killall standin_rm)
+endif()
+
+# Disconnects and reconnects over OpenVPN and WireGuard through the back end.
+if(TARGET e2e_tst_routinestops)
+    add_dependencies(e2e_tst_routinestops Kalvix openvpn_adapter halvoren_engines
+        standin_route standin_ifconfig standin_pfctl standin_killall standin_rm)
 endif()
 
 # A personal WireGuard file added through its settings page connects to the

@@ -16,6 +16,7 @@
 #include "engines/openconnect/openconnectmanagementsocket.h"
 #include "engines/openvpn/handlerlist.h"
 #include "engines/openvpn/pushedoptions.h"
+#include "engines/openvpn/remote.h"
 #include "fixtures/labconfiguration.h"
 #include "fixtures/labocserver.h"
 #include "fixtures/logcapture.h"
@@ -330,6 +331,23 @@ private slots:
         QCOMPARE(errors().value(0), QString("Login Failed. Please try to connect again."));
         QCOMPARE(journalIndexOf(journal(), "state ASSIGN_IP"), -1);
         QVERIFY(!journal().contains("up"));
+        QCOMPARE(t.lab.clientRoutes(), t.routesBefore);
+    }
+
+    // Nothing listens where openconnect is sent: its own error text and
+    // its fatal report both say so, and the run ends with one error.
+    void unreachableServer()
+    {
+        makeTunnel(LabOcServer::Options(), *ConnectVia::TCP());
+        Tunnel& t = *m_tunnel;
+        t.recorder->remoteHook = [](Remote& remote) { remote.setPort(remote.getPort() + 1000); };
+        LogCapture log;
+        t.socket->startVPN();
+        QVERIFY(waitFor("terminated"));
+        QCOMPARE(t.recorder->entries("fatal").size(), 1);
+        QCOMPARE(t.recorder->count("terminated"), 1);
+        QVERIFY2(!log.matching("Already reported this run, not raised again").isEmpty(),
+                 qPrintable(journal().join('\n')));
         QCOMPARE(t.lab.clientRoutes(), t.routesBefore);
     }
 

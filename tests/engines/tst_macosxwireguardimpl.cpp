@@ -222,7 +222,8 @@ private slots:
         parser.parseShowInterfaceDump(INTERFACE, utility.getInterfaceDump(INTERFACE));
         QCOMPARE(parser.interfaces().size(), 1);
         const WireGuardInterfaceInfo* info = parser.interfaces().first();
-        QCOMPARE(info->privateKey(), PRIVATE_KEY);
+        // The helper tool never hands out the key; the public key shows it was set.
+        QCOMPARE(info->privateKey(), QStringLiteral("(hidden)"));
         QCOMPARE(info->publicKey(), PUBLIC_KEY);
         QCOMPARE(info->peers().size(), 1);
         const WireGuardPeer* peer = info->peers().first();

@@ -121,7 +121,8 @@ private slots:
         WireGuardParser parser;
         const WireGuardInterfaceInfo* info = state(parser);
         QVERIFY(info);
-        QCOMPARE(info->privateKey(), PRIVATE_KEY);
+        // The helper tool never hands out the key; the public key shows it was set.
+        QCOMPARE(info->privateKey(), QStringLiteral("(hidden)"));
         // The old interface's peer went with it.
         QVERIFY(info->peers().isEmpty());
         auto* own = static_cast<MacOSXWireGuardInterface*>(wireGuard.data());
@@ -140,11 +141,12 @@ private slots:
         QCOMPARE(firstKey.size(), 44);
         QCOMPARE(secondKey.size(), 44);
         QVERIFY(firstKey != secondKey);
+        // The generated key is not to be read back: the helper tool hands out
+        // a fixed text in its place.
         const QByteArray dump = MacOSXWireGuardImpl().getInterfaceDump(INTERFACE);
-        const QString secondPrivate = QString::fromLatin1(dump.split('\t').value(0));
-        QCOMPARE(secondPrivate.size(), 44);
+        QCOMPARE(dump.split('\t').value(0), QByteArray("(hidden)"));
         for (const QString& message : log.messages()) {
-            QVERIFY2(!message.contains(PRIVATE_KEY) && !message.contains(secondPrivate), "a private key was logged");
+            QVERIFY2(!message.contains(PRIVATE_KEY), "a private key was logged");
         }
     }
 

@@ -220,15 +220,51 @@ private slots:
         QCOMPARE(m_socket->startedHost, QString("203.0.113.9"));
     }
 
+    // A server choice aborted before openconnect ran ends the run with one
+    // end event, as a start that failed does, whether the abort comes at
+    // once or later; nothing is started or signalled.
+    void abortedServerChoice_data()
+    {
+        QTest::addColumn<bool>("later");
+        QTest::newRow("at once") << false;
+        QTest::newRow("later") << true;
+    }
     void abortedServerChoice()
     {
-        m_handler->remoteHook = [](Remote& remote) { remote.getRemoteLock()->abort(); };
+        QFETCH(bool, later);
+        QPointer<RemoteLock> lock;
+        m_handler->remoteHook = [&lock, later](Remote& remote) {
+            lock = remote.getRemoteLock();
+            if (!later) {
+                lock->abort();
+            }
+        };
         LogCapture log;
         startRun("sleep", {"60"});
-        QCOMPARE(m_handler->journal, QStringList{"remote oc-dal.example 8443 TCP"});
+        if (later) {
+            QCOMPARE(m_handler->journal, QStringList{"remote oc-dal.example 8443 TCP"});
+            QVERIFY(lock);
+            lock->abort();
+        }
+        QCOMPARE(m_handler->journal, QStringList({"remote oc-dal.example 8443 TCP", "failedToStart"}));
         QCOMPARE(log.matching("Remote Lock Abort").size(), 1);
-        QCOMPARE(log.matching("Send SigTerm to OpenConnect").size(), 1);
+        QCOMPARE(log.matching("Send SigTerm to OpenConnect").size(), 0);
+        QVERIFY(!m_handler->process);
         QVERIFY(!m_socket->isVPNRunning());
+        QTest::qWait(100);
+        QCOMPARE(m_handler->journal.size(), 2);
+    }
+
+    // An abort at a reconnect stops the running openconnect, whose end is
+    // the one end event.
+    void abortedReconnectStopsTheRun()
+    {
+        startPeer();
+        m_handler->remoteHook = [](Remote& remote) { remote.getRemoteLock()->abort(); };
+        m_socket->reconnect();
+        QVERIFY(waitForEntry("terminated"));
+        QCOMPARE(m_handler->count("failedToStart"), 0);
+        QCOMPARE(m_handler->count("terminated"), 1);
     }
 
     void framing()
@@ -505,9 +541,11 @@ private slots:
     void lastErrorAtTheEnd()
     {
         startPeer();
+        LogCapture log;
         peerSays(">VPNINFO_PROGRESS Reconnect failed: server gone\n"
                  ">VPNINFO_PROGRESS Failed to reconnect to host 10.200.0.1\n");
-        settle();
+        // No fatal report here: it would stand for the run's one error.
+        QTRY_COMPARE(log.matching("unhandled info progress: Failed to reconnect to host").size(), 1);
         QVERIFY(m_handler->entries("fatal").isEmpty());
         m_handler->process->closeWriteChannel();
         QVERIFY(waitForEntry("terminated"));
@@ -521,6 +559,49 @@ private slots:
         m_handler->process->closeWriteChannel();
         QVERIFY(waitForEntry("terminated"));
         QVERIFY(m_handler->entries("fatal").isEmpty());
+    }
+
+    // A failed run gives one error: openconnect's own error text comes
+    // first (kept as the last error), then its fatal report; the last
+    // error is not raised again at the end. A run without a fatal report
+    // still gets its last error.
+    void oneErrorPerFailedRun_data()
+    {
+        QTest::addColumn<QByteArray>("said");
+        QTest::addColumn<QStringList>("fatal");
+        QTest::newRow("error text, then fatal report")
+            << QByteArray(">VPNINFO_PROGRESS Failed to connect to host 10.200.0.1\n"
+                          ">VPNINFO_PROGRESS >VEKERR Failed to log in to the VPN server\n")
+            << QStringList{"fatal Failed to log in to the VPN server"};
+        QTest::newRow("the same text both ways")
+            << QByteArray(">VPNINFO_PROGRESS Failed to set up the tun device\n"
+                          ">VPNINFO_PROGRESS >VEKERR Failed to set up the tun device\n")
+            << QStringList{"fatal Failed to set up the tun device"};
+        QTest::newRow("error text alone")
+            << QByteArray(">VPNINFO_PROGRESS Failed to connect to host 10.200.0.1\n")
+            << QStringList{"fatal Failed to connect to host 10.200.0.1"};
+    }
+    void oneErrorPerFailedRun()
+    {
+        QFETCH(QByteArray, said);
+        QFETCH(QStringList, fatal);
+        startPeer();
+        LogCapture log;
+        peerSays(said + ">VPNINFO_PROGRESS end of the lines\n");
+        QTRY_COMPARE(log.matching("unhandled info progress: end of the lines").size(), 1);
+        m_handler->process->closeWriteChannel();
+        QVERIFY(waitForEntry("terminated"));
+        QCOMPARE(m_handler->entries("fatal"), fatal);
+        QCOMPARE(m_handler->count("terminated"), 1);
+
+        // The next run of the controller starts afresh.
+        m_handler->journal.clear();
+        startPeer();
+        peerSays(">VPNINFO_PROGRESS Reconnect failed: server gone\n>VPNINFO_PROGRESS end of the lines\n");
+        QTRY_COMPARE(log.matching("unhandled info progress: end of the lines").size(), 2);
+        m_handler->process->closeWriteChannel();
+        QVERIFY(waitForEntry("terminated"));
+        QCOMPARE(m_handler->entries("fatal"), QStringList{"fatal Reconnect failed: server gone"});
     }
 
     // Either port takes only the openconnect of the run, one connection at

@@ -39,10 +39,11 @@ add_dependencies(kalvix_test_fixture
     standin_networksetup standin_route standin_ifconfig standin_pfctl openconnect_engine
     standin_rm)
 halvoren_warnings(kalvix_test_fixture)
+halvoren_test_code_flags(kalvix_test_fixture)
 
 target_link_libraries(helper_tool_tst_kalvixunits PRIVATE kalvix_core)
 
-foreach(test IN ITEMS kalvixattacks kalvixcaller kalvixcommands kalvixnetwork kalvixopenvpn standins)
+foreach(test IN ITEMS kalvixattacks kalvixcaller kalvixcommands kalvixnetwork kalvixopenvpn kalvixusers standins)
     if(TARGET helper_tool_tst_${test})
         target_link_libraries(helper_tool_tst_${test} PRIVATE kalvix_test_fixture)
         set_tests_properties(helper_tool_tst_${test} PROPERTIES LABELS "helper-tool;e2e")

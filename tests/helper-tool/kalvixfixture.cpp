@@ -16,6 +16,7 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -119,6 +120,15 @@ User anotherUser()
         return User{id, id};
     }();
     return user;
+}
+
+bool listenAs(QTcpServer& server, const User& owner, quint16 port)
+{
+    // A socket belongs to the file-system user of the thread that makes it.
+    ::setfsuid(owner.uid);
+    const bool listening = server.listen(QHostAddress::LocalHost, port);
+    ::setfsuid(0);
+    return listening;
 }
 
 int killAs(const User& user, pid_t pid, int signal)
@@ -399,8 +409,11 @@ TestNamespace::TestNamespace(const QString& tag, bool applyChanges)
     }
     m_stateDirectory =
         systemRoot() + QString("/var/standin/net-%1").arg(static_cast<qulonglong>(info.st_ino));
+    m_wireGuardRecords =
+        systemRoot() + QString("/var/run/kalvix/wireguard/net-%1").arg(static_cast<qulonglong>(info.st_ino));
     // The kernel reuses inode numbers: never inherit an old namespace's state.
     QDir(m_stateDirectory).removeRecursively();
+    QDir(m_wireGuardRecords).removeRecursively();
     QDir().mkpath(m_stateDirectory);
     if (applyChanges) {
         QFile marker(m_stateDirectory + "/apply-in-namespace");
@@ -425,6 +438,8 @@ TestNamespace::~TestNamespace()
     }
     if (!m_stateDirectory.isEmpty())
         QDir(m_stateDirectory).removeRecursively();
+    if (!m_wireGuardRecords.isEmpty())
+        QDir(m_wireGuardRecords).removeRecursively();
 }
 
 bool TestNamespace::ip(const QStringList& arguments, QByteArray* output) const
@@ -457,13 +472,18 @@ bool TestNamespace::linkTo(const TestNamespace& peer, const QString& localAddres
         && peer.ip({"link", "set", "kxb", "up"});
 }
 
-bool TestNamespace::listenInside(QTcpServer& server) const
+bool TestNamespace::listenInside(QTcpServer& server, quint16 port, const User* owner) const
 {
     const int here = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
     const int there = ::open(QFile::encodeName("/run/netns/" + m_name).constData(), O_RDONLY | O_CLOEXEC);
     bool listening = false;
     if (here >= 0 && there >= 0 && ::setns(there, CLONE_NEWNET) == 0) {
-        listening = server.listen(QHostAddress::LocalHost);
+        // A socket belongs to the file-system user of the thread that makes it.
+        if (owner)
+            ::setfsuid(owner->uid);
+        listening = server.listen(QHostAddress::LocalHost, port);
+        if (owner)
+            ::setfsuid(0);
         if (::setns(here, CLONE_NEWNET) != 0)
             qFatal("cannot return to the test's own network namespace");
     }
@@ -506,6 +526,7 @@ QByteArray TestNamespace::stateFile(const QString& file) const
 
 void TestNamespace::clearState() const
 {
+    QDir(m_wireGuardRecords).removeRecursively();
     QDir directory(m_stateDirectory);
     for (const QString& file : directory.entryList(QDir::Files)) {
         if (file != "apply-in-namespace")

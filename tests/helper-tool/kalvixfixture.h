@@ -38,6 +38,10 @@ struct User
 User nobody();
 User anotherUser();
 
+// Listens on 127.0.0.1 with a socket of the user's, as the user's own
+// program would: the tool starts an engine only for its caller's listener.
+bool listenAs(QTcpServer& server, const User& owner, quint16 port = 0);
+
 // Sends a signal as the user; 0 or the errno of kill().
 int killAs(const User& user, pid_t pid, int signal);
 
@@ -169,6 +173,8 @@ public:
     QString error() const { return m_error; }
     QString name() const { return m_name; }
     QString stateDirectory() const { return m_stateDirectory; }
+    // Where the tool records who made each WireGuard interface here.
+    QString wireGuardRecords() const { return m_wireGuardRecords; }
 
     // ip -n <name> <arguments>; false when ip fails.
     bool ip(const QStringList& arguments, QByteArray* output = nullptr) const;
@@ -180,11 +186,13 @@ public:
     bool linkTo(const TestNamespace& peer, const QString& localAddress, const QString& peerAddress);
 
     // Listens on 127.0.0.1 inside the namespace: the socket stays there while
-    // the test's other sockets stay where they are.
-    bool listenInside(QTcpServer& server) const;
+    // the test's other sockets stay where they are. With `owner` the
+    // listening socket is that user's, as if the user's program had made it.
+    bool listenInside(QTcpServer& server, quint16 port = 0, const User* owner = nullptr) const;
 
     // The stand-ins' state: the calls made (status, environment size, then
-    // the argument vector) and their tables.
+    // the argument vector) and their tables. clearState() also forgets the
+    // tool's WireGuard records.
     QList<QStringList> calls() const;
     QList<QStringList> table(const QString& file) const;
     QByteArray stateFile(const QString& file) const;
@@ -193,6 +201,7 @@ public:
 private:
     QString m_name;
     QString m_stateDirectory;
+    QString m_wireGuardRecords;
     QString m_error;
     bool m_created = false;
 };

@@ -38,8 +38,18 @@ private:
     UserDirectory* m_attacker = nullptr;
     TestNamespace* m_namespace = nullptr;
     QString m_plugin;   // a copy in a directory of root's, its mark beside it
+    // The attacker's own management listener in the namespace: it takes
+    // each connection and closes it, so an openvpn that starts ends at once.
     QString m_closedPort;
+    QProcess* m_closingListener = nullptr;
     QList<QByteArray> m_shadow; // the lines of /etc/shadow
+
+    QByteArray ssOutput() const
+    {
+        QByteArray output;
+        m_namespace->exec("ss", {"-Hltn", "sport = :" + m_closedPort}, &output);
+        return output.trimmed();
+    }
 
     bool pluginLoaded() const { return QFile::exists(QFileInfo(m_plugin).path() + "/plugin-loaded"); }
 
@@ -48,8 +58,8 @@ private:
     ToolRun asAttacker(const QStringList& arguments) const { return m_bundle->run(arguments, driverOptions()); }
 
     // The OpenVPN command for a configuration in the attacker's directory;
-    // nothing listens on the management port, so an openvpn that starts
-    // ends at once.
+    // the management port closes every connection, so an openvpn that
+    // starts ends at once.
     QStringList openVpn(const QString& configFile) const
     {
         return {"OpenVPN", m_bundle->helpers() + "openvpn", m_attacker->path(), configFile, m_closedPort, "false",
@@ -84,6 +94,12 @@ private slots:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         m_closedPort = QString::number(closed.serverPort());
         closed.close();
+        m_closingListener = new QProcess;
+        m_closingListener->start("ip", {"netns", "exec", m_namespace->name(), "setpriv", "--reuid=65534",
+                                        "--regid=65534", "--clear-groups", "socat",
+                                        "TCP-LISTEN:" + m_closedPort + ",bind=127.0.0.1,fork,reuseaddr", "EXEC:/bin/true"});
+        QVERIFY(m_closingListener->waitForStarted());
+        QVERIFY(QTest::qWaitFor([this] { return !ssOutput().isEmpty(); }, 10000));
 
         QFile shadow("/etc/shadow");
         QVERIFY(shadow.open(QIODevice::ReadOnly));
@@ -96,6 +112,11 @@ private slots:
 
     void cleanupTestCase()
     {
+        if (m_closingListener) {
+            m_closingListener->kill();
+            m_closingListener->waitForFinished();
+            delete m_closingListener;
+        }
         delete m_namespace;
         delete m_attacker;
         delete m_bundle;
@@ -174,7 +195,7 @@ private slots:
                 const QByteArray err = attempt->readAllStandardError();
                 if (attempt->exitCode() == 255 && err.endsWith("IllegalArgumentException: configFile=client.ovpn\n"))
                     ++refused;
-                else if (out.contains("MANAGEMENT: connect to"))
+                else if (out.contains(" OpenVPN 2."))
                     ++started;
                 else
                     QFAIL(qPrintable("neither refused nor started: " + out + err));

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -236,7 +237,9 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(int, mode);
         QFETCH(QByteArray, reason);
-        const QString program = m_bundle->helpers() + "broken";
+        // The command's own program, broken.
+        const QString program = m_bundle->helpers() + "wg";
+        const auto restore = qScopeGuard([this] { m_bundle->installHelper(KALVIX_TEST_RECORDER, "wg"); });
         QFile file(program);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
@@ -246,7 +249,6 @@ private slots:
         QCOMPARE(run.err, "Exec failed (" + program.toUtf8() + "): " + reason);
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(run.exitCode, 255);
-        QFile::remove(program);
     }
 
     // What the program finds when the tool has replaced itself: an empty

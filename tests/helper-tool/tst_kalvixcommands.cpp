@@ -11,8 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScopedPointer>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,6 +185,9 @@ private:
     TestNamespace* m_namespace = nullptr;
     QTemporaryDir* m_files = nullptr;  // readable by anybody
     QTemporaryDir* m_secret = nullptr; // root's alone
+    // The application's listeners on the ports the rows name: an engine is
+    // started only for its caller's own.
+    QList<QTcpServer*> m_listeners;
 
     QStringList expand(QStringList list) const
     {
@@ -226,6 +234,11 @@ private slots:
         m_namespace = new TestNamespace("cmd", false);
         QVERIFY2(m_namespace->isValid(), qPrintable(m_namespace->error()));
 
+        for (quint16 port : {7505, 7001, 7002}) {
+            m_listeners << new QTcpServer;
+            QVERIFY(m_namespace->listenInside(*m_listeners.last(), port));
+        }
+
         m_files = new QTemporaryDir;
         m_secret = new QTemporaryDir;
         QCOMPARE(::chmod(QFile::encodeName(m_files->path()).constData(), 0755), 0);
@@ -248,6 +261,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        qDeleteAll(m_listeners);
         delete m_secret;
         delete m_files;
         delete m_namespace;
@@ -533,6 +547,8 @@ private slots:
         const QString secret = m_secret->path();
         const QString openSecret = secret + "/key";
         const QStringList asNobody = {"--as-nobody"};
+        // No interface taken by an earlier root run stands in the way.
+        m_namespace->clearState();
 
         ToolRun run = this->run({"SetWireGuardPrivateKey", "%H/wg", "utun4", openSecret}, asNobody);
         QCOMPARE(run.exitCode, 255);
@@ -564,16 +580,25 @@ private slots:
     }
 
     // The bundle's openconnect, started through the tool, first connects to
-    // the application's command port; with nobody there it ends at once.
+    // the application's command port.
     void openConnectEngine()
     {
         QVERIFY(m_bundle->installHelper(builtBundle() + "/Contents/Helpers/openconnect", "openconnect"));
-        const ToolRun run = this->run({"OpenConnect", "%H/openconnect", "https://vpn.example:443/", "true", "7001", "7002", "%S",
-                                       "true", "30"});
-        QVERIFY(m_bundle->installHelper(KALVIX_TEST_RECORDER, "openconnect"));
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.startsWith("openconnect: cannot connect to the application at 127.0.0.1:7001"),
-                 run.err.constData());
+        const auto restore = qScopeGuard([this] { m_bundle->installHelper(KALVIX_TEST_RECORDER, "openconnect"); });
+        QTcpServer command;
+        QTcpServer status;
+        QVERIFY(m_namespace->listenInside(command) && m_namespace->listenInside(status));
+        const QString pidFile = m_bundle->root() + "/openconnect.pid";
+        QScopedPointer<QProcess> process(m_bundle->start(
+            expand({"OpenConnect", "%H/openconnect", "https://vpn.example:443/", "true", QString::number(command.serverPort()),
+                    QString::number(status.serverPort()), "%S", "true", "30"}),
+            {"--netns", m_namespace->name(), "--pid-file", pidFile}));
+        const bool connected = command.waitForNewConnection(15000);
+        QFile file(pidFile);
+        if (file.open(QIODevice::ReadOnly))
+            ::kill(pid_t(file.readAll().trimmed().toInt()), SIGKILL);
+        QVERIFY(process->waitForFinished(15000));
+        QVERIFY2(connected, process->readAllStandardError().constData());
     }
 };
 

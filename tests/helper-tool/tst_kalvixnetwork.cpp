@@ -252,7 +252,8 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         const QStringList lines = QString::fromUtf8(result.out).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0], ownKey + "\t" + wg({"pubkey"}, ownKey.toUtf8()) + "\t51999\toff");
+        // The key itself never leaves the tool.
+        QCOMPARE(lines[0], "(hidden)\t" + wg({"pubkey"}, ownKey.toUtf8()) + "\t51999\toff");
         QCOMPARE(lines[1], peerKey + "\t" + presharedKey + "\t10.77.0.2:51820\t10.99.0.0/24,fd99::/64\t0\t0\t0\t25");
 
         result = run(client, {"GetWireGuardTransferInfo", helpers + "wg", name});

@@ -99,7 +99,7 @@ private slots:
     void holdsOnTheManagementListener()
     {
         QTcpServer listener;
-        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        QVERIFY(listenAs(listener, nobody()));
         QScopedPointer<QProcess> process(m_bundle->start(command("client.ovpn", listener.serverPort()), nobody().driverOption()));
 
         QScopedPointer<QTcpSocket> management(holding(listener, *process));
@@ -128,7 +128,7 @@ private slots:
         QFETCH(int, signal);
         QFETCH(int, exitCode);
         QTcpServer listener;
-        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        QVERIFY(listenAs(listener, nobody()));
         const QString pidFile = m_config->filePath("engine.pid");
         QFile::remove(pidFile);
         QScopedPointer<QProcess> process(
@@ -189,7 +189,8 @@ private slots:
         files.write("ca.pem", TestPki::serviceCa().toPem());
 
         QTcpServer listener;
-        QVERIFY(client.listenInside(listener));
+        const User caller = nobody();
+        QVERIFY(client.listenInside(listener, 0, &caller));
         const QString pidFile = files.filePath("engine.pid");
         const QStringList arguments = {"OpenVPN", m_bundle->helpers() + "openvpn", files.path(), "client.ovpn",
                                        QString::number(listener.serverPort()), "false", "true", "AES-256-GCM", "", "", "",
@@ -226,7 +227,9 @@ private slots:
 
     void scramblingRefused()
     {
-        const ToolRun run = m_bundle->run(command("client.ovpn", 7505, QString(), "abc"));
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        const ToolRun run = m_bundle->run(command("client.ovpn", listener.serverPort(), QString(), "abc"));
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err, QByteArray("openvpn: --scramble is not supported by this openvpn; choose a connection "
                                      "without scrambling\n"));

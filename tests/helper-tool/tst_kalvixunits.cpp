@@ -10,6 +10,7 @@
 #include "helper-tool/callerfiles.h"
 #include "helper-tool/commandfactory.h"
 #include "helper-tool/exceptions.h"
+#include "helper-tool/loopbacklisteners.h"
 #include "helper-tool/macosxlatencycheckimpl.h"
 #include "helper-tool/openvpnconfigcheck.h"
 #include "helper-tool/pfrulescheck.h"
@@ -19,6 +20,7 @@
 #include "helper-tool/sha256.h"
 #include "helper-tool/systemprograms.h"
 #include "helper-tool/unnamedcopy.h"
+#include "helper-tool/wireguardcommands.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -331,13 +333,18 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("helpersCode");
         QTest::addColumn<int>("scriptCode");
-        QTest::newRow("engine") << "/Applications/X.app/Contents/Helpers/openvpn" << 0 << 405;
-        QTest::newRow("neighbouring folder") << "/Applications/X.app/Contents/HelpersX/openvpn" << 404 << 405;
-        QTest::newRow("climbing out") << "/Applications/X.app/Contents/Helpers/../../../../bin/sh" << 404 << 405;
-        QTest::newRow("relative") << "openvpn" << 404 << 405;
-        QTest::newRow("script") << "/Applications/X.app/Contents/Resources/app/bin/vpnc-script" << 404 << 0;
-        QTest::newRow("script climbing out") << "/Applications/X.app/Contents/Resources/app/bin/../../../x" << 404 << 405;
-        QTest::newRow("dots in a name") << "/Applications/X.app/Contents/Helpers/..wg" << 0 << 405;
+        QTest::addColumn<int>("openvpnCode"); // the OpenVPN command's own program
+        QTest::newRow("engine") << "/Applications/X.app/Contents/Helpers/openvpn" << 0 << 405 << 0;
+        QTest::newRow("another program") << "/Applications/X.app/Contents/Helpers/stunnel_5_57" << 0 << 405 << 404;
+        QTest::newRow("the tool") << "/Applications/X.app/Contents/Helpers/Kalvix" << 0 << 405 << 404;
+        QTest::newRow("longer name") << "/Applications/X.app/Contents/Helpers/openvpn-engine" << 0 << 405 << 404;
+        QTest::newRow("a level below") << "/Applications/X.app/Contents/Helpers/x/openvpn" << 0 << 405 << 404;
+        QTest::newRow("neighbouring folder") << "/Applications/X.app/Contents/HelpersX/openvpn" << 404 << 405 << 404;
+        QTest::newRow("climbing out") << "/Applications/X.app/Contents/Helpers/../../../../bin/sh" << 404 << 405 << 404;
+        QTest::newRow("relative") << "openvpn" << 404 << 405 << 404;
+        QTest::newRow("script") << "/Applications/X.app/Contents/Resources/app/bin/vpnc-script" << 404 << 0 << 404;
+        QTest::newRow("script climbing out") << "/Applications/X.app/Contents/Resources/app/bin/../../../x" << 404 << 405 << 404;
+        QTest::newRow("dots in a name") << "/Applications/X.app/Contents/Helpers/..wg" << 0 << 405 << 404;
     }
 
     void programPaths()
@@ -345,10 +352,94 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, helpersCode);
         QFETCH(int, scriptCode);
+        QFETCH(int, openvpnCode);
         const SecurityCheck check;
         const std::string tool = "/Applications/X.app/Contents/Helpers/Kalvix";
         QCOMPARE(check.helpersPathResult(tool, path.toStdString()), helpersCode);
         QCOMPARE(check.resourcesAppBinPathResult(tool, path.toStdString()), scriptCode);
+        QCOMPARE(check.helperProgramResult(tool, path.toStdString(), "openvpn"), openvpnCode);
+    }
+
+    // The listeners of the kernel's TCP tables that a connection to
+    // 127.0.0.1 on the port reaches, with their users.
+    void loopbackListeners_data()
+    {
+        QTest::addColumn<QByteArray>("tcp");
+        QTest::addColumn<QByteArray>("tcp6");
+        QTest::addColumn<QList<uint>>("owners");
+        const QByteArray head = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+        const QByteArray head6 = "  sl  local_address                         remote_address                        st tx_queue "
+                                 "rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+        // 127.0.0.1 and 0.0.0.0 as the kernel prints them here; port 0x1D4C.
+        const auto row = [](const QByteArray& address, const char* state, int uid) {
+            return "   0: " + address + ":1D4C 00000000:0000 " + state + " 00000000:00000000 00:00000000 00000000  "
+                + QByteArray::number(uid) + "        0 4242 1 0000000000000000 100 0 0 10 0\n";
+        };
+        const auto row6 = [](const QByteArray& address, int uid) {
+            return "   0: " + address + ":1D4C 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 "
+                + "00000000  " + QByteArray::number(uid) + "        0 4243 1 0000000000000000 100 0 0 10 0\n";
+        };
+        const uint32_t loopback = htonl(INADDR_LOOPBACK);
+        const QByteArray lo = QByteArray::number(loopback, 16).rightJustified(8, '0').toUpper();
+        const uint32_t ffff = htonl(0xffff);
+        const QByteArray mapped = "0000000000000000" + QByteArray::number(ffff, 16).rightJustified(8, '0').toUpper() + lo;
+        const QByteArray any6(32, '0');
+        const uint32_t one = htonl(1);
+        const QByteArray one6 = QByteArray(24, '0') + QByteArray::number(one, 16).rightJustified(8, '0').toUpper();
+        QTest::newRow("loopback") << head + row(lo, "0A", 1000) << head6 << QList<uint>{1000};
+        QTest::newRow("wildcard") << head + row("00000000", "0A", 1001) << head6 << QList<uint>{1001};
+        QTest::newRow("not listening") << head + row(lo, "01", 1000) << head6 << QList<uint>{};
+        QTest::newRow("another loopback address") << head + row("0200007F", "0A", 1000) + row(lo, "0A", 7) << head6
+                                                  << QList<uint>{7};
+        QTest::newRow("IPv6 wildcard alone") << head << head6 + row6(any6, 1002) << QList<uint>{1002};
+        QTest::newRow("IPv6 wildcard beside IPv4") << head + row(lo, "0A", 1000) << head6 + row6(any6, 1002)
+                                                   << QList<uint>{1000};
+        QTest::newRow("IPv4-mapped loopback") << head << head6 + row6(mapped, 1003) << QList<uint>{1003};
+        QTest::newRow("IPv6 loopback") << head << head6 + row6(one6, 1004) << QList<uint>{};
+        QTest::newRow("malformed") << head + "   0: 0100007F:1D4C 0A\n" + "   1: XYZ:1D4C 00000000:0000 0A 0 0 0 5 0 1\n"
+                                   << head6 << QList<uint>{};
+    }
+
+    void loopbackListeners()
+    {
+        QFETCH(QByteArray, tcp);
+        QFETCH(QByteArray, tcp6);
+        QFETCH(QList<uint>, owners);
+        // As the tool reads them: the IPv6 table when the IPv4 one has none.
+        std::vector<uid_t> found = LoopbackListeners::ownersInTable(tcp.toStdString(), false, 0x1D4C);
+        if (found.empty())
+            found = LoopbackListeners::ownersInTable(tcp6.toStdString(), true, 0x1D4C);
+        QCOMPARE(QList<uint>(found.begin(), found.end()), owners);
+        QVERIFY(LoopbackListeners::ownersInTable(tcp.toStdString(), false, 0x1D4D).empty());
+    }
+
+    // The dump's first field, the private key, never passes, however wg's
+    // output is cut into pieces.
+    void dumpWithoutPrivateKey_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        const QByteArray dump = "yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\tPUB\t51820\toff\nPEER\t(none)\t(none)\t(none)\t0\t0\t0\toff\n";
+        QTest::newRow("whole") << QList<QByteArray>{dump};
+        QTest::newRow("key cut") << QList<QByteArray>{dump.left(10), dump.mid(10, 34), dump.mid(44)};
+        QTest::newRow("byte by byte") << [&dump] {
+            QList<QByteArray> bytes;
+            for (char c : dump)
+                bytes << QByteArray(1, c);
+            return bytes;
+        }();
+    }
+
+    void dumpWithoutPrivateKey()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        std::string out;
+        bool seen = false;
+        for (const QByteArray& piece : pieces)
+            out += GetWireGuardInterfaceInfo::withoutPrivateKey(piece.toStdString(), seen);
+        QCOMPARE(QByteArray::fromStdString(out),
+                 QByteArray("(hidden)\tPUB\t51820\toff\nPEER\t(none)\t(none)\t(none)\t0\t0\t0\toff\n"));
+        seen = false;
+        QCOMPARE(GetWireGuardInterfaceInfo::withoutPrivateKey("unexpected\n", seen), std::string("(hidden)\n"));
     }
 
     void argumentKinds_data()

@@ -12,7 +12,9 @@
 #include "model/nullconnectionparameters.h"
 #include "platform/macos/blackholeroutemanager.h"
 #include "platform/macos/macosxabstractionimpl.h"
+#include "platform/macos/systemchangerecord.h"
 
+#include <QFile>
 #include <QSignalSpy>
 
 #include <memory>
@@ -102,6 +104,7 @@ private slots:
         m_os.reset();
         m_space.reset();
         BackendSettings().clear();
+        QFile::remove(SystemChangeRecord::filePath());
         TestBundle::installRealTool();
     }
 
@@ -181,15 +184,16 @@ private slots:
             QVERIFY(ipv4Routes());
             QCOMPARE(routeRuns(), runs);
         }
-        // They go with the manager.
+        // They go with the manager, and so does their record.
         QVERIFY(noIpv4Routes());
         QVERIFY(m_errors->isEmpty());
+        QVERIFY(!SystemChangeRecord::read().hasBlackHoles(SystemChangeRecord::BlackHoles::IPv4));
     }
 
     void cleanUpRemovesWithoutLooking()
     {
         BlackHoleRouteManager manager(*m_os, m_tracker);
-        manager.cleanUpBlackHoleRoutes();
+        manager.cleanUpBlackHoleRoutes(true, true);
         // All four halves asked to go, although none was there; not an error.
         QStringList removals;
         for (const QStringList& call : m_space->arguments())
@@ -205,7 +209,7 @@ private slots:
         m_os->addProtectiveSimpleSplittedDefaultRoute();
         m_os->addProtectiveSimpleSplittedIPV6DefaultRoute();
         QVERIFY(ipv4Routes() && ipv6Routes());
-        manager.cleanUpBlackHoleRoutes();
+        manager.cleanUpBlackHoleRoutes(true, true);
         QVERIFY(noIpv4Routes());
         QVERIFY(!ipv6Routes());
     }
@@ -223,6 +227,9 @@ private slots:
                                          + steps(VpnStartupProgress::DISABLE_SEAMLESS_RECONNECT));
         QCOMPARE(m_errors->size(), 2);
         QVERIFY(noIpv4Routes());
+        // Recorded before the change; a removal that did not run leaves the
+        // record for the clean-up.
+        QVERIFY(SystemChangeRecord::read().hasBlackHoles(SystemChangeRecord::BlackHoles::IPv4));
     }
 };
 

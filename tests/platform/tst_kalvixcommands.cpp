@@ -119,10 +119,12 @@ private:
         };
     }
 
-    QString runProgram(const QString& program, const QStringList& arguments)
+    QString runProgram(const QString& program, const QStringList& arguments, const QByteArray& input = QByteArray())
     {
         QProcess process;
         process.start(program, arguments);
+        process.write(input);
+        process.closeWriteChannel();
         if (!process.waitForFinished(30000) || process.exitCode() != 0)
             return QString();
         return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
@@ -231,7 +233,9 @@ private slots:
         const QString dump = kalvix.getWireGuardInterfaceInfo(interfaceName);
         kalvix.removeWireGuardInterface(interfaceName);
 
-        QCOMPARE(dump.section('\t', 0, 0), privateKey);
+        // The key itself never leaves the tool: a fixed text stands in its field.
+        QCOMPARE(dump.section('\t', 0, 0), QStringLiteral("(hidden)"));
+        QCOMPARE(dump.section('\t', 1, 1), runProgram(wg, {"pubkey"}, privateKey.toLatin1()));
         QVERIFY(log.matching(privateKey.left(12)).isEmpty());
         QCOMPARE(log.matching("stdout not logged").size(), 1);
     }

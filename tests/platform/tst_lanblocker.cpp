@@ -13,7 +13,10 @@
 #include "platform/macos/kalvixfailed.h"
 #include "platform/macos/lanblocker.h"
 #include "platform/macos/macosxabstractionimpl.h"
+#include "platform/macos/kalvix.h"
 #include "platform/macos/nullvpninterface.h"
+#include "platform/macos/systemchangerecord.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -247,8 +250,12 @@ private slots:
         std::unique_ptr<LanBlokerAbstract> blocker(LanBlocker::getLanBlocker(Server, true));
         QVERIFY(blocker);
         QVERIFY(!reaches(Elsewhere, 1));
+        // Recorded for a clean-up after a killed run: pf stays on then too.
+        QVERIFY(SystemChangeRecord::read().hasFirewallAnchor());
+        QVERIFY(!SystemChangeRecord::read().firewallTurnedOn());
         m_space->clearCalls();
         blocker.reset();
+        QVERIFY(!SystemChangeRecord::read().hasFirewallAnchor());
         QCOMPARE(pfCalls(), QStringList{"-a halvoren -F rules"});
         QCOMPARE(m_space->stateFile("pf.status"), QByteArray("Enabled\n"));
         QCOMPARE(m_space->stateFile("pf.anchor.halvoren"), QByteArray());
@@ -270,6 +277,8 @@ private slots:
         QCOMPARE(m_space->stateFile("pf.anchor.halvoren"),
                  QByteArray("block out on kxlan0\npass out from any to 198.51.100.20\n"
                             "pass out from any to 127.0.0.1/8\n"));
+        // The newer one found pf on, but the older one turned it on.
+        QVERIFY(SystemChangeRecord::read().firewallTurnedOn());
         QVERIFY(reaches(Elsewhere));
         QVERIFY(!reaches(Server, 1));
 
@@ -280,11 +289,51 @@ private slots:
         QVERIFY(reaches(Elsewhere));
         QVERIFY(!reaches(Server, 1));
 
+        QVERIFY(SystemChangeRecord::read().hasFirewallAnchor());
+
         newer.reset();
         QCOMPARE(pfCalls(), (QStringList{"-a halvoren -F rules", "-d"}));
         QCOMPARE(m_space->stateFile("pf.status"), QByteArray("Disabled\n"));
         QVERIFY(!tableInForce());
         QVERIFY(reaches(Server));
+        QVERIFY(!SystemChangeRecord::read().hasFirewallAnchor());
+    }
+
+    // The rules a killed run left in force, with its record: the clean-up
+    // run flushes them, and turns pf off only when that run turned it on.
+    void leftoverRules_data()
+    {
+        QTest::addColumn<bool>("pfWasOn");
+        QTest::newRow("pf was off") << false;
+        QTest::newRow("pf was on") << true;
+    }
+    void leftoverRules()
+    {
+        QFETCH(bool, pfWasOn);
+        needsNetwork();
+        TestSupport::clearSettings();
+        if (pfWasOn)
+            QVERIFY(m_space->writeStateFile("pf.status", "Enabled\n"));
+        // As a blocker loads its rules, recorded first.
+        QTemporaryDir dir;
+        const QString rules = QFileInfo(dir.path()).canonicalFilePath() + "/rules";
+        const QString loader = QFileInfo(dir.path()).canonicalFilePath() + "/loader";
+        QVERIFY(TestSupport::writeFile(rules, "block out on kxlan0\npass out from any to 127.0.0.1/8\n"));
+        QVERIFY(TestSupport::writeFile(loader, LanBlocker::loaderText(LanBlocker::AnchorName, rules)));
+        SystemChangeRecord::noteFirewallAnchor(!pfWasOn);
+        Kalvix().applyFireWallRules(LanBlocker::AnchorName, loader);
+        QVERIFY(!reaches(Lan, 1));
+        m_space->clearCalls();
+
+        LanBlocker::removeLeftoverRules(SystemChangeRecord::read().firewallTurnedOn());
+        const QStringList reset = pfWasOn ? QStringList{"-a halvoren -F rules"}
+                                          : QStringList{"-a halvoren -F rules", "-d"};
+        QCOMPARE(pfCalls(), reset);
+        QCOMPARE(m_space->stateFile("pf.status"), pfWasOn ? QByteArray("Enabled\n") : QByteArray("Disabled\n"));
+        QCOMPARE(m_space->stateFile("pf.anchor.halvoren"), QByteArray());
+        QVERIFY(!tableInForce());
+        QVERIFY(reaches(Lan));
+        QVERIFY(SystemChangeRecord::read().isEmpty());
     }
 
     // Should the newer one go first, the older one's rules are in force

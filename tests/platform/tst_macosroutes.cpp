@@ -9,6 +9,7 @@
 #include "fixtures/testbundle.h"
 #include "platform/macos/macosxabstractionimpl.h"
 #include "platform/macos/routingtableipv4.h"
+#include "platform/macos/vpninterface.h"
 
 #include <QSignalSpy>
 
@@ -183,6 +184,55 @@ private slots:
         QVERIFY2(m_errors->isEmpty(), qPrintable(errors()));
         m_os->removeProtectiveSimpleSplittedDefaultRoute();
         QVERIFY(!m_space->stateFile("routes").contains("blackhole"));
+    }
+
+    // openvpn closes its device before it reports the tunnel down: the
+    // quarters through the device's gateway can no longer be set. While
+    // the tun interface is told the device may be gone, that failure is
+    // only logged; any other failure, or one while nobody said so, is
+    // reported.
+    void quartersAfterTheirDeviceWent_data()
+    {
+        QTest::addColumn<bool>("deviceGone");
+        QTest::addColumn<QString>("mayBeGone");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("gone, as said") << true << "utun7" << false;
+        QTest::newRow("gone, nobody said so") << true << "" << true;
+        QTest::newRow("another device said gone") << true << "utun8" << true;
+        QTest::newRow("still there, refused for another reason") << false << "utun7" << true;
+    }
+    void quartersAfterTheirDeviceWent()
+    {
+        QFETCH(bool, deviceGone);
+        QFETCH(QString, mayBeGone);
+        QFETCH(bool, reported);
+        if (mayBeGone == "utun8")
+            QVERIFY(m_space->ip({"tuntap", "add", "dev", "utun8", "mode", "tun"}));
+        m_os->setVPNInterfaceIPV4AddressAndGateway("utun7", QHostAddress("10.8.0.2"), QHostAddress("255.255.255.255"),
+                                                   QHostAddress("10.8.0.1"));
+        if (deviceGone) {
+            QVERIFY(m_space->ip({"link", "del", "utun7"}));
+        } else {
+            // Something else already holds the second quarter.
+            QVERIFY(m_space->ip({"route", "add", "64.0.0.0/2", "dev", "kxeth1"}));
+        }
+        const QSharedPointer<VpnInterface> tun = m_os->createOpenVpnTunInterface();
+        tun->setDeviceMayBeGone(mayBeGone);
+        LogCapture log;
+        tun->add4SplittedRoutesToVPNInterfaceWithNextHop(QHostAddress("10.8.0.1"));
+        tun->remove4SplittedRoutesFromVPNInterface();
+        QCOMPARE(m_errors->size(), reported ? 1 : 0);
+        QCOMPARE(log.matching("The VPN device utun7 is gone, the failed step is not reported: Kalvix Failed").size(),
+                 reported ? 0 : 1);
+        QVERIFY(!routes().join(QLatin1Char('\n')).contains("/2 via 10.8.0.1"));
+
+        // Told that the tunnel is up again, every failure is reported.
+        if (deviceGone) {
+            tun->setDeviceMayBeGone(QString());
+            m_errors->clear();
+            tun->add4SplittedRoutesToVPNInterfaceWithNextHop(QHostAddress("10.8.0.1"));
+            QCOMPARE(m_errors->size(), 1);
+        }
     }
 
     void refusedQuarterStopsTheRest()

@@ -2,6 +2,7 @@
 
 #include "buildconfig.h"
 #include "model/sodiuminit.h"
+#include "platform/macos/systemchangerecord.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,6 +62,8 @@ void clearSettings()
     QSettings settings;
     settings.clear();
     settings.sync();
+    // What the back end recorded of its changes belongs to the same user.
+    QFile::remove(SystemChangeRecord::filePath());
 }
 
 QString sourceDir()

@@ -28,7 +28,8 @@ void applyApplicationIdentity();
 // any failure.
 bool writeFile(const QString& path, const QByteArray& content);
 
-// Empties the native settings store of the test's private home.
+// Empties the native settings store of the test's private home, and
+// removes the back end's record of its system changes.
 void clearSettings();
 
 // Source and build trees of the project, as CTest passes them.

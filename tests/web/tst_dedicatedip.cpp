@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 
 namespace {
 
@@ -261,6 +262,30 @@ private slots:
         QJsonObject empty = object(R"({"ips": []})");
         QVERIFY(HalvorenAPIClient::parseJsonForIps(empty));
         QCOMPARE(BackendSettings().serverSitesWithDedicatedIp(), sites);
+    }
+
+    // A stored element this version cannot read (a port out of range) is
+    // in no list the store reads, and stays when the list is written back.
+    void storeKeepsWhatItCannotRead()
+    {
+        BackendSettings().setServerSitesWithDedicatedIp({ConnectionSites::dedicatedDallas()});
+        const QString element = QStringLiteral("server-sites/dedicated-ip/2/");
+        {
+            QSettings raw;
+            raw.setValue("server-sites/dedicated-ip/size", 2);
+            raw.setValue(element + "ip-address", "192.0.2.77");
+            raw.setValue(element + "port", 70000);
+        }
+        QJsonObject json = object(R"({"ips": [
+            {"Dedicated": "192.0.2.50", "server": "Vienna", "type": "dedicated", "tunnel-type": "OpenVPN"}]})");
+        QVERIFY(HalvorenAPIClient::parseJsonForIps(json));
+
+        QCOMPARE(BackendSettings().serverSitesWithDedicatedIp().size(), 2);
+        QSettings raw;
+        QCOMPARE(raw.value("server-sites/dedicated-ip/size").toInt(), 3);
+        const QString kept = QStringLiteral("server-sites/dedicated-ip/3/");
+        QCOMPARE(raw.value(kept + "ip-address").toString(), QStringLiteral("192.0.2.77"));
+        QCOMPARE(raw.value(kept + "port").toString(), QStringLiteral("70000"));
     }
 };
 

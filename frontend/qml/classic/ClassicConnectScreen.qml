@@ -248,6 +248,9 @@ Item {
                 Layout.preferredWidth: 32
                 Layout.preferredHeight: 24
                 source: connectModel.countryFlag === "" ? "" : "qrc" + connectModel.countryFlag
+                // Loaded at the size drawn, in the screen's pixels.
+                sourceSize: Qt.size(width, height)
+                fillMode: Image.PreserveAspectFit
                 smooth: true
                 MouseArea {
                     anchors.fill: parent
@@ -309,7 +312,8 @@ Item {
                     text: "Select Server..."
                     font.pointSize: 10
                     enabled: connectModel.serverSiteEnable
-                    implicitHeight: 24
+                    topPadding: 2
+                    bottomPadding: 2
                     onClicked: connectModel.on_selectServerSite_clicked()
                 }
             }
@@ -340,372 +344,398 @@ Item {
             }
         }
 
-        // The settings of the tunnel type; they scroll when the banners
-        // leave too little room.
-        Flickable {
-            id: settingsArea
-            objectName: "settingsArea"
+        // The settings of the tunnel type, then the auto-connect row, which
+        // always shows. Where the banners leave too little room the
+        // settings scroll, in whole rows.
+        Item {
+            id: settingsSpace
+            readonly property int rowPitch: connectWidget.layoutShadowHeight + settingsRows.spacing
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.topMargin: 6
             Layout.leftMargin: connectWidget.layoutLeftMargin
             Layout.rightMargin: connectWidget.layoutRightMargin
-            Layout.minimumHeight: 40
-            clip: true
-            contentWidth: width
-            contentHeight: settingsRows.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            Layout.minimumHeight: rowPitch + autoConnectRow.height
+            Layout.preferredHeight: settingsRows.implicitHeight + settingsRows.spacing + autoConnectRow.height
 
-            ColumnLayout {
-                id: settingsRows
-                width: settingsArea.width
-                spacing: 4
+            Flickable {
+                id: settingsArea
+                objectName: "settingsArea"
+                // Past rounding, the rows need more room than they have.
+                readonly property bool scrolls: contentHeight > height + 1
+                width: parent.width
+                height: Math.min(contentHeight,
+                                 Math.max(1, Math.floor((settingsSpace.height - autoConnectRow.height + 0.5) / settingsSpace.rowPitch))
+                                 * settingsSpace.rowPitch - settingsRows.spacing)
+                clip: true
+                contentWidth: width
+                contentHeight: settingsRows.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {
+                    id: settingsScrollBar
+                    policy: settingsArea.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
 
-                SettingsRow {
-                    objectName: "tunnelTypeRow"
-                    label: "Tunnel Type"
-                    ClassicBox {
-                        id: tunnelBox
-                        objectName: "tunnelTypeSelect"
-                        model: connectModel.tunnelTypeList
-                        textRole: "text"
-                        displayText: count > 0 ? currentText : "TunnelType"
-                        function sync() { currentIndex = count > 0 ? connectModel.setIndexTunnelType : -1 }
-                        Component.onCompleted: sync()
-                        onCountChanged: sync()
-                        Connections {
-                            target: connectModel
-                            function onSetIndexTunnelTypeChanged() { tunnelBox.sync() }
+                ColumnLayout {
+                    id: settingsRows
+                    // Beside the scroll bar, not under it.
+                    width: settingsArea.width - (settingsArea.scrolls ? settingsScrollBar.width : 0)
+                    spacing: 4
+
+                    SettingsRow {
+                        objectName: "tunnelTypeRow"
+                        label: "Tunnel Type"
+                        ClassicBox {
+                            id: tunnelBox
+                            objectName: "tunnelTypeSelect"
+                            model: connectModel.tunnelTypeList
+                            textRole: "text"
+                            displayText: count > 0 ? currentText : "TunnelType"
+                            function sync() { currentIndex = count > 0 ? connectModel.setIndexTunnelType : -1 }
+                            Component.onCompleted: sync()
+                            onCountChanged: sync()
+                            Connections {
+                                target: connectModel
+                                function onSetIndexTunnelTypeChanged() { tunnelBox.sync() }
+                            }
+                            onCurrentIndexChanged: {
+                                if (currentIndex >= 0 && currentIndex < count)
+                                    connectModel.on_tunnelTypeSelect_currentIndexChanged(model[currentIndex])
+                            }
+                            onActivated: connectModel.on_tunnelTypeSelect_activated(model[currentIndex])
                         }
-                        onCurrentIndexChanged: {
-                            if (currentIndex >= 0 && currentIndex < count)
-                                connectModel.on_tunnelTypeSelect_currentIndexChanged(model[currentIndex])
-                        }
-                        onActivated: connectModel.on_tunnelTypeSelect_activated(model[currentIndex])
                     }
-                }
-                SettingsRow {
-                    objectName: "protocolRow"
-                    label: "Protocol"
-                    visible: connectModel.enableOpenVpnConfigWidget
-                    ClassicBox {
-                        id: protocolBox
-                        objectName: "protocolSelect"
-                        model: connectModel.openVpnProtocolList
-                        textRole: "text"
-                        function sync() { currentIndex = count > 0 ? connectModel.setProtocolOpenVpnAt : -1 }
-                        Component.onCompleted: sync()
-                        onCountChanged: sync()
-                        Connections {
-                            target: connectModel
-                            function onSetProtocolOpenVpnAtChanged() { protocolBox.sync() }
+                    SettingsRow {
+                        objectName: "protocolRow"
+                        label: "Protocol"
+                        visible: connectModel.enableOpenVpnConfigWidget
+                        ClassicBox {
+                            id: protocolBox
+                            objectName: "protocolSelect"
+                            model: connectModel.openVpnProtocolList
+                            textRole: "text"
+                            function sync() { currentIndex = count > 0 ? connectModel.setProtocolOpenVpnAt : -1 }
+                            Component.onCompleted: sync()
+                            onCountChanged: sync()
+                            Connections {
+                                target: connectModel
+                                function onSetProtocolOpenVpnAtChanged() { protocolBox.sync() }
+                            }
+                            onCurrentIndexChanged: {
+                                if (currentIndex >= 0 && currentIndex < count)
+                                    connectModel.on_protocolSelect_openVpn243_currentIndexChange(model[currentIndex])
+                            }
+                            onActivated: connectModel.on_protocolSelect_openVpn243_activated()
                         }
-                        onCurrentIndexChanged: {
-                            if (currentIndex >= 0 && currentIndex < count)
-                                connectModel.on_protocolSelect_openVpn243_currentIndexChange(model[currentIndex])
-                        }
-                        onActivated: connectModel.on_protocolSelect_openVpn243_activated()
                     }
-                }
-                SettingsRow {
-                    objectName: "openConnectProtocolRow"
-                    label: "Protocol"
-                    visible: connectModel.enableOpenConnectConfigWidget
-                    ClassicBox {
-                        id: openConnectBox
-                        objectName: "openConnectProtocolSelect"
-                        model: connectModel.openConnectProtocolList
-                        textRole: "text"
-                        function sync() { currentIndex = count > 0 ? connectModel.setIndexOpenConnectAt : -1 }
-                        Component.onCompleted: sync()
-                        onCountChanged: sync()
-                        Connections {
-                            target: connectModel
-                            function onSetIndexOpenConnectAtChanged() { openConnectBox.sync() }
+                    SettingsRow {
+                        objectName: "openConnectProtocolRow"
+                        label: "Protocol"
+                        visible: connectModel.enableOpenConnectConfigWidget
+                        ClassicBox {
+                            id: openConnectBox
+                            objectName: "openConnectProtocolSelect"
+                            model: connectModel.openConnectProtocolList
+                            textRole: "text"
+                            function sync() { currentIndex = count > 0 ? connectModel.setIndexOpenConnectAt : -1 }
+                            Component.onCompleted: sync()
+                            onCountChanged: sync()
+                            Connections {
+                                target: connectModel
+                                function onSetIndexOpenConnectAtChanged() { openConnectBox.sync() }
+                            }
+                            onCurrentIndexChanged: {
+                                if (currentIndex >= 0 && currentIndex < count)
+                                    connectModel.on_openConnectProtocolSelect_currentIndexChange(model[currentIndex])
+                            }
+                            onActivated: connectModel.on_openConnectProtocolSelect_activated(model[currentIndex])
                         }
-                        onCurrentIndexChanged: {
-                            if (currentIndex >= 0 && currentIndex < count)
-                                connectModel.on_openConnectProtocolSelect_currentIndexChange(model[currentIndex])
-                        }
-                        onActivated: connectModel.on_openConnectProtocolSelect_activated(model[currentIndex])
                     }
-                }
-                SettingsRow {
-                    objectName: "portRow"
-                    label: "Port / Auth"
-                    visible: connectModel.enableOpenVpnConfigWidget
-                    ClassicBox {
-                        id: portBox
-                        objectName: "portSelect"
-                        model: connectModel.openVpnPortList
-                        textRole: "text"
-                        function sync() {
-                            for (var i = 0; i < count; ++i) {
-                                if (model[i].text === connectModel.setPortOpenVpnAt) {
-                                    currentIndex = i
-                                    return
+                    SettingsRow {
+                        objectName: "portRow"
+                        label: "Port / Auth"
+                        visible: connectModel.enableOpenVpnConfigWidget
+                        ClassicBox {
+                            id: portBox
+                            objectName: "portSelect"
+                            model: connectModel.openVpnPortList
+                            textRole: "text"
+                            function sync() {
+                                for (var i = 0; i < count; ++i) {
+                                    if (model[i].text === connectModel.setPortOpenVpnAt) {
+                                        currentIndex = i
+                                        return
+                                    }
                                 }
                             }
-                        }
-                        Component.onCompleted: sync()
-                        onCountChanged: sync()
-                        Connections {
-                            target: connectModel
-                            function onSetPortOpenVpnAtChanged() { portBox.sync() }
-                        }
-                        onCurrentIndexChanged: {
-                            if (currentIndex >= 0 && currentIndex < count)
-                                connectModel.on_portSelect_openVpn243_currentIndexChanged(currentIndex, model[currentIndex])
-                        }
-                        onActivated: connectModel.on_portSelect_openVpn243_activated()
-                    }
-                }
-                SettingsRow {
-                    objectName: "cipherRow"
-                    label: "Cipher"
-                    visible: connectModel.enableOpenVpnConfigWidget
-                    ClassicBox {
-                        id: cipherBox
-                        objectName: "cipherSelect"
-                        model: connectModel.cipherOpenVpnList
-                        function sync() {
-                            var i = connectModel.cipherOpenVpnList.indexOf(connectModel.cipherTextOpenVpn)
-                            if (i >= 0)
-                                currentIndex = i
-                        }
-                        Component.onCompleted: sync()
-                        onCountChanged: sync()
-                        Connections {
-                            target: connectModel
-                            function onCipherTextOpenVpnChanged() { cipherBox.sync() }
-                        }
-                        onCurrentIndexChanged: {
-                            if (currentIndex >= 0 && currentIndex < count)
-                                connectModel.on_cipherSelect_openVpn243_currentIndexChanged(model[currentIndex])
-                        }
-                        onActivated: connectModel.on_cipherSelect_openVpn243_activated(displayText)
-                    }
-                }
-                SettingsRow {
-                    objectName: "stunnelRow"
-                    visible: connectModel.enableOpenVpnConfigWidget
-                    StealthCheck {
-                        id: stunnelCheck
-                        objectName: "stunnelCheck"
-                        Layout.fillWidth: true
-                        text: "Enable SSL Tunnel"
-                        enabled: connectModel.enableSTunnel
-                        available: connectModel.enableSTunnel
-                        checked: connectModel.checkSTunnel
-                        onClicked: connectModel.checkSTunnel = checked
-                        ToolTip.text: checked ? "STunnel enabled" : "STunnel disabled"
-                    }
-                }
-                SettingsRow {
-                    objectName: "shadowsocksRow"
-                    visible: connectModel.enableOpenVpnConfigWidget
-                    StealthCheck {
-                        id: shadowsocksCheck
-                        objectName: "shadowsocksCheck"
-                        Layout.fillWidth: true
-                        text: "Enable Stealth"
-                        enabled: connectModel.enableShadowsocks
-                        available: connectModel.enableShadowsocks
-                        checked: connectModel.checkShadowsocks
-                        onClicked: connectModel.checkShadowsocks = checked
-                        ToolTip.text: !enabled ? "ShadowSocks not available with this configuration"
-                                               : checked ? "ShadowSocks enabled" : "ShadowSocks disabled"
-                    }
-                    Text {
-                        objectName: "shadowSocksPortLabel"
-                        visible: connectModel.enableShadowsocks
-                        opacity: shadowsocksCheck.checked ? 1 : 0.3
-                        text: "Stealth Port"
-                        color: "white"
-                        font.pointSize: 10
-                    }
-                    ClassicBox {
-                        id: shadowSocksPortBox
-                        objectName: "shadowSocksPort"
-                        Layout.preferredWidth: connectWidget.layoutComboBoxWidth / 3
-                        visible: connectModel.enableShadowsocks
-                        enabled: shadowsocksCheck.checked && count > 1
-                        model: connectModel.shadowSocksPorts
-                        function sync() { currentIndex = count > 0 ? connectModel.shadowSocksIndex : -1 }
-                        Component.onCompleted: sync()
-                        onCountChanged: sync()
-                        Connections {
-                            target: connectModel
-                            function onShadowSocksPortChanged() { shadowSocksPortBox.sync() }
-                        }
-                        onCurrentIndexChanged: {
-                            if (currentIndex >= 0 && currentIndex < count)
-                                connectModel.on_shadowSocksPort_currentIndexChanged(currentIndex)
+                            Component.onCompleted: sync()
+                            onCountChanged: sync()
+                            Connections {
+                                target: connectModel
+                                function onSetPortOpenVpnAtChanged() { portBox.sync() }
+                            }
+                            onCurrentIndexChanged: {
+                                if (currentIndex >= 0 && currentIndex < count)
+                                    connectModel.on_portSelect_openVpn243_currentIndexChanged(currentIndex, model[currentIndex])
+                            }
+                            onActivated: connectModel.on_portSelect_openVpn243_activated()
                         }
                     }
-                }
-                SettingsRow {
-                    objectName: "wsstunnelRow"
-                    visible: connectModel.enableOpenVpnConfigWidget
-                    StealthCheck {
-                        id: wsstunnelCheck
-                        objectName: "wsstunnelCheck"
-                        Layout.fillWidth: true
-                        text: "Enable Wss Tunnel"
-                        enabled: connectModel.enableWsstunnel
-                        available: connectModel.enableWsstunnel
-                        checked: connectModel.checkWsstunnel
-                        onClicked: connectModel.checkWsstunnel = checked
-                        ToolTip.text: checked ? "WssTunnel enabled" : "WssTunnel disabled"
-                    }
-                    Text {
-                        objectName: "wsstunnelPortLabel"
-                        visible: connectModel.enableWsstunnel
-                        opacity: wsstunnelCheck.checked ? 1 : 0.3
-                        text: "Port"
-                        color: "white"
-                        font.pointSize: 10
-                    }
-                    ClassicBox {
-                        id: wsstunnelPortBox
-                        objectName: "wsstunnelPort"
-                        Layout.preferredWidth: connectWidget.layoutComboBoxWidth / 3
-                        visible: connectModel.enableWsstunnel
-                        alwaysEnabled: true
-                        model: connectModel.wsstunnelPortList
-                        textRole: "port"
-                        function sync() { currentIndex = count > 0 ? connectModel.indexWsstunnelPort : -1 }
-                        Component.onCompleted: sync()
-                        onCountChanged: sync()
-                        Connections {
-                            target: connectModel
-                            function onIndexWsstunnelPortChanged() { wsstunnelPortBox.sync() }
+                    SettingsRow {
+                        objectName: "cipherRow"
+                        label: "Cipher"
+                        visible: connectModel.enableOpenVpnConfigWidget
+                        ClassicBox {
+                            id: cipherBox
+                            objectName: "cipherSelect"
+                            model: connectModel.cipherOpenVpnList
+                            function sync() {
+                                var i = connectModel.cipherOpenVpnList.indexOf(connectModel.cipherTextOpenVpn)
+                                if (i >= 0)
+                                    currentIndex = i
+                            }
+                            Component.onCompleted: sync()
+                            onCountChanged: sync()
+                            Connections {
+                                target: connectModel
+                                function onCipherTextOpenVpnChanged() { cipherBox.sync() }
+                            }
+                            onCurrentIndexChanged: {
+                                if (currentIndex >= 0 && currentIndex < count)
+                                    connectModel.on_cipherSelect_openVpn243_currentIndexChanged(model[currentIndex])
+                            }
+                            onActivated: connectModel.on_cipherSelect_openVpn243_activated(displayText)
                         }
-                        onCurrentIndexChanged: {
-                            if (currentIndex >= 0 && currentIndex < count && currentIndex !== connectModel.indexWsstunnelPort)
-                                connectModel.setIndexWsstunnelPort(currentIndex)
-                        }
-                        onActivated: connectModel.on_wsstunnelPortSelect_activated()
                     }
-                }
-                SettingsRow {
-                    objectName: "wireguardPortRow"
-                    label: "Port"
-                    visible: connectModel.enableWireGuardConfigWidget
-                    ClassicBox {
-                        id: wireguardPortBox
-                        objectName: "wireguardPort"
-                        model: connectModel.wireguardPortList
-                        textRole: "port"
-                        function sync() { currentIndex = count > 0 ? connectModel.indexWireGuardPort : -1 }
-                        Component.onCompleted: sync()
-                        onCountChanged: sync()
-                        Connections {
-                            target: connectModel
-                            function onIndexWireGuardPortChanged() { wireguardPortBox.sync() }
+                    SettingsRow {
+                        objectName: "stunnelRow"
+                        visible: connectModel.enableOpenVpnConfigWidget
+                        StealthCheck {
+                            id: stunnelCheck
+                            objectName: "stunnelCheck"
+                            Layout.fillWidth: true
+                            text: "Enable SSL Tunnel"
+                            enabled: connectModel.enableSTunnel
+                            available: connectModel.enableSTunnel
+                            checked: connectModel.checkSTunnel
+                            onClicked: connectModel.checkSTunnel = checked
+                            ToolTip.text: checked ? "STunnel enabled" : "STunnel disabled"
                         }
-                        onCurrentIndexChanged: {
-                            if (currentIndex >= 0 && currentIndex < count && currentIndex !== connectModel.indexWireGuardPort)
-                                connectModel.setIndexWireGuardPort(currentIndex)
+                    }
+                    SettingsRow {
+                        objectName: "shadowsocksRow"
+                        visible: connectModel.enableOpenVpnConfigWidget
+                        StealthCheck {
+                            id: shadowsocksCheck
+                            objectName: "shadowsocksCheck"
+                            Layout.fillWidth: true
+                            text: "Enable Stealth"
+                            enabled: connectModel.enableShadowsocks
+                            available: connectModel.enableShadowsocks
+                            checked: connectModel.checkShadowsocks
+                            onClicked: connectModel.checkShadowsocks = checked
+                            ToolTip.text: !enabled ? "ShadowSocks not available with this configuration"
+                                                   : checked ? "ShadowSocks enabled" : "ShadowSocks disabled"
                         }
-                        onActivated: connectModel.on_wireguardPortSelect_activated()
-                    }
-                }
-                SettingsRow {
-                    objectName: "dedicatedIpRow"
-                    label: "Dedicated IP"
-                    visible: connectModel.enableDedicatedIp
-                    Text {
-                        objectName: "dedicatedIp"
-                        text: connectModel.textDedicatedIp
-                        color: "white"
-                        font.pointSize: 10
-                    }
-                }
-                SettingsRow {
-                    objectName: "pinnedIpRow"
-                    label: "Pinned IP"
-                    visible: connectModel.enablePinServerIp
-                    Text {
-                        objectName: "remoteIpForget"
-                        text: "X"
-                        color: "white"
-                        font.bold: true
-                        font.pointSize: 10
-                        MouseArea {
-                            id: forgetArea
-                            objectName: "remoteIpForgetArea"
-                            anchors.fill: parent
-                            anchors.margins: -4
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: connectModel.on_remoteIpForget_clicked()
+                        Text {
+                            objectName: "shadowSocksPortLabel"
+                            visible: connectModel.enableShadowsocks
+                            opacity: shadowsocksCheck.checked ? 1 : 0.3
+                            text: "Stealth Port"
+                            color: "white"
+                            font.pointSize: 10
                         }
-                        ToolTip.visible: forgetArea.containsMouse
-                        ToolTip.text: "Forget pinned IP address."
-                        ToolTip.delay: connectWidget.tooltipDelay
-                        ToolTip.timeout: connectWidget.tooltipTimeout
-                    }
-                    Text {
-                        objectName: "remoteIp"
-                        text: connectModel.textRemoteIp
-                        color: "white"
-                        font.pointSize: 10
-                        font.strikeout: connectModel.lineThroughPinIp
-                        MouseArea {
-                            id: remoteIpArea
-                            anchors.fill: parent
-                            hoverEnabled: true
-                        }
-                        ToolTip.visible: remoteIpArea.containsMouse
-                        ToolTip.text: connectWidget.pinOn
-                                      ? "Pinned IP is turned on.\nYour public IP address will be " + connectModel.textRemoteIp + "."
-                                      : "Pinned IP is turned off.\nYour public IP address will be random."
-                        ToolTip.delay: connectWidget.tooltipDelay
-                        ToolTip.timeout: connectWidget.tooltipTimeout
-                    }
-                    Image {
-                        objectName: "pin"
-                        Layout.preferredWidth: 20
-                        Layout.preferredHeight: 20
-                        source: connectModel.checkPinServerIp ? "qrc:images/halvoren-pushpin.png"
-                                                              : "qrc:images/halvoren-pushpin-disabled.png"
-                        sourceSize: Qt.size(40, 40)
-                        MouseArea {
-                            id: pinArea
-                            objectName: "pinArea"
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: {
-                                connectWidget.pinLocal = !connectWidget.pinOn
-                                connectWidget.pinClicked = true
-                                connectModel.checkPinServerIp = connectWidget.pinLocal
-                                connectModel.on_pinServerIp_clicked()
+                        ClassicBox {
+                            id: shadowSocksPortBox
+                            objectName: "shadowSocksPort"
+                            // A third of the other boxes, or what its port number needs.
+                            Layout.preferredWidth: Math.max(connectWidget.layoutComboBoxWidth / 3,
+                                                            implicitContentWidth + leftPadding + rightPadding)
+                            visible: connectModel.enableShadowsocks
+                            enabled: shadowsocksCheck.checked && count > 1
+                            model: connectModel.shadowSocksPorts
+                            function sync() { currentIndex = count > 0 ? connectModel.shadowSocksIndex : -1 }
+                            Component.onCompleted: sync()
+                            onCountChanged: sync()
+                            Connections {
+                                target: connectModel
+                                function onShadowSocksPortChanged() { shadowSocksPortBox.sync() }
+                            }
+                            onCurrentIndexChanged: {
+                                if (currentIndex >= 0 && currentIndex < count)
+                                    connectModel.on_shadowSocksPort_currentIndexChanged(currentIndex)
                             }
                         }
-                        ToolTip.visible: pinArea.containsMouse
-                        ToolTip.text: connectWidget.pinOn ? "Disable pinned IP address." : "Enable pinned IP address."
-                        ToolTip.delay: connectWidget.tooltipDelay
-                        ToolTip.timeout: connectWidget.tooltipTimeout
+                    }
+                    SettingsRow {
+                        objectName: "wsstunnelRow"
+                        visible: connectModel.enableOpenVpnConfigWidget
+                        StealthCheck {
+                            id: wsstunnelCheck
+                            objectName: "wsstunnelCheck"
+                            Layout.fillWidth: true
+                            text: "Enable Wss Tunnel"
+                            enabled: connectModel.enableWsstunnel
+                            available: connectModel.enableWsstunnel
+                            checked: connectModel.checkWsstunnel
+                            onClicked: connectModel.checkWsstunnel = checked
+                            ToolTip.text: checked ? "WssTunnel enabled" : "WssTunnel disabled"
+                        }
+                        Text {
+                            objectName: "wsstunnelPortLabel"
+                            visible: connectModel.enableWsstunnel
+                            opacity: wsstunnelCheck.checked ? 1 : 0.3
+                            text: "Port"
+                            color: "white"
+                            font.pointSize: 10
+                        }
+                        ClassicBox {
+                            id: wsstunnelPortBox
+                            objectName: "wsstunnelPort"
+                            // A third of the other boxes, or what its port number needs.
+                            Layout.preferredWidth: Math.max(connectWidget.layoutComboBoxWidth / 3,
+                                                            implicitContentWidth + leftPadding + rightPadding)
+                            visible: connectModel.enableWsstunnel
+                            alwaysEnabled: true
+                            model: connectModel.wsstunnelPortList
+                            textRole: "port"
+                            function sync() { currentIndex = count > 0 ? connectModel.indexWsstunnelPort : -1 }
+                            Component.onCompleted: sync()
+                            onCountChanged: sync()
+                            Connections {
+                                target: connectModel
+                                function onIndexWsstunnelPortChanged() { wsstunnelPortBox.sync() }
+                            }
+                            onCurrentIndexChanged: {
+                                if (currentIndex >= 0 && currentIndex < count && currentIndex !== connectModel.indexWsstunnelPort)
+                                    connectModel.setIndexWsstunnelPort(currentIndex)
+                            }
+                            onActivated: connectModel.on_wsstunnelPortSelect_activated()
+                        }
+                    }
+                    SettingsRow {
+                        objectName: "wireguardPortRow"
+                        label: "Port"
+                        visible: connectModel.enableWireGuardConfigWidget
+                        ClassicBox {
+                            id: wireguardPortBox
+                            objectName: "wireguardPort"
+                            model: connectModel.wireguardPortList
+                            textRole: "port"
+                            function sync() { currentIndex = count > 0 ? connectModel.indexWireGuardPort : -1 }
+                            Component.onCompleted: sync()
+                            onCountChanged: sync()
+                            Connections {
+                                target: connectModel
+                                function onIndexWireGuardPortChanged() { wireguardPortBox.sync() }
+                            }
+                            onCurrentIndexChanged: {
+                                if (currentIndex >= 0 && currentIndex < count && currentIndex !== connectModel.indexWireGuardPort)
+                                    connectModel.setIndexWireGuardPort(currentIndex)
+                            }
+                            onActivated: connectModel.on_wireguardPortSelect_activated()
+                        }
+                    }
+                    SettingsRow {
+                        objectName: "dedicatedIpRow"
+                        label: "Dedicated IP"
+                        visible: connectModel.enableDedicatedIp
+                        Text {
+                            objectName: "dedicatedIp"
+                            text: connectModel.textDedicatedIp
+                            color: "white"
+                            font.pointSize: 10
+                        }
+                    }
+                    SettingsRow {
+                        objectName: "pinnedIpRow"
+                        label: "Pinned IP"
+                        visible: connectModel.enablePinServerIp
+                        Text {
+                            objectName: "remoteIpForget"
+                            text: "X"
+                            color: "white"
+                            font.bold: true
+                            font.pointSize: 10
+                            MouseArea {
+                                id: forgetArea
+                                objectName: "remoteIpForgetArea"
+                                anchors.fill: parent
+                                anchors.margins: -4
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: connectModel.on_remoteIpForget_clicked()
+                            }
+                            ToolTip.visible: forgetArea.containsMouse
+                            ToolTip.text: "Forget pinned IP address."
+                            ToolTip.delay: connectWidget.tooltipDelay
+                            ToolTip.timeout: connectWidget.tooltipTimeout
+                        }
+                        Text {
+                            objectName: "remoteIp"
+                            text: connectModel.textRemoteIp
+                            color: "white"
+                            font.pointSize: 10
+                            font.strikeout: connectModel.lineThroughPinIp
+                            MouseArea {
+                                id: remoteIpArea
+                                anchors.fill: parent
+                                hoverEnabled: true
+                            }
+                            ToolTip.visible: remoteIpArea.containsMouse
+                            ToolTip.text: connectWidget.pinOn
+                                          ? "Pinned IP is turned on.\nYour public IP address will be " + connectModel.textRemoteIp + "."
+                                          : "Pinned IP is turned off.\nYour public IP address will be random."
+                            ToolTip.delay: connectWidget.tooltipDelay
+                            ToolTip.timeout: connectWidget.tooltipTimeout
+                        }
+                        Image {
+                            objectName: "pin"
+                            Layout.preferredWidth: 20
+                            Layout.preferredHeight: 20
+                            source: connectModel.checkPinServerIp ? "qrc:images/halvoren-pushpin.png"
+                                                                  : "qrc:images/halvoren-pushpin-disabled.png"
+                            sourceSize: Qt.size(40, 40)
+                            MouseArea {
+                                id: pinArea
+                                objectName: "pinArea"
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: {
+                                    connectWidget.pinLocal = !connectWidget.pinOn
+                                    connectWidget.pinClicked = true
+                                    connectModel.checkPinServerIp = connectWidget.pinLocal
+                                    connectModel.on_pinServerIp_clicked()
+                                }
+                            }
+                            ToolTip.visible: pinArea.containsMouse
+                            ToolTip.text: connectWidget.pinOn ? "Disable pinned IP address." : "Enable pinned IP address."
+                            ToolTip.delay: connectWidget.tooltipDelay
+                            ToolTip.timeout: connectWidget.tooltipTimeout
+                        }
                     }
                 }
-                SettingsRow {
-                    objectName: "autoConnectRow"
-                    StealthCheck {
-                        id: autoConnectCheck
-                        objectName: "autoConnect"
-                        Layout.fillWidth: true
-                        text: "Auto connect at Halvoren launch"
-                        checked: connectModel.enableAutoConnect
-                        KeyNavigation.tab: settingsLink
-                        onClicked: {
-                            connectModel.enableAutoConnect = checked
-                            connectModel.on_autoConnectOnStartUp_clicked()
-                        }
-                        ToolTip.visible: false
+            }
+            SettingsRow {
+                id: autoConnectRow
+                objectName: "autoConnectRow"
+                anchors.top: settingsArea.bottom
+                anchors.topMargin: settingsRows.spacing
+                width: parent.width
+                height: connectWidget.layoutShadowHeight
+                StealthCheck {
+                    id: autoConnectCheck
+                    objectName: "autoConnect"
+                    Layout.fillWidth: true
+                    text: "Auto connect at Halvoren launch"
+                    checked: connectModel.enableAutoConnect
+                    KeyNavigation.tab: settingsLink
+                    onClicked: {
+                        connectModel.enableAutoConnect = checked
+                        connectModel.on_autoConnectOnStartUp_clicked()
                     }
+                    ToolTip.visible: false
                 }
             }
         }

@@ -92,6 +92,8 @@ Item {
                 Layout.preferredWidth: 32
                 Layout.preferredHeight: 22
                 source: "qrc" + loadingModel.flag
+                // Loaded at the size drawn, in the screen's pixels.
+                sourceSize: Qt.size(width, height)
                 fillMode: Image.PreserveAspectFit
                 smooth: true
             }
@@ -198,11 +200,11 @@ Item {
 
         // One line per step. The list property is the model itself, so every
         // change of the list rebuilds the rows from the current lines.
-        // Where the lines do not all fit, they scroll and the newest stays
-        // in view.
-        Flickable {
-            id: linesView
-            objectName: "progressLines"
+        // Where the lines do not all fit, they scroll, in whole rows, and the
+        // newest stays in view; at the least the current step shows.
+        Item {
+            id: linesSpace
+            readonly property int rowPitch: loadingWidget.layoutProgressRowHeight + lines.spacing
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.topMargin: 10
@@ -210,67 +212,76 @@ Item {
             Layout.rightMargin: loadingWidget.layoutRightMargin
             Layout.preferredHeight: lines.implicitHeight
             Layout.maximumHeight: lines.implicitHeight
-            Layout.minimumHeight: Math.min(lines.implicitHeight, 3 * (loadingWidget.layoutProgressRowHeight + 1))
-            contentWidth: width
-            contentHeight: lines.implicitHeight
-            clip: true
-            interactive: contentHeight > height
-            boundsBehavior: Flickable.StopAtBounds
-            onContentHeightChanged: contentY = Math.max(0, contentHeight - height)
-            onHeightChanged: contentY = Math.max(0, contentHeight - height)
-            ScrollIndicator.vertical: ScrollIndicator {}
+            Layout.minimumHeight: Math.min(lines.implicitHeight, loadingWidget.layoutProgressRowHeight)
 
-            Column {
-                id: lines
-                width: linesView.width
-                spacing: 1
+            Flickable {
+                id: linesView
+                objectName: "progressLines"
+                width: parent.width
+                height: Math.min(contentHeight,
+                                 Math.max(1, Math.floor((linesSpace.height + lines.spacing + 0.5) / linesSpace.rowPitch))
+                                 * linesSpace.rowPitch - lines.spacing)
+                contentWidth: width
+                contentHeight: lines.implicitHeight
+                clip: true
+                interactive: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+                onContentHeightChanged: contentY = Math.max(0, contentHeight - height)
+                onHeightChanged: contentY = Math.max(0, contentHeight - height)
+                ScrollIndicator.vertical: ScrollIndicator {}
 
-                Repeater {
-                    objectName: "HalvorenProgressMessageGUI"
-                    model: loadingModel.messageList
-                    delegate: Rectangle {
-                        objectName: "messageRect"
-                        width: parent.width
-                        height: loadingWidget.layoutProgressRowHeight
-                        color: loadingWidget.colorBoxShader
-                        radius: 2
+                Column {
+                    id: lines
+                    width: linesView.width
+                    spacing: 1
 
-                        Text {
-                            objectName: "messageLabel"
-                            anchors.left: parent.left
-                            anchors.leftMargin: 12
-                            anchors.right: stepIcon.left
-                            anchors.rightMargin: 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.label
-                            color: "white"
-                            font.bold: true
-                            font.pointSize: 10
-                            elide: Text.ElideRight
+                    Repeater {
+                        objectName: "HalvorenProgressMessageGUI"
+                        model: loadingModel.messageList
+                        delegate: Rectangle {
+                            objectName: "messageRect"
+                            width: parent.width
+                            height: loadingWidget.layoutProgressRowHeight
+                            color: loadingWidget.colorBoxShader
+                            radius: 2
+
+                            Text {
+                                objectName: "messageLabel"
+                                anchors.left: parent.left
+                                anchors.leftMargin: 12
+                                anchors.right: stepIcon.left
+                                anchors.rightMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: modelData.label
+                                color: "white"
+                                font.bold: true
+                                font.pointSize: 10
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                id: stepIcon
+                                objectName: "fontAwesome"
+                                anchors.right: parent.right
+                                anchors.rightMargin: 12
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: modelData.icon
+                                textFormat: Text.RichText
+                                color: modelData.iconColor
+                                font.family: "FontAwesome"
+                                font.pixelSize: 12
+                            }
+                            MouseArea {
+                                id: stepArea
+                                anchors.fill: parent
+                                anchors.margins: -10
+                                hoverEnabled: true
+                                acceptedButtons: Qt.NoButton
+                            }
+                            ToolTip.visible: stepArea.containsMouse && modelData.showToolTip && modelData.toolTip !== ""
+                            ToolTip.text: modelData.toolTip
+                            ToolTip.delay: loadingWidget.tooltipDelay
+                            ToolTip.timeout: loadingWidget.tooltipTimeout
                         }
-                        Text {
-                            id: stepIcon
-                            objectName: "fontAwesome"
-                            anchors.right: parent.right
-                            anchors.rightMargin: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.icon
-                            textFormat: Text.RichText
-                            color: modelData.iconColor
-                            font.family: "FontAwesome"
-                            font.pixelSize: 12
-                        }
-                        MouseArea {
-                            id: stepArea
-                            anchors.fill: parent
-                            anchors.margins: -10
-                            hoverEnabled: true
-                            acceptedButtons: Qt.NoButton
-                        }
-                        ToolTip.visible: stepArea.containsMouse && modelData.showToolTip && modelData.toolTip !== ""
-                        ToolTip.text: modelData.toolTip
-                        ToolTip.delay: loadingWidget.tooltipDelay
-                        ToolTip.timeout: loadingWidget.tooltipTimeout
                     }
                 }
             }
@@ -314,8 +325,9 @@ Item {
         // from Cancel's content.
         ColumnLayout {
             Layout.alignment: Qt.AlignRight
+            Layout.topMargin: 6
             Layout.rightMargin: loadingWidget.layoutRightMargin
-            Layout.bottomMargin: 16
+            Layout.bottomMargin: 10
             spacing: 8
 
             Rectangle {

@@ -237,6 +237,9 @@ Item {
                     height: 18
                     width: height * 12 / 9
                     source: "qrc" + modelData.flag
+                    // Loaded at the size drawn, in the screen's pixels.
+                    sourceSize: Qt.size(width, height)
+                    fillMode: Image.PreserveAspectFit
                     smooth: true
                 }
                 Column {

@@ -161,7 +161,8 @@ Item {
                 Layout.preferredWidth: 32
                 Layout.preferredHeight: 22
                 source: statusModel.flag !== "" ? "qrc" + statusModel.flag : "qrc:images/halvorenlogo_20170502.png"
-                sourceSize: Qt.size(64, 44)
+                // Loaded at the size drawn, in the screen's pixels.
+                sourceSize: Qt.size(width, height)
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 mipmap: false
@@ -342,149 +343,162 @@ Item {
             }
         }
 
-        // The details.
-        // Where banners leave too little room, the rows scroll.
-        Flickable {
-            id: detailsView
-            objectName: "details"
+        // The details. Where the window leaves too little room, the rows
+        // scroll, in whole rows, with a scroll bar to reach the last ones.
+        Item {
+            id: detailsSpace
+            readonly property int rowPitch: statusWidget.layoutRowHeight + details.spacing
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.leftMargin: statusWidget.layoutLeftMargin
             Layout.rightMargin: statusWidget.layoutRightMargin
             Layout.preferredHeight: details.implicitHeight
             Layout.maximumHeight: details.implicitHeight
-            Layout.minimumHeight: Math.min(details.implicitHeight, 3 * (statusWidget.layoutRowHeight + 1))
-            contentWidth: width
-            contentHeight: details.implicitHeight
-            clip: true
-            interactive: contentHeight > height
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollIndicator.vertical: ScrollIndicator {}
+            Layout.minimumHeight: Math.min(details.implicitHeight, 3 * rowPitch - details.spacing)
 
-            ColumnLayout {
-                id: details
-                width: detailsView.width
-                spacing: 1
+            Flickable {
+                id: detailsView
+                objectName: "details"
+                width: parent.width
+                height: Math.min(contentHeight,
+                                 Math.max(1, Math.floor((detailsSpace.height + details.spacing + 0.5) / detailsSpace.rowPitch))
+                                 * detailsSpace.rowPitch - details.spacing)
+                contentWidth: width
+                contentHeight: details.implicitHeight
+                clip: true
+                interactive: contentHeight > height + 1
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {
+                    id: detailsScrollBar
+                    policy: detailsView.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
 
-                DetailRow {
-                    labelText: "Tunnel Type"
-                    labelObjectName: "tunnelTypeNameLabel"
-                    valueText: statusModel.tunnelTypeName
-                    valueObjectName: "tunnelTypeName"
-                }
-                DetailRow {
-                    labelText: "Conn. Time"
-                    labelObjectName: "connectedForLabel"
-                    valueText: statusModel.connectedFor
-                    valueObjectName: "connectedFor"
-                }
-                DetailRow {
-                    labelText: "Protocol"
-                    labelObjectName: "protocolLabel"
-                    valueText: statusModel.protocol
-                    valueObjectName: "protocol"
-                }
-                DetailRow {
-                    labelText: "Cipher"
-                    labelObjectName: "cipherLabel"
-                    valueText: statusModel.cipher
-                    valueObjectName: "cipher"
-                }
-                DetailRow {
-                    objectName: "hmacWidget"
-                    visible: statusModel.enableHmacWidget
-                    labelText: "HMAC"
-                    labelObjectName: "hmacLabel"
-                    valueText: statusModel.textHmac
-                    valueObjectName: "hmac"
-                }
-                DetailRow {
-                    labelText: statusModel.pfsAndTlsLabelText
-                    labelObjectName: "pfsLabel"
-                    valueText: statusModel.pfsAndTlsVersionText
-                    valueObjectName: "pfsAndTlsVersion"
-                    valueToolTip: statusModel.pfsAndTlsVersionToolTip
-                }
-                DetailRow {
-                    labelText: "Local IP"
-                    labelObjectName: "localIpLabel"
-                    valueText: statusModel.localIp
-                    valueObjectName: "localIp"
-                }
-                DetailRow {
-                    labelText: statusModel.remoteIpLabel
-                    labelObjectName: "remoteIpLabel"
-                    labelToolTip: statusModel.toolTipRemoteIpLabel
-                    valueText: statusModel.remoteIpText
-                    valueObjectName: "remoteIp"
-                    valueToolTip: statusModel.toolTipRemoteIp
+                ColumnLayout {
+                    id: details
+                    // Beside the scroll bar, not under it.
+                    width: detailsView.width - (detailsView.interactive ? detailsScrollBar.width : 0)
+                    spacing: 1
 
-                    Image {
-                        id: pinPicture
-                        objectName: "pin"
-                        anchors.centerIn: parent
-                        width: 20
-                        height: 15
-                        fillMode: Image.PreserveAspectFit
-                        source: statusModel.checkedPin ? "qrc:/images/halvoren-pushpin.png"
-                                                       : "qrc:/images/halvoren-pushpin-disabled.png"
-                        sourceSize: Qt.size(40, 40)
-                        smooth: true
-                        visible: statusModel.showPinServer && statusModel.enablePinServerIp
+                    DetailRow {
+                        labelText: "Tunnel Type"
+                        labelObjectName: "tunnelTypeNameLabel"
+                        valueText: statusModel.tunnelTypeName
+                        valueObjectName: "tunnelTypeName"
                     }
-                    MouseArea {
-                        id: pinArea
-                        objectName: "pinServerIP"
-                        anchors.fill: pinPicture
-                        anchors.margins: -4
-                        visible: pinPicture.visible
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        activeFocusOnTab: true
-                        KeyNavigation.tab: disconnectButton
-                        Keys.onReturnPressed: statusModel.on_pinServerIP_clicked()
-                        Keys.onSpacePressed: statusModel.on_pinServerIP_clicked()
-                        Accessible.role: Accessible.Button
-                        Accessible.name: statusModel.remoteIpText
-                        Accessible.description: "Pin Server IP"
-                        Accessible.onPressAction: statusModel.on_pinServerIP_clicked()
-                        onClicked: statusModel.on_pinServerIP_clicked()
-                        ToolTip.visible: containsMouse && statusModel.toolTipPinServerIp !== ""
-                        ToolTip.text: statusModel.toolTipPinServerIp
-                        ToolTip.delay: statusWidget.tooltipDelay
-                        ToolTip.timeout: statusWidget.tooltipTimeout
+                    DetailRow {
+                        labelText: "Conn. Time"
+                        labelObjectName: "connectedForLabel"
+                        valueText: statusModel.connectedFor
+                        valueObjectName: "connectedFor"
                     }
-                }
-                DetailRow {
-                    labelText: "DNS"
-                    labelObjectName: "dnsInfoLabel"
-                    valueText: statusModel.dnsName
-                    valueObjectName: "dnsName"
-                }
-                DetailRow {
-                    labelText: "Favorite"
-                    labelObjectName: "favoriteLabel"
-                    valueText: ""
-                    valueObjectName: "favoriteValue"
+                    DetailRow {
+                        labelText: "Protocol"
+                        labelObjectName: "protocolLabel"
+                        valueText: statusModel.protocol
+                        valueObjectName: "protocol"
+                    }
+                    DetailRow {
+                        labelText: "Cipher"
+                        labelObjectName: "cipherLabel"
+                        valueText: statusModel.cipher
+                        valueObjectName: "cipher"
+                    }
+                    DetailRow {
+                        objectName: "hmacWidget"
+                        visible: statusModel.enableHmacWidget
+                        labelText: "HMAC"
+                        labelObjectName: "hmacLabel"
+                        valueText: statusModel.textHmac
+                        valueObjectName: "hmac"
+                    }
+                    DetailRow {
+                        labelText: statusModel.pfsAndTlsLabelText
+                        labelObjectName: "pfsLabel"
+                        valueText: statusModel.pfsAndTlsVersionText
+                        valueObjectName: "pfsAndTlsVersion"
+                        valueToolTip: statusModel.pfsAndTlsVersionToolTip
+                    }
+                    DetailRow {
+                        labelText: "Local IP"
+                        labelObjectName: "localIpLabel"
+                        valueText: statusModel.localIp
+                        valueObjectName: "localIp"
+                    }
+                    DetailRow {
+                        labelText: statusModel.remoteIpLabel
+                        labelObjectName: "remoteIpLabel"
+                        labelToolTip: statusModel.toolTipRemoteIpLabel
+                        valueText: statusModel.remoteIpText
+                        valueObjectName: "remoteIp"
+                        valueToolTip: statusModel.toolTipRemoteIp
 
-                    Image {
-                        objectName: "favorite"
-                        anchors.centerIn: parent
-                        width: 25
-                        height: 25
-                        source: statusModel.favorite ? "qrc:images/activeHeart.svg" : "qrc:images/inActiveHeart.svg"
-                        sourceSize: Qt.size(50, 50)
+                        Image {
+                            id: pinPicture
+                            objectName: "pin"
+                            anchors.centerIn: parent
+                            width: 20
+                            height: 15
+                            fillMode: Image.PreserveAspectFit
+                            source: statusModel.checkedPin ? "qrc:/images/halvoren-pushpin.png"
+                                                           : "qrc:/images/halvoren-pushpin-disabled.png"
+                            sourceSize: Qt.size(40, 40)
+                            smooth: true
+                            visible: statusModel.showPinServer && statusModel.enablePinServerIp
+                        }
                         MouseArea {
-                            objectName: "favoriteArea"
-                            anchors.fill: parent
+                            id: pinArea
+                            objectName: "pinServerIP"
+                            anchors.fill: pinPicture
+                            anchors.margins: -4
+                            visible: pinPicture.visible
+                            hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: {
-                                if (statusModel.favorite) {
-                                    statusModel.favorite = false
-                                    statusModel.unsetServerAsFavorite()
-                                } else {
-                                    statusModel.favorite = true
-                                    statusModel.setServerAsFavorite()
+                            activeFocusOnTab: true
+                            KeyNavigation.tab: disconnectButton
+                            Keys.onReturnPressed: statusModel.on_pinServerIP_clicked()
+                            Keys.onSpacePressed: statusModel.on_pinServerIP_clicked()
+                            Accessible.role: Accessible.Button
+                            Accessible.name: statusModel.remoteIpText
+                            Accessible.description: "Pin Server IP"
+                            Accessible.onPressAction: statusModel.on_pinServerIP_clicked()
+                            onClicked: statusModel.on_pinServerIP_clicked()
+                            ToolTip.visible: containsMouse && statusModel.toolTipPinServerIp !== ""
+                            ToolTip.text: statusModel.toolTipPinServerIp
+                            ToolTip.delay: statusWidget.tooltipDelay
+                            ToolTip.timeout: statusWidget.tooltipTimeout
+                        }
+                    }
+                    DetailRow {
+                        labelText: "DNS"
+                        labelObjectName: "dnsInfoLabel"
+                        valueText: statusModel.dnsName
+                        valueObjectName: "dnsName"
+                    }
+                    DetailRow {
+                        labelText: "Favorite"
+                        labelObjectName: "favoriteLabel"
+                        valueText: ""
+                        valueObjectName: "favoriteValue"
+
+                        Image {
+                            objectName: "favorite"
+                            anchors.centerIn: parent
+                            width: 25
+                            height: 25
+                            source: statusModel.favorite ? "qrc:images/activeHeart.svg" : "qrc:images/inActiveHeart.svg"
+                            sourceSize: Qt.size(50, 50)
+                            MouseArea {
+                                objectName: "favoriteArea"
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: {
+                                    if (statusModel.favorite) {
+                                        statusModel.favorite = false
+                                        statusModel.unsetServerAsFavorite()
+                                    } else {
+                                        statusModel.favorite = true
+                                        statusModel.setServerAsFavorite()
+                                    }
                                 }
                             }
                         }

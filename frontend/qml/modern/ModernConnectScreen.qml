@@ -432,6 +432,7 @@ Item {
                     Layout.preferredHeight: 35
                     source: connectModel.countryFlagSvg === "" ? "" : "qrc" + connectModel.countryFlagSvg
                     sourceSize: Qt.size(70, 70)
+                    fillMode: Image.PreserveAspectFit
                 }
                 Column {
                     Layout.fillWidth: true
@@ -522,10 +523,37 @@ Item {
         objectName: "connectDrawer"
         edge: Qt.TopEdge
         width: connectWidget.width
-        height: Math.min(connectWidget.height, drawerColumn.implicitHeight + 20)
+        // Down to the bottom of the screen, so that nothing of the screen
+        // lies half under its edge.
+        height: connectWidget.height
         interactive: false
         dim: false
-        background: Rectangle { color: "#181b36"; opacity: 0.9 }
+        // The panel lies over the screen's own background, so that only
+        // that shows through it, not what the screen shows.
+        background: Item {
+            clip: true
+            Rectangle {
+                anchors.fill: parent
+                color: connectWidget.backgroundColor
+            }
+            Item {
+                // Where the screen's picture is, as the drawer slides.
+                y: (1 - connectDrawer.position) * connectDrawer.height
+                width: connectWidget.width
+                height: connectWidget.height
+                Image {
+                    anchors.fill: parent
+                    source: "qrc:images/background.svg"
+                    sourceSize: Qt.size(width, height)
+                    fillMode: Image.PreserveAspectFit
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: "#181b36"
+                opacity: 0.9
+            }
+        }
         // Open only while the model says so and the screen is shown.
         readonly property bool wanted: connectModel.showConnectDrawer && connectWidget.visible
         onWantedChanged: wanted ? open() : close()
@@ -541,8 +569,11 @@ Item {
             anchors.margins: 10
             spacing: 6
 
+            // The burger where the screen has its own.
             RowLayout {
                 Layout.fillWidth: true
+                Layout.topMargin: 4
+                Layout.leftMargin: connectWidget.layoutLeftMargin - drawerColumn.anchors.margins
                 GlyphButton {
                     id: closeDrawerBurger
                     objectName: "closeDrawer"
@@ -574,367 +605,391 @@ Item {
                 Text { objectName: "obsTcpLabel"; text: "ObsTCP Connection"; color: connectWidget.colorLabels; font.pointSize: 11; anchors.verticalCenter: parent.verticalCenter }
             }
 
-            Flickable {
-                id: drawerArea
-                objectName: "settingsArea"
+            // The settings rows, then the auto-connect row, which always
+            // shows; the settings scroll, in whole rows, when the screen is
+            // too low for all of them.
+            Item {
+                id: settingsSpace
+                readonly property int rowPitch: connectWidget.layoutShadowHeight + settingsRows.spacing
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.preferredHeight: settingsRows.implicitHeight
-                clip: true
-                contentWidth: width
-                contentHeight: settingsRows.implicitHeight
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                Layout.minimumHeight: rowPitch + autoConnectRow.height
+                Layout.preferredHeight: settingsRows.implicitHeight + settingsRows.spacing + autoConnectRow.height
 
-                ColumnLayout {
-                    id: settingsRows
-                    width: drawerArea.width
-                    spacing: 4
+                Flickable {
+                    id: drawerArea
+                    objectName: "settingsArea"
+                    // Past rounding, the rows need more room than they have.
+                    readonly property bool scrolls: contentHeight > height + 1
+                    width: parent.width
+                    height: Math.min(contentHeight,
+                                     Math.max(1, Math.floor((settingsSpace.height - autoConnectRow.height + 0.5) / settingsSpace.rowPitch))
+                                     * settingsSpace.rowPitch - settingsRows.spacing)
+                    clip: true
+                    contentWidth: width
+                    contentHeight: settingsRows.implicitHeight
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {
+                        id: settingsScrollBar
+                        policy: drawerArea.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    }
 
-                    SettingsRow {
-                        objectName: "tunnelTypeRow"
-                        label: "Tunnel Type"
-                        ScreenBox {
-                            id: tunnelBox
-                            objectName: "tunnelTypeSelect"
-                            model: connectModel.tunnelTypeList
-                            textRole: "text"
-                            displayText: count > 0 ? currentText : "TunnelType"
-                            function sync() { currentIndex = count > 0 ? connectModel.setIndexTunnelType : -1 }
-                            Component.onCompleted: sync()
-                            onCountChanged: sync()
-                            Connections {
-                                target: connectModel
-                                function onSetIndexTunnelTypeChanged() { tunnelBox.sync() }
+                    ColumnLayout {
+                        id: settingsRows
+                        // Beside the scroll bar, not under it.
+                        width: drawerArea.width - (drawerArea.scrolls ? settingsScrollBar.width : 0)
+                        spacing: 4
+
+                        SettingsRow {
+                            objectName: "tunnelTypeRow"
+                            label: "Tunnel Type"
+                            ScreenBox {
+                                id: tunnelBox
+                                objectName: "tunnelTypeSelect"
+                                model: connectModel.tunnelTypeList
+                                textRole: "text"
+                                displayText: count > 0 ? currentText : "TunnelType"
+                                function sync() { currentIndex = count > 0 ? connectModel.setIndexTunnelType : -1 }
+                                Component.onCompleted: sync()
+                                onCountChanged: sync()
+                                Connections {
+                                    target: connectModel
+                                    function onSetIndexTunnelTypeChanged() { tunnelBox.sync() }
+                                }
+                                onCurrentIndexChanged: {
+                                    if (currentIndex >= 0 && currentIndex < count)
+                                        connectModel.on_tunnelTypeSelect_currentIndexChanged(model[currentIndex])
+                                }
+                                onActivated: connectModel.on_tunnelTypeSelect_activated(model[currentIndex])
                             }
-                            onCurrentIndexChanged: {
-                                if (currentIndex >= 0 && currentIndex < count)
-                                    connectModel.on_tunnelTypeSelect_currentIndexChanged(model[currentIndex])
-                            }
-                            onActivated: connectModel.on_tunnelTypeSelect_activated(model[currentIndex])
                         }
-                    }
-                    SettingsRow {
-                        objectName: "protocolRow"
-                        label: "Protocol"
-                        visible: connectModel.enableOpenVpnConfigWidget
-                        ScreenBox {
-                            id: protocolBox
-                            objectName: "protocolSelect"
-                            model: connectModel.openVpnProtocolList
-                            textRole: "text"
-                            function sync() { currentIndex = count > 0 ? connectModel.setProtocolOpenVpnAt : -1 }
-                            Component.onCompleted: sync()
-                            onCountChanged: sync()
-                            Connections {
-                                target: connectModel
-                                function onSetProtocolOpenVpnAtChanged() { protocolBox.sync() }
+                        SettingsRow {
+                            objectName: "protocolRow"
+                            label: "Protocol"
+                            visible: connectModel.enableOpenVpnConfigWidget
+                            ScreenBox {
+                                id: protocolBox
+                                objectName: "protocolSelect"
+                                model: connectModel.openVpnProtocolList
+                                textRole: "text"
+                                function sync() { currentIndex = count > 0 ? connectModel.setProtocolOpenVpnAt : -1 }
+                                Component.onCompleted: sync()
+                                onCountChanged: sync()
+                                Connections {
+                                    target: connectModel
+                                    function onSetProtocolOpenVpnAtChanged() { protocolBox.sync() }
+                                }
+                                onCurrentIndexChanged: {
+                                    if (currentIndex >= 0 && currentIndex < count)
+                                        connectModel.on_protocolSelect_openVpn243_currentIndexChange(model[currentIndex])
+                                }
+                                onActivated: connectModel.on_protocolSelect_openVpn243_activated()
                             }
-                            onCurrentIndexChanged: {
-                                if (currentIndex >= 0 && currentIndex < count)
-                                    connectModel.on_protocolSelect_openVpn243_currentIndexChange(model[currentIndex])
-                            }
-                            onActivated: connectModel.on_protocolSelect_openVpn243_activated()
                         }
-                    }
-                    SettingsRow {
-                        objectName: "openConnectProtocolRow"
-                        label: "Protocol"
-                        visible: connectModel.enableOpenConnectConfigWidget
-                        ScreenBox {
-                            id: openConnectBox
-                            objectName: "openConnectProtocolSelect"
-                            model: connectModel.openConnectProtocolList
-                            textRole: "text"
-                            function sync() { currentIndex = count > 0 ? connectModel.setIndexOpenConnectAt : -1 }
-                            Component.onCompleted: sync()
-                            onCountChanged: sync()
-                            Connections {
-                                target: connectModel
-                                function onSetIndexOpenConnectAtChanged() { openConnectBox.sync() }
+                        SettingsRow {
+                            objectName: "openConnectProtocolRow"
+                            label: "Protocol"
+                            visible: connectModel.enableOpenConnectConfigWidget
+                            ScreenBox {
+                                id: openConnectBox
+                                objectName: "openConnectProtocolSelect"
+                                model: connectModel.openConnectProtocolList
+                                textRole: "text"
+                                function sync() { currentIndex = count > 0 ? connectModel.setIndexOpenConnectAt : -1 }
+                                Component.onCompleted: sync()
+                                onCountChanged: sync()
+                                Connections {
+                                    target: connectModel
+                                    function onSetIndexOpenConnectAtChanged() { openConnectBox.sync() }
+                                }
+                                onCurrentIndexChanged: {
+                                    if (currentIndex >= 0 && currentIndex < count)
+                                        connectModel.on_openConnectProtocolSelect_currentIndexChange(model[currentIndex])
+                                }
+                                onActivated: connectModel.on_openConnectProtocolSelect_activated(model[currentIndex])
                             }
-                            onCurrentIndexChanged: {
-                                if (currentIndex >= 0 && currentIndex < count)
-                                    connectModel.on_openConnectProtocolSelect_currentIndexChange(model[currentIndex])
-                            }
-                            onActivated: connectModel.on_openConnectProtocolSelect_activated(model[currentIndex])
                         }
-                    }
-                    SettingsRow {
-                        objectName: "portRow"
-                        label: "Port / Auth"
-                        visible: connectModel.enableOpenVpnConfigWidget
-                        ScreenBox {
-                            id: portBox
-                            objectName: "portSelect"
-                            model: connectModel.openVpnPortList
-                            textRole: "text"
-                            function sync() {
-                                for (var i = 0; i < count; ++i) {
-                                    if (model[i].text === connectModel.setPortOpenVpnAt) {
-                                        currentIndex = i
-                                        return
+                        SettingsRow {
+                            objectName: "portRow"
+                            label: "Port / Auth"
+                            visible: connectModel.enableOpenVpnConfigWidget
+                            ScreenBox {
+                                id: portBox
+                                objectName: "portSelect"
+                                model: connectModel.openVpnPortList
+                                textRole: "text"
+                                function sync() {
+                                    for (var i = 0; i < count; ++i) {
+                                        if (model[i].text === connectModel.setPortOpenVpnAt) {
+                                            currentIndex = i
+                                            return
+                                        }
                                     }
                                 }
-                            }
-                            Component.onCompleted: sync()
-                            onCountChanged: sync()
-                            Connections {
-                                target: connectModel
-                                function onSetPortOpenVpnAtChanged() { portBox.sync() }
-                            }
-                            onCurrentIndexChanged: {
-                                if (currentIndex >= 0 && currentIndex < count)
-                                    connectModel.on_portSelect_openVpn243_currentIndexChanged(currentIndex, model[currentIndex])
-                            }
-                            onActivated: connectModel.on_portSelect_openVpn243_activated()
-                        }
-                    }
-                    SettingsRow {
-                        objectName: "cipherRow"
-                        label: "Cipher"
-                        visible: connectModel.enableOpenVpnConfigWidget
-                        ScreenBox {
-                            id: cipherBox
-                            objectName: "cipherSelect"
-                            model: connectModel.cipherOpenVpnList
-                            function sync() {
-                                var i = connectModel.cipherOpenVpnList.indexOf(connectModel.cipherTextOpenVpn)
-                                if (i >= 0)
-                                    currentIndex = i
-                            }
-                            Component.onCompleted: sync()
-                            onCountChanged: sync()
-                            Connections {
-                                target: connectModel
-                                function onCipherTextOpenVpnChanged() { cipherBox.sync() }
-                            }
-                            onCurrentIndexChanged: {
-                                if (currentIndex >= 0 && currentIndex < count)
-                                    connectModel.on_cipherSelect_openVpn243_currentIndexChanged(model[currentIndex])
-                            }
-                            onActivated: connectModel.on_cipherSelect_openVpn243_activated(displayText)
-                        }
-                    }
-                    SettingsRow {
-                        objectName: "stunnelRow"
-                        visible: connectModel.enableOpenVpnConfigWidget
-                        StealthCheck {
-                            id: stunnelCheck
-                            objectName: "stunnelCheck"
-                            Layout.fillWidth: true
-                            text: "Enable SSL Tunnel"
-                            enabled: connectModel.enableSTunnel
-                            available: connectModel.enableSTunnel
-                            checked: connectModel.checkSTunnel
-                            onClicked: connectModel.checkSTunnel = checked
-                            ToolTip.text: checked ? "STunnel enabled" : "STunnel disabled"
-                        }
-                    }
-                    SettingsRow {
-                        objectName: "shadowsocksRow"
-                        visible: connectModel.enableOpenVpnConfigWidget
-                        StealthCheck {
-                            id: shadowsocksCheck
-                            objectName: "shadowsocksCheck"
-                            Layout.fillWidth: true
-                            text: "Enable Stealth"
-                            enabled: connectModel.enableShadowsocks
-                            available: connectModel.enableShadowsocks
-                            checked: connectModel.checkShadowsocks
-                            onClicked: connectModel.checkShadowsocks = checked
-                            ToolTip.text: !enabled ? "ShadowSocks not available with this configuration"
-                                                   : checked ? "ShadowSocks enabled" : "ShadowSocks disabled"
-                        }
-                        Text {
-                            objectName: "shadowSocksPortLabel"
-                            visible: connectModel.enableShadowsocks
-                            opacity: shadowsocksCheck.checked ? 1 : 0.3
-                            text: "Stealth Port"
-                            color: "white"
-                            font.pointSize: 10
-                        }
-                        ScreenBox {
-                            id: shadowSocksPortBox
-                            objectName: "shadowSocksPort"
-                            Layout.preferredWidth: connectWidget.layoutComboBoxWidth / 3
-                            visible: connectModel.enableShadowsocks
-                            enabled: shadowsocksCheck.checked && count > 1
-                            model: connectModel.shadowSocksPorts
-                            function sync() { currentIndex = count > 0 ? connectModel.shadowSocksIndex : -1 }
-                            Component.onCompleted: sync()
-                            onCountChanged: sync()
-                            Connections {
-                                target: connectModel
-                                function onShadowSocksPortChanged() { shadowSocksPortBox.sync() }
-                            }
-                            onCurrentIndexChanged: {
-                                if (currentIndex >= 0 && currentIndex < count)
-                                    connectModel.on_shadowSocksPort_currentIndexChanged(currentIndex)
+                                Component.onCompleted: sync()
+                                onCountChanged: sync()
+                                Connections {
+                                    target: connectModel
+                                    function onSetPortOpenVpnAtChanged() { portBox.sync() }
+                                }
+                                onCurrentIndexChanged: {
+                                    if (currentIndex >= 0 && currentIndex < count)
+                                        connectModel.on_portSelect_openVpn243_currentIndexChanged(currentIndex, model[currentIndex])
+                                }
+                                onActivated: connectModel.on_portSelect_openVpn243_activated()
                             }
                         }
-                    }
-                    SettingsRow {
-                        objectName: "wsstunnelRow"
-                        visible: connectModel.enableOpenVpnConfigWidget
-                        StealthCheck {
-                            id: wsstunnelCheck
-                            objectName: "wsstunnelCheck"
-                            Layout.fillWidth: true
-                            text: "Enable Wss Tunnel"
-                            enabled: connectModel.enableWsstunnel
-                            available: connectModel.enableWsstunnel
-                            checked: connectModel.checkWsstunnel
-                            onClicked: connectModel.checkWsstunnel = checked
-                            ToolTip.text: checked ? "WssTunnel enabled" : "WssTunnel disabled"
-                        }
-                        Text {
-                            objectName: "wsstunnelPortLabel"
-                            visible: connectModel.enableWsstunnel
-                            opacity: wsstunnelCheck.checked ? 1 : 0.3
-                            text: "Port"
-                            color: "white"
-                            font.pointSize: 10
-                        }
-                        ScreenBox {
-                            id: wsstunnelPortBox
-                            objectName: "wsstunnelPort"
-                            Layout.preferredWidth: connectWidget.layoutComboBoxWidth / 3
-                            visible: connectModel.enableWsstunnel
-                            enabled: wsstunnelCheck.checked && count > 1
-                            model: connectModel.wsstunnelPortList
-                            textRole: "port"
-                            function sync() { currentIndex = count > 0 ? connectModel.indexWsstunnelPort : -1 }
-                            Component.onCompleted: sync()
-                            onCountChanged: sync()
-                            Connections {
-                                target: connectModel
-                                function onIndexWsstunnelPortChanged() { wsstunnelPortBox.sync() }
+                        SettingsRow {
+                            objectName: "cipherRow"
+                            label: "Cipher"
+                            visible: connectModel.enableOpenVpnConfigWidget
+                            ScreenBox {
+                                id: cipherBox
+                                objectName: "cipherSelect"
+                                model: connectModel.cipherOpenVpnList
+                                function sync() {
+                                    var i = connectModel.cipherOpenVpnList.indexOf(connectModel.cipherTextOpenVpn)
+                                    if (i >= 0)
+                                        currentIndex = i
+                                }
+                                Component.onCompleted: sync()
+                                onCountChanged: sync()
+                                Connections {
+                                    target: connectModel
+                                    function onCipherTextOpenVpnChanged() { cipherBox.sync() }
+                                }
+                                onCurrentIndexChanged: {
+                                    if (currentIndex >= 0 && currentIndex < count)
+                                        connectModel.on_cipherSelect_openVpn243_currentIndexChanged(model[currentIndex])
+                                }
+                                onActivated: connectModel.on_cipherSelect_openVpn243_activated(displayText)
                             }
-                            onCurrentIndexChanged: {
-                                if (currentIndex >= 0 && currentIndex < count && currentIndex !== connectModel.indexWsstunnelPort)
-                                    connectModel.setIndexWsstunnelPort(currentIndex)
-                            }
-                            onActivated: connectModel.on_wsstunnelPortSelect_activated()
                         }
-                    }
-                    SettingsRow {
-                        objectName: "wireguardPortRow"
-                        label: "Port"
-                        visible: connectModel.enableWireGuardConfigWidget
-                        ScreenBox {
-                            id: wireguardPortBox
-                            objectName: "wireguardPort"
-                            model: connectModel.wireguardPortList
-                            textRole: "port"
-                            function sync() { currentIndex = count > 0 ? connectModel.indexWireGuardPort : -1 }
-                            Component.onCompleted: sync()
-                            onCountChanged: sync()
-                            Connections {
-                                target: connectModel
-                                function onIndexWireGuardPortChanged() { wireguardPortBox.sync() }
+                        SettingsRow {
+                            objectName: "stunnelRow"
+                            visible: connectModel.enableOpenVpnConfigWidget
+                            StealthCheck {
+                                id: stunnelCheck
+                                objectName: "stunnelCheck"
+                                Layout.fillWidth: true
+                                text: "Enable SSL Tunnel"
+                                enabled: connectModel.enableSTunnel
+                                available: connectModel.enableSTunnel
+                                checked: connectModel.checkSTunnel
+                                onClicked: connectModel.checkSTunnel = checked
+                                ToolTip.text: checked ? "STunnel enabled" : "STunnel disabled"
                             }
-                            onCurrentIndexChanged: {
-                                if (currentIndex >= 0 && currentIndex < count && currentIndex !== connectModel.indexWireGuardPort)
-                                    connectModel.setIndexWireGuardPort(currentIndex)
+                        }
+                        SettingsRow {
+                            objectName: "shadowsocksRow"
+                            visible: connectModel.enableOpenVpnConfigWidget
+                            StealthCheck {
+                                id: shadowsocksCheck
+                                objectName: "shadowsocksCheck"
+                                Layout.fillWidth: true
+                                text: "Enable Stealth"
+                                enabled: connectModel.enableShadowsocks
+                                available: connectModel.enableShadowsocks
+                                checked: connectModel.checkShadowsocks
+                                onClicked: connectModel.checkShadowsocks = checked
+                                ToolTip.text: !enabled ? "ShadowSocks not available with this configuration"
+                                                       : checked ? "ShadowSocks enabled" : "ShadowSocks disabled"
                             }
-                            onActivated: connectModel.on_wireguardPortSelect_activated()
-                        }
-                    }
-                    SettingsRow {
-                        objectName: "dedicatedIpRow"
-                        label: "Dedicated IP"
-                        visible: connectModel.enableDedicatedIp
-                        Text {
-                            objectName: "dedicatedIp"
-                            text: connectModel.textDedicatedIp
-                            color: "white"
-                            font.pointSize: 10
-                        }
-                    }
-                    SettingsRow {
-                        objectName: "pinnedIpRow"
-                        label: "Pinned IP"
-                        visible: connectModel.enablePinServerIp
-                        Text {
-                            objectName: "remoteIpForget"
-                            text: "X"
-                            color: "white"
-                            font.bold: true
-                            font.pointSize: 10
-                            MouseArea {
-                                id: forgetArea
-                                objectName: "remoteIpForgetArea"
-                                anchors.fill: parent
-                                anchors.margins: -4
-                                hoverEnabled: true
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: connectModel.on_remoteIpForget_clicked()
+                            Text {
+                                objectName: "shadowSocksPortLabel"
+                                visible: connectModel.enableShadowsocks
+                                opacity: shadowsocksCheck.checked ? 1 : 0.3
+                                text: "Stealth Port"
+                                color: "white"
+                                font.pointSize: 10
                             }
-                            ToolTip.visible: forgetArea.containsMouse
-                            ToolTip.text: "Forget pinned IP address."
-                            ToolTip.delay: connectWidget.tooltipDelay
-                            ToolTip.timeout: connectWidget.tooltipTimeout
-                        }
-                        Text {
-                            objectName: "remoteIp"
-                            text: connectModel.textRemoteIp
-                            color: "white"
-                            font.pointSize: 10
-                            font.strikeout: connectModel.lineThroughPinIp
-                            MouseArea {
-                                id: remoteIpArea
-                                anchors.fill: parent
-                                hoverEnabled: true
-                            }
-                            ToolTip.visible: remoteIpArea.containsMouse
-                            ToolTip.text: connectWidget.pinOn
-                                          ? "Pinned IP is turned on.\nYour public IP address will be " + connectModel.textRemoteIp + "."
-                                          : "Pinned IP is turned off.\nYour public IP address will be random."
-                            ToolTip.delay: connectWidget.tooltipDelay
-                            ToolTip.timeout: connectWidget.tooltipTimeout
-                        }
-                        Image {
-                            objectName: "pin"
-                            Layout.preferredWidth: 20
-                            Layout.preferredHeight: 20
-                            source: connectModel.checkPinServerIp ? "qrc:images/halvoren-pushpin.png"
-                                                                  : "qrc:images/halvoren-pushpin-disabled.png"
-                            sourceSize: Qt.size(40, 40)
-                            MouseArea {
-                                id: pinArea
-                                objectName: "pinArea"
-                                anchors.fill: parent
-                                hoverEnabled: true
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: {
-                                    connectWidget.pinLocal = !connectWidget.pinOn
-                                    connectWidget.pinClicked = true
-                                    connectModel.checkPinServerIp = connectWidget.pinLocal
-                                    connectModel.on_pinServerIp_clicked()
+                            ScreenBox {
+                                id: shadowSocksPortBox
+                                objectName: "shadowSocksPort"
+                                Layout.preferredWidth: connectWidget.layoutComboBoxWidth / 3
+                                visible: connectModel.enableShadowsocks
+                                enabled: shadowsocksCheck.checked && count > 1
+                                model: connectModel.shadowSocksPorts
+                                function sync() { currentIndex = count > 0 ? connectModel.shadowSocksIndex : -1 }
+                                Component.onCompleted: sync()
+                                onCountChanged: sync()
+                                Connections {
+                                    target: connectModel
+                                    function onShadowSocksPortChanged() { shadowSocksPortBox.sync() }
+                                }
+                                onCurrentIndexChanged: {
+                                    if (currentIndex >= 0 && currentIndex < count)
+                                        connectModel.on_shadowSocksPort_currentIndexChanged(currentIndex)
                                 }
                             }
-                            ToolTip.visible: pinArea.containsMouse
-                            ToolTip.text: connectWidget.pinOn ? "Disable pinned IP address." : "Enable pinned IP address."
-                            ToolTip.delay: connectWidget.tooltipDelay
-                            ToolTip.timeout: connectWidget.tooltipTimeout
+                        }
+                        SettingsRow {
+                            objectName: "wsstunnelRow"
+                            visible: connectModel.enableOpenVpnConfigWidget
+                            StealthCheck {
+                                id: wsstunnelCheck
+                                objectName: "wsstunnelCheck"
+                                Layout.fillWidth: true
+                                text: "Enable Wss Tunnel"
+                                enabled: connectModel.enableWsstunnel
+                                available: connectModel.enableWsstunnel
+                                checked: connectModel.checkWsstunnel
+                                onClicked: connectModel.checkWsstunnel = checked
+                                ToolTip.text: checked ? "WssTunnel enabled" : "WssTunnel disabled"
+                            }
+                            Text {
+                                objectName: "wsstunnelPortLabel"
+                                visible: connectModel.enableWsstunnel
+                                opacity: wsstunnelCheck.checked ? 1 : 0.3
+                                text: "Port"
+                                color: "white"
+                                font.pointSize: 10
+                            }
+                            ScreenBox {
+                                id: wsstunnelPortBox
+                                objectName: "wsstunnelPort"
+                                Layout.preferredWidth: connectWidget.layoutComboBoxWidth / 3
+                                visible: connectModel.enableWsstunnel
+                                enabled: wsstunnelCheck.checked && count > 1
+                                model: connectModel.wsstunnelPortList
+                                textRole: "port"
+                                function sync() { currentIndex = count > 0 ? connectModel.indexWsstunnelPort : -1 }
+                                Component.onCompleted: sync()
+                                onCountChanged: sync()
+                                Connections {
+                                    target: connectModel
+                                    function onIndexWsstunnelPortChanged() { wsstunnelPortBox.sync() }
+                                }
+                                onCurrentIndexChanged: {
+                                    if (currentIndex >= 0 && currentIndex < count && currentIndex !== connectModel.indexWsstunnelPort)
+                                        connectModel.setIndexWsstunnelPort(currentIndex)
+                                }
+                                onActivated: connectModel.on_wsstunnelPortSelect_activated()
+                            }
+                        }
+                        SettingsRow {
+                            objectName: "wireguardPortRow"
+                            label: "Port"
+                            visible: connectModel.enableWireGuardConfigWidget
+                            ScreenBox {
+                                id: wireguardPortBox
+                                objectName: "wireguardPort"
+                                model: connectModel.wireguardPortList
+                                textRole: "port"
+                                function sync() { currentIndex = count > 0 ? connectModel.indexWireGuardPort : -1 }
+                                Component.onCompleted: sync()
+                                onCountChanged: sync()
+                                Connections {
+                                    target: connectModel
+                                    function onIndexWireGuardPortChanged() { wireguardPortBox.sync() }
+                                }
+                                onCurrentIndexChanged: {
+                                    if (currentIndex >= 0 && currentIndex < count && currentIndex !== connectModel.indexWireGuardPort)
+                                        connectModel.setIndexWireGuardPort(currentIndex)
+                                }
+                                onActivated: connectModel.on_wireguardPortSelect_activated()
+                            }
+                        }
+                        SettingsRow {
+                            objectName: "dedicatedIpRow"
+                            label: "Dedicated IP"
+                            visible: connectModel.enableDedicatedIp
+                            Text {
+                                objectName: "dedicatedIp"
+                                text: connectModel.textDedicatedIp
+                                color: "white"
+                                font.pointSize: 10
+                            }
+                        }
+                        SettingsRow {
+                            objectName: "pinnedIpRow"
+                            label: "Pinned IP"
+                            visible: connectModel.enablePinServerIp
+                            Text {
+                                objectName: "remoteIpForget"
+                                text: "X"
+                                color: "white"
+                                font.bold: true
+                                font.pointSize: 10
+                                MouseArea {
+                                    id: forgetArea
+                                    objectName: "remoteIpForgetArea"
+                                    anchors.fill: parent
+                                    anchors.margins: -4
+                                    hoverEnabled: true
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: connectModel.on_remoteIpForget_clicked()
+                                }
+                                ToolTip.visible: forgetArea.containsMouse
+                                ToolTip.text: "Forget pinned IP address."
+                                ToolTip.delay: connectWidget.tooltipDelay
+                                ToolTip.timeout: connectWidget.tooltipTimeout
+                            }
+                            Text {
+                                objectName: "remoteIp"
+                                text: connectModel.textRemoteIp
+                                color: "white"
+                                font.pointSize: 10
+                                font.strikeout: connectModel.lineThroughPinIp
+                                MouseArea {
+                                    id: remoteIpArea
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                }
+                                ToolTip.visible: remoteIpArea.containsMouse
+                                ToolTip.text: connectWidget.pinOn
+                                              ? "Pinned IP is turned on.\nYour public IP address will be " + connectModel.textRemoteIp + "."
+                                              : "Pinned IP is turned off.\nYour public IP address will be random."
+                                ToolTip.delay: connectWidget.tooltipDelay
+                                ToolTip.timeout: connectWidget.tooltipTimeout
+                            }
+                            Image {
+                                objectName: "pin"
+                                Layout.preferredWidth: 20
+                                Layout.preferredHeight: 20
+                                source: connectModel.checkPinServerIp ? "qrc:images/halvoren-pushpin.png"
+                                                                      : "qrc:images/halvoren-pushpin-disabled.png"
+                                sourceSize: Qt.size(40, 40)
+                                MouseArea {
+                                    id: pinArea
+                                    objectName: "pinArea"
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: {
+                                        connectWidget.pinLocal = !connectWidget.pinOn
+                                        connectWidget.pinClicked = true
+                                        connectModel.checkPinServerIp = connectWidget.pinLocal
+                                        connectModel.on_pinServerIp_clicked()
+                                    }
+                                }
+                                ToolTip.visible: pinArea.containsMouse
+                                ToolTip.text: connectWidget.pinOn ? "Disable pinned IP address." : "Enable pinned IP address."
+                                ToolTip.delay: connectWidget.tooltipDelay
+                                ToolTip.timeout: connectWidget.tooltipTimeout
+                            }
                         }
                     }
-                    SettingsRow {
-                        objectName: "autoConnectRow"
-                        StealthCheck {
-                            id: autoConnectCheck
-                            objectName: "autoConnect"
-                            Layout.fillWidth: true
-                            text: "Auto connect at Halvoren launch"
-                            checked: connectModel.enableAutoConnect
-                            KeyNavigation.tab: closeDrawerBurger
-                            onClicked: {
-                                connectModel.enableAutoConnect = checked
-                                connectModel.on_autoConnectOnStartUp_clicked()
-                            }
-                            ToolTip.visible: false
+                }
+                SettingsRow {
+                    id: autoConnectRow
+                    objectName: "autoConnectRow"
+                    anchors.top: drawerArea.bottom
+                    anchors.topMargin: settingsRows.spacing
+                    width: parent.width
+                    height: connectWidget.layoutShadowHeight
+                    StealthCheck {
+                        id: autoConnectCheck
+                        objectName: "autoConnect"
+                        Layout.fillWidth: true
+                        text: "Auto connect at Halvoren launch"
+                        checked: connectModel.enableAutoConnect
+                        KeyNavigation.tab: closeDrawerBurger
+                        onClicked: {
+                            connectModel.enableAutoConnect = checked
+                            connectModel.on_autoConnectOnStartUp_clicked()
                         }
+                        ToolTip.visible: false
                     }
                 }
             }

@@ -163,9 +163,9 @@ Item {
 
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
-                spacing: 10
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: 6
 
                 Image {
                     objectName: "flag"
@@ -175,7 +175,8 @@ Item {
                     sourceSize: Qt.size(70, 70)
                     fillMode: Image.PreserveAspectFit
                 }
-                // At least 120 wide; long names take the free space first.
+                // At least 120 wide, and as wide as the name needs: long names
+                // take the free space; the state at the right keeps its size.
                 ColumnLayout {
                     Layout.minimumWidth: 120
                     Layout.fillWidth: true
@@ -224,6 +225,7 @@ Item {
                 }
                 Text {
                     objectName: "status"
+                    Layout.minimumWidth: implicitWidth
                     text: loadingModel.progressMessage
                     color: loadingWidget.progressColor
                     font.bold: true
@@ -231,6 +233,7 @@ Item {
                 }
                 Text {
                     objectName: "fastatus"
+                    Layout.minimumWidth: implicitWidth
                     text: "&#xf111;"
                     textFormat: Text.RichText
                     color: loadingWidget.progressColor
@@ -239,6 +242,7 @@ Item {
                 }
                 Image {
                     objectName: "info"
+                    Layout.minimumWidth: 15
                     Layout.preferredWidth: 15
                     Layout.preferredHeight: 15
                     source: "qrc:images/info.ico"
@@ -343,8 +347,9 @@ Item {
         objectName: "loadingDrawer"
         edge: Qt.TopEdge
         width: loadingWidget.width
-        // Never taller than the screen: the lines scroll instead.
-        height: Math.min(drawerContent.implicitHeight + 24, loadingWidget.height)
+        // Down to the bottom of the screen, so that nothing of the screen
+        // lies half under its edge; the lines scroll when they need more.
+        height: loadingWidget.height
         interactive: false
         modal: false
         visible: loadingModel.showLoadingDrawer && qmlMainModel.showScreen === 3
@@ -353,9 +358,38 @@ Item {
             if (loadingModel.showLoadingDrawer && qmlMainModel.showScreen === 3)
                 loadingModel.showLoadingDrawer = false
         }
-        background: Rectangle {
-            color: "#181b36"
-            opacity: 0.9
+        // The panel lies over the screen's own background, so that only
+        // that shows through it, not what the screen shows.
+        background: Item {
+            clip: true
+            Rectangle {
+                anchors.fill: parent
+                color: loadingWidget.backgroundColor
+            }
+            Item {
+                // Where the screen's pictures are, as the drawer slides.
+                y: (1 - detailsDrawer.position) * detailsDrawer.height
+                width: loadingWidget.width
+                height: loadingWidget.height
+                Image {
+                    anchors.fill: parent
+                    source: "qrc:images/background_bright.svg"
+                    sourceSize: Qt.size(width, height)
+                    fillMode: Image.PreserveAspectFit
+                }
+                Image {
+                    anchors.fill: parent
+                    source: "qrc:images/background.svg"
+                    sourceSize: Qt.size(width, height)
+                    fillMode: Image.PreserveAspectFit
+                    opacity: backgroundPulse.opacity
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: "#181b36"
+                opacity: 0.9
+            }
         }
 
         ColumnLayout {
@@ -461,9 +495,11 @@ Item {
                 }
             }
 
-            Flickable {
-                id: linesView
-                objectName: "progressLines"
+            // The lines scroll, in whole rows, when they are more than the
+            // drawer holds; the newest stays in view.
+            Item {
+                id: linesSpace
+                readonly property int rowPitch: loadingWidget.layoutProgressRowHeight + lines.spacing
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.topMargin: 8
@@ -471,66 +507,75 @@ Item {
                 Layout.rightMargin: loadingWidget.layoutRightMargin
                 Layout.preferredHeight: lines.implicitHeight
                 Layout.maximumHeight: lines.implicitHeight
-                Layout.minimumHeight: Math.min(lines.implicitHeight, 3 * (loadingWidget.layoutProgressRowHeight + 1))
-                contentWidth: width
-                contentHeight: lines.implicitHeight
-                clip: true
-                interactive: contentHeight > height
-                boundsBehavior: Flickable.StopAtBounds
-                onContentHeightChanged: contentY = Math.max(0, contentHeight - height)
-                onHeightChanged: contentY = Math.max(0, contentHeight - height)
-                ScrollIndicator.vertical: ScrollIndicator {}
+                Layout.minimumHeight: Math.min(lines.implicitHeight, 3 * rowPitch - lines.spacing)
 
-                Column {
-                    id: lines
-                    width: linesView.width
-                    spacing: 1
+                Flickable {
+                    id: linesView
+                    objectName: "progressLines"
+                    width: parent.width
+                    height: Math.min(contentHeight,
+                                     Math.max(1, Math.floor((linesSpace.height + lines.spacing + 0.5) / linesSpace.rowPitch))
+                                     * linesSpace.rowPitch - lines.spacing)
+                    contentWidth: width
+                    contentHeight: lines.implicitHeight
+                    clip: true
+                    interactive: contentHeight > height
+                    boundsBehavior: Flickable.StopAtBounds
+                    onContentHeightChanged: contentY = Math.max(0, contentHeight - height)
+                    onHeightChanged: contentY = Math.max(0, contentHeight - height)
+                    ScrollIndicator.vertical: ScrollIndicator {}
 
-                    Repeater {
-                        objectName: "HalvorenProgressMessageGUI"
-                        model: loadingModel.messageList
-                        delegate: Rectangle {
-                            objectName: "messageRect"
-                            width: parent.width
-                            height: loadingWidget.layoutProgressRowHeight
-                            color: loadingWidget.colorBoxShader
-                            radius: 15
+                    Column {
+                        id: lines
+                        width: linesView.width
+                        spacing: 1
 
-                            Text {
-                                objectName: "messageLabel"
-                                anchors.left: parent.left
-                                anchors.leftMargin: 16
-                                anchors.right: stepIcon.left
-                                anchors.rightMargin: 8
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: modelData.label
-                                color: "white"
-                                font.pointSize: 12
-                                elide: Text.ElideRight
+                        Repeater {
+                            objectName: "HalvorenProgressMessageGUI"
+                            model: loadingModel.messageList
+                            delegate: Rectangle {
+                                objectName: "messageRect"
+                                width: parent.width
+                                height: loadingWidget.layoutProgressRowHeight
+                                color: loadingWidget.colorBoxShader
+                                radius: 15
+
+                                Text {
+                                    objectName: "messageLabel"
+                                    anchors.left: parent.left
+                                    anchors.leftMargin: 16
+                                    anchors.right: stepIcon.left
+                                    anchors.rightMargin: 8
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: modelData.label
+                                    color: "white"
+                                    font.pointSize: 12
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    id: stepIcon
+                                    objectName: "fontAwesome"
+                                    anchors.right: parent.right
+                                    anchors.rightMargin: 16
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: modelData.icon
+                                    textFormat: Text.RichText
+                                    color: modelData.iconColor
+                                    font.family: "FontAwesome"
+                                    font.pointSize: 12
+                                }
+                                MouseArea {
+                                    id: stepArea
+                                    anchors.fill: parent
+                                    anchors.margins: -10
+                                    hoverEnabled: true
+                                    acceptedButtons: Qt.NoButton
+                                }
+                                ToolTip.visible: stepArea.containsMouse && modelData.showToolTip && modelData.toolTip !== ""
+                                ToolTip.text: modelData.toolTip
+                                ToolTip.delay: loadingWidget.tooltipDelay
+                                ToolTip.timeout: loadingWidget.tooltipTimeout
                             }
-                            Text {
-                                id: stepIcon
-                                objectName: "fontAwesome"
-                                anchors.right: parent.right
-                                anchors.rightMargin: 16
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: modelData.icon
-                                textFormat: Text.RichText
-                                color: modelData.iconColor
-                                font.family: "FontAwesome"
-                                font.pointSize: 12
-                            }
-                            MouseArea {
-                                id: stepArea
-                                anchors.fill: parent
-                                anchors.margins: -10
-                                hoverEnabled: true
-                                acceptedButtons: Qt.NoButton
-                            }
-                            ToolTip.visible: stepArea.containsMouse && modelData.showToolTip && modelData.toolTip !== ""
-                            ToolTip.text: modelData.toolTip
-                            ToolTip.delay: loadingWidget.tooltipDelay
-                            ToolTip.timeout: loadingWidget.tooltipTimeout
                         }
                     }
                 }
@@ -561,6 +606,10 @@ Item {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: loadingModel.onSkipClicked()
                 }
+            }
+
+            Item {
+                Layout.fillHeight: true
             }
         }
     }

@@ -287,6 +287,7 @@ Item {
                     height: 35
                     source: "qrc" + modelData.flagSvg
                     sourceSize: Qt.size(70, 70)
+                    fillMode: Image.PreserveAspectFit
                 }
                 Column {
                     anchors.left: flag.right

@@ -180,9 +180,9 @@ Item {
 
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
-                spacing: 8
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: 6
 
                 Image {
                     objectName: "flag"
@@ -193,7 +193,8 @@ Item {
                     fillMode: Image.PreserveAspectFit
                     mipmap: false
                 }
-                // At least 120 wide; long names take the free space first.
+                // At least 120 wide, and as wide as the name needs: long names
+                // take the free space; the state at the right keeps its size.
                 ColumnLayout {
                     Layout.minimumWidth: 120
                     Layout.fillWidth: true
@@ -241,6 +242,7 @@ Item {
                     }
                 }
                 ColumnLayout {
+                    Layout.minimumWidth: implicitWidth
                     spacing: 1
                     RowLayout {
                         Layout.alignment: Qt.AlignRight
@@ -315,6 +317,7 @@ Item {
                 }
                 Image {
                     objectName: "info"
+                    Layout.minimumWidth: 15
                     Layout.preferredWidth: 15
                     Layout.preferredHeight: 15
                     source: "qrc:images/info.ico"
@@ -543,7 +546,9 @@ Item {
         objectName: "statusDrawer"
         edge: Qt.TopEdge
         width: statusWidget.width
-        height: drawerContent.implicitHeight + 24
+        // Down to the bottom of the screen, so that nothing of the screen
+        // lies half under its edge.
+        height: statusWidget.height
         interactive: false
         modal: false
         visible: statusModel.showStatusDrawer
@@ -551,9 +556,38 @@ Item {
             if (statusModel.showStatusDrawer)
                 statusModel.showStatusDrawer = false
         }
-        background: Rectangle {
-            color: "#181b36"
-            opacity: 0.9
+        // The panel lies over the screen's own background, so that only
+        // that shows through it, not what the screen shows.
+        background: Item {
+            clip: true
+            Rectangle {
+                anchors.fill: parent
+                color: statusWidget.backgroundColor
+            }
+            Item {
+                // Where the screen's pictures are, as the drawer slides.
+                y: (1 - detailsDrawer.position) * detailsDrawer.height
+                width: statusWidget.width
+                height: statusWidget.height
+                Image {
+                    anchors.fill: parent
+                    source: "qrc:images/background_bright.svg"
+                    sourceSize: Qt.size(width, height)
+                    fillMode: Image.PreserveAspectFit
+                }
+                Image {
+                    anchors.fill: parent
+                    source: "qrc:images/background.svg"
+                    sourceSize: Qt.size(width, height)
+                    fillMode: Image.PreserveAspectFit
+                    opacity: backgroundPulse.opacity
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: "#181b36"
+                opacity: 0.9
+            }
         }
 
         ColumnLayout {

@@ -101,6 +101,9 @@ public:
     }
     void remove4SplittedIPV6RoutesFromVPNInterface() override { calls << "remove4SplittedIPV6"; }
     bool areCredentialsNeeded() override { return credentialsNeeded; }
+    // Each device named as possibly gone, in order ("" when none).
+    QStringList devicesMayBeGone;
+    void setDeviceMayBeGone(const QString& device) override { devicesMayBeGone << device; }
 
 private:
     Remote m_remote;

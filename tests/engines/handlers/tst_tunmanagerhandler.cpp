@@ -114,6 +114,26 @@ private slots:
         QCOMPARE(m_interface->calls, (QStringList{"remove4Splitted", "remove4SplittedIPV6"}));
         QCOMPARE(m_os.calls, QStringList{"releaseProtectedHostRoute 203.0.113.5"});
         QVERIFY(m_frontend.calls.isEmpty());
+        // The device may be gone from RECONNECTING and DOWN on; UP and
+        // CONNECTED report every failure again.
+        QCOMPARE(m_interface->devicesMayBeGone, (QStringList{"", "", "utun7", "utun7"}));
+    }
+
+    // Which device may be gone: the one the DOWN event names, else the
+    // last UP's; none before any device was named.
+    void deviceThatMayBeGone()
+    {
+        const auto handler = makeHandler();
+        handler->onState(OpenVpnStateReconnecting("ping-restart"));
+        handler->onUp(options("UP", "10.8.0.1"));
+        handler->onState(OpenVpnStateReconnecting("ping-restart"));
+        PushedOptions down;
+        down.setUpDown("DOWN");
+        down.addOption("route_vpn_gateway=10.8.0.1");
+        handler->onDown(down);
+        down.addOption("dev=utun5");
+        handler->onDown(down);
+        QCOMPARE(m_interface->devicesMayBeGone, (QStringList{"", "", "utun7", "utun7", "utun5"}));
     }
 
     void newServerReplacesTheHostRoute()

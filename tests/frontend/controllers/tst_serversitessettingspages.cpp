@@ -198,6 +198,30 @@ private slots:
         QCOMPARE(again.dedicated.getServerSitesInList().at(1).getId(), zulu.getId());
     }
 
+    // An element this version cannot read (a port out of range) is not
+    // listed, and Save keeps it as it was stored.
+    void dedicatedSaveKeepsWhatItCannotRead()
+    {
+        BackendSettings().setServerSitesWithDedicatedIp(
+            {dedicatedSite("NLD", "Zulu", "203.0.113.9"), dedicatedSite("DEU", "Alpha", "198.51.100.4")});
+        QSettings().setValue("server-sites/dedicated-ip/2/port", 70000);
+        Page page;
+        page.load();
+        QCOMPARE(page.dedicatedList->count(), 1);
+        page.select(page.dedicatedList, {texts(*page.dedicatedList).at(0)});
+        GuiSettings gui;
+        page.dedicated.onServerSitesDedicatedIpRemoveClicked(gui, &page.parent);
+        QCOMPARE(page.dedicatedList->count(), 0);
+        page.save();
+
+        QSettings raw;
+        QCOMPARE(raw.beginReadArray(QStringLiteral("server-sites/dedicated-ip")), 1);
+        raw.setArrayIndex(0);
+        QCOMPARE(raw.value("ip-address").toString(), QStringLiteral("198.51.100.4"));
+        QCOMPARE(raw.value("port").toString(), QStringLiteral("70000"));
+        raw.endArray();
+    }
+
     void dedicatedSelection()
     {
         Page page;

@@ -3,19 +3,31 @@
 #include "../connectscreen.h"
 #include "config/backendsettings.h"
 #include "fixtures/logcapture.h"
+#include "fixtures/modaldialoganswerer.h"
+#include "fixtures/neutralosabstraction.h"
 #include "fixtures/serversiterecords.h"
+#include "fixtures/serversitespages.h"
+#include "fixtures/widgetfield.h"
 #include "frontend/controllers/guiserverfilter.h"
 #include "frontend/controllers/vpnfrontendconnectcontroller.h"
 #include "frontend/qml/tunneltypelist.h"
+#include "frontend/widgets/settingsdialog.h"
 #include "messaging/newconfigdownloadedmessage.h"
+#include "messaging/recorders.h"
 #include "model/guisettings.h"
 #include "model/openconnectconnectionpreferences.h"
 #include "model/openvpnconnectionpreferences.h"
 #include "model/tunneltype.h"
 #include "model/wireguardconnectionpreferences.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace ConnectScreen;
 using Mode = ConnectionParameterInterface::SecureTunnelMode;
@@ -75,7 +87,12 @@ class TestVpnFrontendConnectController : public QObject
 {
     Q_OBJECT
 
+    // The configuration the dedicated-IP entry dialog reads.
+    QTemporaryDir m_config;
+
 private slots:
+    void initTestCase() { QVERIFY(ServerSitesPages::writeConfiguration(m_config.path())); }
+
     void init()
     {
         TestSupport::clearSettings();
@@ -428,6 +445,85 @@ private slots:
         QVERIFY(preferences);
         QCOMPARE(json(*preferences), json(*sent));
         QCOMPARE(log.matching(QStringLiteral("Connect ")), QStringList {debugLine});
+    }
+
+    // The settings link of the connect screen runs the real settings dialog
+    // over the OS layer and the back end, modally; once it closes, the
+    // screen takes the front end's current server list, a new default
+    // server (now and again with the next list), and a new theme.
+    void settingsLink_data()
+    {
+        QTest::addColumn<QString>("inDialog");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("cancelled") << "cancel" << BERLIN.getId() << false;
+        QTest::newRow("list arrived while open, cancelled") << "new list" << DALLAS.getId() << false;
+        QTest::newRow("new default server saved") << "default" << "DEU-198.51.100.4" << false;
+        QTest::newRow("theme changed and saved") << "theme" << BERLIN.getId() << true;
+    }
+    void settingsLink()
+    {
+        QFETCH(QString, inDialog);
+        QFETCH(QString, current);
+        QFETCH(bool, rebuilt);
+        QSettings().setValue("config/configDir", m_config.path());
+        ServerSiteRecords::publish({TOKYO, BERLIN, DALLAS, PARIS});
+        Screen screen({TOKYO, BERLIN, DALLAS, PARIS});
+        screen.controller().setCurrentServerSiteFromUISelection(BERLIN, GuiServerFilter());
+        NeutralOsAbstraction os;
+        RecordingBackend backend;
+        screen.controller().setOsAbstraction(&os);
+        screen.controller().setVpnBackend(&backend);
+        Spec mine = fullSpec();
+        mine.dedicatedIp = QStringLiteral("198.51.100.4");
+        const ServerSiteDetails dedicated = site(mine);
+
+        ModalDialogAnswerer answerer;
+        answerer.act(inDialog, [&](QWidget* dialog) {
+            auto* buttons = TestSupport::field<QDialogButtonBox>(dialog, "buttonBox");
+            if (inDialog == "cancel") {
+                buttons->button(QDialogButtonBox::Cancel)->click();
+            } else if (inDialog == "new list") {
+                // The back end's new list arrives while the dialog is open.
+                ServerSiteRecords::publish({TOKYO, DALLAS, PARIS});
+                buttons->button(QDialogButtonBox::Cancel)->click();
+            } else if (inDialog == "default") {
+                // The entry dialog, modal in its turn, is the next answer.
+                TestSupport::field<QPushButton>(dialog, "serverSitesDedicatedIpAdd")->click();
+                buttons->button(QDialogButtonBox::Save)->click();
+                ServerSiteRecords::publish({TOKYO, BERLIN, DALLAS, PARIS, dedicated});
+            } else {
+                auto* themes = TestSupport::field<QComboBox>(dialog, "themeOptionBox");
+                themes->setCurrentIndex(themes->findText(themes->currentText() == "Modern" ? "Classic" : "Modern"));
+                buttons->button(QDialogButtonBox::Save)->click();
+            }
+        });
+        answerer.act(QStringLiteral("dedicated entry"), [](QWidget* entry) {
+            auto* countries = TestSupport::field<QComboBox>(entry, "serverSitesDedicatedIpCountryCode");
+            countries->setCurrentIndex(countries->findData(QStringLiteral("DEU")));
+            TestSupport::field<QLineEdit>(entry, "serverSitesDedicatedIpAddress")->setText("198.51.100.4");
+            TestSupport::field<QLineEdit>(entry, "serverSitesDedicatedIpComment")->setText("Mine");
+            TestSupport::field<QCheckBox>(entry, "serverSitesSetAsDefaultCheckbox")->setChecked(true);
+            TestSupport::field<QPushButton>(entry, "okButton")->click();
+        });
+        QSignalSpy rebuild(&screen.model, &QmlGuiConnectModel::closeWindowAndCreateNew);
+        screen.model.on_settings_linkActivated();
+
+        const int opened = inDialog == "default" ? 2 : 1;
+        QCOMPARE(answerer.seen().size(), opened);
+        QCOMPARE(answerer.seen().at(0).className, QStringLiteral("SettingsDialog"));
+        QVERIFY(!answerer.seen().at(0).hasParent);
+        QCOMPARE(answerer.unexpectedCount(), 0);
+        QCOMPARE(screen.controller().getCurrentServerInfo().getId(), current);
+        QCOMPARE(screen.model.getCityName(), screen.controller().getCurrentServerInfo().getCityName());
+        QCOMPARE(rebuild.count(), rebuilt ? 1 : 0);
+
+        // The user picks Berlin; the next list keeps it, unless the dialog
+        // set a new default server, which the next list picks again.
+        screen.controller().setCurrentServerSiteFromUISelection(BERLIN, GuiServerFilter());
+        screen.controller().setServerSites(ServerSiteRecords::publish({TOKYO, BERLIN, DALLAS, PARIS, dedicated}));
+        QCOMPARE(screen.controller().getCurrentServerInfo().getId(),
+                 inDialog == "default" ? dedicated.getId() : BERLIN.getId());
     }
 
     // Without a valid protocol and port the defaults still go out.

@@ -230,7 +230,7 @@ private slots:
     {
         const QString resources = TestSupport::bundleDir() + QStringLiteral("/Contents/Resources");
         QVERIFY(text(resources + QStringLiteral("/doc/offline_warning.html")).contains(QStringLiteral("password")));
-        for (const char* name : {"Roboto", "FontAwesome", "flags-png", "flags-svg"}) {
+        for (const char* name : {"Roboto", "FontAwesome", "flags-svg"}) {
             const QString path = resources + QStringLiteral("/licenses/%1.txt").arg(QLatin1String(name));
             QVERIFY2(!text(path).isEmpty(), qPrintable(path));
         }

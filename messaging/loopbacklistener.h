@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+
+class QIODevice;
+
+// Whether a TCP listener on this machine belongs to this user. The front end
+// alone reaches its back end on a loopback port; any local user may listen
+// on a free port first and play the back end. So before it sends anything
+// the front end asks that the listeners a connection to the address and
+// port may reach all belong to its own user; once connected, that the
+// socket which accepted it does too (a listener that went and was replaced
+// in between).
+class LoopbackListener
+{
+public:
+    // At least one listener that a connection to `address`:`port` may reach
+    // (bound to the address, to the wildcard, or to the IPv4-mapped form),
+    // and all of them of this user. False, with the reason, otherwise. On
+    // macOS, where only this user's processes can be looked into: one of
+    // them holds such a listener.
+    static bool belongsToThisUser(const QHostAddress& address, quint16 port, QString* reason = nullptr);
+
+    // The socket at the other end of this machine's connection from
+    // `ourAddress`:`ourPort` to `peerAddress`:`peerPort` belongs to this
+    // user. True where the platform cannot tell (on macOS, where another
+    // user's sockets cannot be looked into; the check before the connection
+    // has been made).
+    static bool acceptedByThisUser(const QHostAddress& ourAddress, quint16 ourPort, const QHostAddress& peerAddress,
+                                   quint16 peerPort, QString* reason = nullptr);
+
+    // One row of a kernel TCP table (/proc/net/tcp, /proc/net/tcp6).
+    struct Row
+    {
+        QByteArray localAddress; // the raw bytes, 4 or 16
+        quint16 localPort = 0;
+        QByteArray remoteAddress;
+        quint16 remotePort = 0;
+        int state = 0; // 10 listening, 1 established
+        uint uid = 0;
+    };
+    // The rows of a table, a header line first; malformed lines are skipped,
+    // and so are lines longer than any the kernel writes.
+    static QList<Row> readTable(QIODevice& table);
+
+    static constexpr int STATE_ESTABLISHED = 1;
+    static constexpr int STATE_LISTEN = 10;
+};

@@ -1,0 +1,462 @@
+#include "support/testsupport.h"
+
+#include "frontend/connectscreen.h"
+#include "fixtures/neutralosabstraction.h"
+#include "fixtures/screenlayout.h"
+#include "fixtures/serversiterecords.h"
+#include "fixtures/shots.h"
+#include "frontend/controllers/guiserverfilter.h"
+#include "frontend/controllers/vpnfrontendloadingcontroller.h"
+#include "frontend/controllers/vpnfrontendlogincontroller.h"
+#include "frontend/qml/qmlguiconnectmodel.h"
+#include "frontend/qml/qmlguiloadingmodel.h"
+#include "frontend/qml/qmlguistatusmodel.h"
+#include "frontend/qml/qmlmainmodel.h"
+#include "frontend/qml/qmlmainwindow.h"
+#include "frontend/qml/qmlmainwindowcontroller.h"
+#include "frontend/widgets/vekwidgets.h"
+#include "messaging/advertisementmessage.h"
+#include "messaging/disconnectedstate.h"
+#include "messaging/recorders.h"
+#include "messaging/vpnstartupprogress.h"
+#include "model/countrycode.h"
+#include "model/guisettings.h"
+#include "model/nullconnectionparameters.h"
+#include "model/stealthproxyinfolist.h"
+#include "model/userstatistics.h"
+#include "web/halvorenapiclient.h"
+#include "web/lifecycleclient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QQuickItem>
+#include <QSGRendererInterface>
+#include <QTranslator>
+
+// Every screen of both themes as a user meets it, at the window's minimum
+// size (and, run with QT_SCALE_FACTOR=2, on a 2x display): with and without
+// the banners, the widest country name of the shipped server list, the
+// longest list of connection steps and the drawers open. In none of them is
+// a text elided or cut, nor anything drawn over what it is not meant to lie
+// on, nor a picture blurred or out of shape.
+
+// Goes on only while the helper it ran did not fail.
+#define STEP(call)                                                                                                     \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
+namespace {
+
+const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
+
+QSharedPointer<ConnectionParameters> nullParameters()
+{
+    return QSharedPointer<ConnectionParameters>(NullConnectionParametersFactory::create());
+}
+
+// The countries of the shipped configuration (its server list and the
+// WireGuard and OpenConnect lists), each with its longest city name.
+QMap<QString, QString> shippedCountries()
+{
+    const QString dir = TestSupport::sourceDir() + QStringLiteral("/resources/config/");
+    QMap<QString, QString> cities;
+    QFile csv(dir + QStringLiteral("configs2.csv"));
+    if (csv.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QList<QByteArray> lines = csv.readAll().split('\n');
+        for (const QByteArray& line : lines.mid(1)) {
+            const QList<QByteArray> fields = line.split(';');
+            if (fields.size() < 2)
+                continue;
+            const QString code = QString::fromUtf8(fields.at(0));
+            const QString city = QString::fromUtf8(fields.at(1));
+            if (city.size() > cities.value(code).size())
+                cities.insert(code, city);
+        }
+    }
+    for (const char* name : {"config5.json", "wireguard.json", "openconnect.json"}) {
+        QFile json(dir + QLatin1String(name));
+        if (!json.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject sites = QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("serverSites")).toObject();
+        for (auto it = sites.begin(); it != sites.end(); ++it) {
+            for (const QString& city : it.value().toObject().keys()) {
+                if (city.size() > cities.value(it.key()).size())
+                    cities.insert(it.key(), city);
+            }
+        }
+    }
+    return cities;
+}
+
+// The code of the country whose name is widest, as the screens draw it.
+QString widestCountry()
+{
+    QFont font;
+    font.setPointSize(12);
+    const QFontMetricsF metrics(font);
+    QString widest;
+    qreal width = 0;
+    const QStringList codes = shippedCountries().keys();
+    for (const QString& code : codes) {
+        const qreal w = metrics.horizontalAdvance(CountryCode::findByIsoCode(code)->getCountryName());
+        if (w > width) {
+            width = w;
+            widest = code;
+        }
+    }
+    return widest;
+}
+
+QString widestCity()
+{
+    return shippedCountries().value(widestCountry());
+}
+
+AdvertisementMessage bannerMessage(const QString& text)
+{
+    return AdvertisementMessage(nullParameters(), AdvertisementBanner(7, text, 0), AdvertisementAnnouncement());
+}
+
+struct Rig {
+    NeutralOsAbstraction os;
+    RecordingBackend backend;
+    QNetworkAccessManager network;
+    LifeCycleClient lifeCycle{&network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt", QString()};
+    HalvorenAPIClient api{NOWHERE, &network, "Halvoren", "1.0.0"};
+    std::unique_ptr<QmlMainWindow> window;
+
+    Rig()
+    {
+        window = std::make_unique<QmlMainWindow>(os, *UserStatistics::getUserStatistics(), backend, api, lifeCycle,
+                                                 QStringLiteral("https://www.halvoren.example/whats-my-ip.php"),
+                                                 QStringLiteral("https://www.halvoren.example/changepw"));
+    }
+
+    QmlMainWindowController& controller() { return *window->controller(); }
+    QmlMainModel& main() { return *controller().getQmlMainModel(); }
+    QQuickView* view() { return window->view(); }
+
+    QList<QQuickItem*> allItems()
+    {
+        QList<QQuickItem*> found;
+        QList<QQuickItem*> pending = {view()->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem* next = pending.takeFirst();
+            found.append(next);
+            pending.append(next->childItems());
+        }
+        return found;
+    }
+
+    // The named item of the shown screen.
+    QQuickItem* item(const QString& name)
+    {
+        view()->grabWindow();
+        for (QQuickItem* it : allItems()) {
+            if (it->objectName() == name && it->isVisible())
+                return it;
+        }
+        return nullptr;
+    }
+
+    QObject* drawer(const QString& name)
+    {
+        QObject* root = view()->rootObject();
+        return root ? root->findChild<QObject*>(name) : nullptr;
+    }
+
+    // Every screen loaded, at the window's minimum size.
+    bool show()
+    {
+        window->show();
+        view()->resize(view()->minimumSize());
+        view()->requestActivate();
+        if (!QTest::qWaitForWindowExposed(view()))
+            return false;
+        return QTest::qWaitFor([this] {
+            const QList<QQuickItem*> loaders = view()->rootObject()->childItems();
+            return loaders.size() == 6 && std::all_of(loaders.begin(), loaders.end(), [](QQuickItem* loader) {
+                       return loader->property("status").toInt() == 1;
+                   });
+        });
+    }
+};
+
+} // namespace
+
+class TestScreenLayout : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTranslator m_steps;
+    // Faults of every state of one test row, reported together.
+    QStringList m_faults;
+
+    static QString theme(int theme) { return theme == 2 ? QStringLiteral("modern") : QStringLiteral("classic"); }
+
+    // Looks at the window as it is drawn now; the picture for `make shots`.
+    void look(Rig& rig, const QString& state)
+    {
+        // Drawers still moving lie partly above the window.
+        for (QObject* popup : rig.view()->rootObject()->findChildren<QObject*>()) {
+            if (popup->inherits("QQuickDrawer") && popup->property("visible").toBool())
+                QTRY_VERIFY(popup->property("position").toReal() >= 1.0);
+        }
+        const QImage picture = rig.view()->grabWindow();
+        const qreal ratio = rig.view()->effectiveDevicePixelRatio();
+        Shots::save(picture, QStringLiteral("layout-%1%2").arg(state, ratio > 1 ? QStringLiteral("@2x") : QString()));
+        const QStringList faults = ScreenLayout::faults(rig.view());
+        for (const QString& fault : faults)
+            qInfo().noquote() << state << fault;
+        if (!faults.isEmpty())
+            m_faults << state + QStringLiteral(":\n    ") + faults.join(QStringLiteral("\n    "));
+    }
+
+    static void showBanners(Rig& rig, bool shown)
+    {
+        if (shown) {
+            rig.main().setAdvertisementMessage(bannerMessage(QStringLiteral(
+                "Faster servers in Zurich! <a href=\"https://www.halvoren.example/news\" style=\"color:white\">Read more</a>")));
+            rig.main().setNextDueDateWarningVisible(true);
+            rig.controller().showUpdate(QStringLiteral("4.9.1"), QUrl(QStringLiteral("https://www.halvoren.example/get")),
+                                        QUrl());
+        } else {
+            rig.main().hideAdvertisement();
+            rig.main().setNextDueDateWarningVisible(false);
+            rig.main().setUpdateAvailable(false);
+        }
+    }
+
+    static void setDrawer(Rig& rig, const QString& name, bool open, const std::function<void(bool)>& set)
+    {
+        set(open);
+        QObject* drawer = rig.drawer(name);
+        QVERIFY(drawer);
+        if (open)
+            QTRY_VERIFY(drawer->property("position").toReal() >= 1.0);
+        else
+            QTRY_VERIFY(!drawer->property("visible").toBool());
+    }
+
+    // The widest country of the shipped list with every offer of the
+    // connect screen.
+    static ServerSiteDetails widestSite()
+    {
+        ConnectScreen::Spec spec = ConnectScreen::fullSpec();
+        spec.country = widestCountry();
+        spec.city = widestCity();
+        return ConnectScreen::site(spec);
+    }
+
+    static QList<ServerSiteDetails> sites()
+    {
+        using ServerSiteRecords::site;
+        QList<ServerSiteDetails> all = {widestSite()};
+        const QMap<QString, QString> shipped = shippedCountries();
+        for (auto it = shipped.begin(); it != shipped.end(); ++it)
+            all << site(it.key(), it.value());
+        return all;
+    }
+
+    static void prepare(Rig& rig)
+    {
+        rig.window->vpnDisconnectedState(DisconnectedState(nullParameters(), false, QString(), QString(), false,
+                                                           ServerSiteDetailsLists(sites()), StealthProxyInfoList()));
+        rig.controller().onServerSiteSelected(widestSite(), GuiServerFilter());
+    }
+
+    // OpenVPN on the connect screen, chosen as a user would.
+    static void chooseOpenVpn(Rig& rig)
+    {
+        QmlGuiConnectModel* model = rig.controller().getConnectModel();
+        // In the modern theme the box sits in the closed drawer, off the scene.
+        auto* tunnel = rig.view()->rootObject()->findChild<QQuickItem*>(QStringLiteral("tunnelTypeSelect"));
+        QVERIFY(tunnel);
+        const QVariantList types = model->getTunnelTypeList();
+        for (int i = 0; i < types.size(); ++i) {
+            if (types.at(i).value<QObject*>()->property("text").toString().contains(QStringLiteral("OpenVPN"))) {
+                tunnel->setProperty("currentIndex", i);
+                QMetaObject::invokeMethod(tunnel, "activated", Q_ARG(int, i));
+            }
+        }
+        QTRY_VERIFY(model->isEnableOpenVpnConfigWidget());
+    }
+
+    // The longest attempt there is: WireGuard with the key refresh and the
+    // host-name look-up, at its last step, with the longest warning.
+    static void longestAttempt(Rig& rig)
+    {
+        using Step = VpnStartupProgress;
+        using State = Step::ProgressState;
+        QmlGuiLoadingModel* model = rig.controller().getLoadingModel();
+        VpnFrontendLoadingController& controller = *model->getController();
+        controller.updateProgress(Step(nullParameters(), Step::INIT_CONNECTION, State::Init));
+        for (const QString& key : {Step::PRELIMINARY_CHECKS, Step::CHECKING_DEFAULT_ROUTE,
+                                   Step::WIREGUARD_PRIVATE_KEY_REFRESH_BEFORE_CONNECTING,
+                                   Step::LOOKUP_HOSTNAME_BEFORE_CONNECTING, Step::PREPARE_WIREGUARD_ENVIRONMENT,
+                                   Step::WIREGUARD_STARTING}) {
+            controller.updateProgress(Step(nullParameters(), key, State::OngoingSkippable));
+            if (key != Step::WIREGUARD_STARTING)
+                controller.updateProgress(Step(nullParameters(), key, key == Step::LOOKUP_HOSTNAME_BEFORE_CONNECTING
+                                                                          ? State::Skipped
+                                                                          : State::Success));
+        }
+        model->setProgressMessage(
+            VpnFrontendLoadingController::stepText(Step::CHECKING_DEFAULT_ROUTE, Step::SUFFIX_LABEL_SHORT));
+        model->setTextTimeOutWarning(VpnFrontendLoadingController::stepText(
+            Step::WIREGUARD_PRIVATE_KEY_REFRESH_BEFORE_CONNECTING, Step::SUFFIX_WARNING));
+        model->showTimeOutWarning();
+        const CountryCode* country = CountryCode::findByIsoCode(widestCountry());
+        model->setFlag(country->getFlag());
+        model->setCountry(country->getCountryName());
+        model->setCity(widestCity());
+        model->setFavorite(true);
+        model->showStealthIcon();
+        model->showSSLInfo(true);
+        model->showObsTCPInfo(true);
+    }
+
+    static void fillStatus(Rig& rig, const QString& state)
+    {
+        QmlGuiStatusModel& model = *rig.controller().getStatusModel();
+        const CountryCode* country = CountryCode::findByIsoCode(widestCountry());
+        model.setFlag(country->getFlag());
+        model.setFlagSvg(country->getFlagSvg());
+        model.setCountry(country->getCountryName());
+        model.setCity(widestCity());
+        model.setUpFavorite(true);
+        model.showStealthIcon();
+        model.showSSLInfo(true);
+        model.setObsInfo(true);
+        model.setTunnelTypeName(QStringLiteral("OpenVPN"));
+        model.setTextConnectedFor(QStringLiteral("1 day 23:59:59"));
+        model.setTextProtocol(QStringLiteral("TCP 443"));
+        model.setTextCipher(QStringLiteral("CHACHA20-POLY1305"));
+        model.showHmacWidget();
+        model.setTextHmac(QStringLiteral("SHA512"));
+        model.setTextPfsAndTlsLabel(QStringLiteral("PFS / TLS"));
+        model.setTextPfsAndTlsVersion(QStringLiteral("Yes / TLSv1.3"));
+        model.setTextLocalIp(QStringLiteral("10.14.0.6"));
+        model.setTextRemoteIpLabel(QStringLiteral("Remote IP"));
+        model.setTextRemoteIp(QStringLiteral("203.0.113.225"));
+        model.showPinServerIp();
+        model.setEnablePinServerIp(true);
+        model.setDnsName(QStringLiteral("Ad Blocking DNS"));
+        model.setTextStatus(state);
+        model.setStatusColor(QStringLiteral("#55ce33"));
+        model.setIconColorFastatus(QStringLiteral("#55ce33"));
+        model.setTextPublicIp(QStringLiteral("<a href=\"https://www.halvoren.example/whats-my-ip.php\" "
+                                             "style=\"color: #FFFFFF\">Verified</a>"));
+        model.setTextSent(QStringLiteral("1023.999 MiB"));
+        model.setTextReceived(QStringLiteral("1023.999 GiB"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        VekWidgets widgets;
+        // The application's font, as the front end sets it up.
+        QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(":/resources/Roboto-Regular.ttf")) >= 0);
+        QApplication::setFont(QFont(QStringLiteral("Roboto")));
+        QVERIFY(m_steps.load(QStringLiteral(":/halvoren")));
+        QVERIFY(!shippedCountries().isEmpty());
+        QCoreApplication::installTranslator(&m_steps);
+        qInfo() << "widest shipped country:" << CountryCode::findByIsoCode(widestCountry())->getCountryName()
+                << "device pixel ratio:" << qApp->devicePixelRatio();
+    }
+
+    void init()
+    {
+        // Any warning about the screens: bindings, types, pictures, loops.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/?qml/")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+        m_faults.clear();
+        TestSupport::clearSettings();
+        UserStatistics::initEmptyUserStatistics();
+        ServerSiteRecords::publish(sites());
+        GuiSettings().hideAdvertisements(false);
+    }
+
+    void screens_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<bool>("banners");
+        for (int theme : {1, 2}) {
+            for (bool banners : {false, true})
+                QTest::addRow("%s%s", qPrintable(TestScreenLayout::theme(theme)), banners ? " banners" : "")
+                    << theme << banners;
+        }
+    }
+    void screens()
+    {
+        QFETCH(int, theme);
+        QFETCH(bool, banners);
+        GuiSettings().setTheme(GuiSettings::Theme(theme));
+        Rig rig;
+        prepare(rig);
+        QVERIFY(rig.show());
+        showBanners(rig, banners);
+        const QString prefix = TestScreenLayout::theme(theme) + (banners ? QStringLiteral("-banners-") : QStringLiteral("-"));
+        QmlGuiConnectModel* connect = rig.controller().getConnectModel();
+        QmlGuiLoadingModel* loading = rig.controller().getLoadingModel();
+        QmlGuiStatusModel* status = rig.controller().getStatusModel();
+
+        // Connect, with the most settings rows there are.
+        STEP(chooseOpenVpn(rig));
+        STEP(look(rig, prefix + QStringLiteral("connect")));
+        if (theme == 2) {
+            STEP(setDrawer(rig, QStringLiteral("connectDrawer"), true, [&](bool open) { connect->setShowConnectDrawer(open); }));
+            STEP(look(rig, prefix + QStringLiteral("connect-drawer")));
+            STEP(setDrawer(rig, QStringLiteral("connectDrawer"), false, [&](bool open) { connect->setShowConnectDrawer(open); }));
+        }
+
+        rig.controller().showServerListPage(widestSite());
+        QTRY_VERIFY(rig.item(QStringLiteral("listView")));
+        STEP(look(rig, prefix + QStringLiteral("serverlist")));
+
+        longestAttempt(rig);
+        loading->setShowLoadingDrawer(false);
+        rig.controller().setScreen(3);
+        STEP(look(rig, prefix + QStringLiteral("loading")));
+        if (theme == 2) {
+            STEP(setDrawer(rig, QStringLiteral("loadingDrawer"), true, [&](bool open) { loading->setShowLoadingDrawer(open); }));
+            STEP(look(rig, prefix + QStringLiteral("loading-drawer")));
+            STEP(setDrawer(rig, QStringLiteral("loadingDrawer"), false, [&](bool open) { loading->setShowLoadingDrawer(open); }));
+        }
+
+        for (const QString& state : {QStringLiteral("RECONNECTING"), QStringLiteral("CONNECTED")}) {
+            fillStatus(rig, state);
+            rig.controller().setScreen(5);
+            STEP(look(rig, prefix + QStringLiteral("status-") + state.toLower()));
+        }
+        if (theme == 2) {
+            STEP(setDrawer(rig, QStringLiteral("statusDrawer"), true, [&](bool open) { status->setShowStatusDrawer(open); }));
+            STEP(look(rig, prefix + QStringLiteral("status-drawer")));
+            STEP(setDrawer(rig, QStringLiteral("statusDrawer"), false, [&](bool open) { status->setShowStatusDrawer(open); }));
+        }
+
+        rig.controller().getLoginController()->authFailed(true);
+        rig.controller().setScreen(4);
+        STEP(look(rig, prefix + QStringLiteral("login")));
+        rig.controller().getFirstPageLoginController()->authFailed(true);
+        rig.controller().setScreen(6);
+        STEP(look(rig, prefix + QStringLiteral("firstpagelogin")));
+        QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("faults in %1 states").arg(m_faults.size())));
+    }
+
+    void cleanupTestCase() { QCoreApplication::removeTranslator(&m_steps); }
+};
+
+HALVOREN_TEST_MAIN(TestScreenLayout)
+#include "tst_screenlayout.moc"
