@@ -32,6 +32,7 @@
 #include "model/openvpnconnectionpreferences.h"
 #include "platform/macos/macosxabstractionimpl.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -54,6 +55,19 @@ int countFromEnvironment(const char* name, int fallback)
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok && value > 0 ? value : fallback;
+}
+
+// openvpn goes on after its remote question only once the wall clock has
+// passed the next whole second, so the point of the second at which a
+// connect starts decides up to a second of its time. Runs paced by the
+// benchmark alone would all meet the second at about the same point and
+// measure one point of it; run `run` of `runs` starts at its own point
+// instead, spread evenly over the second, as users' connects are.
+void waitForPointOfSecond(int run, int runs)
+{
+    const qint64 target = qint64(run) * 1000 / runs;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() % 1000;
+    QTest::qWait(int((target - now + 1000) % 1000));
 }
 
 // The clock of the run being traced, for the log lines.
@@ -177,6 +191,7 @@ private slots:
                 QList<double> added;
                 // Side by side, so both see the same load of the machine.
                 for (int run = 0; run < runs; ++run) {
+                    waitForPointOfSecond(run, runs);
                     const double a = appRun(backend, gui, preferences, *server);
                     QVERIFY2(a > 0, "the application's run did not connect");
                     app << a;
