@@ -1,15 +1,17 @@
 // The stand-ins for networksetup, route, ifconfig and pfctl on their own, in
 // a namespace of the test (recording only): what they answer in the macOS
 // programs' words where the application reads it, the state they keep, and
-// the command lines they refuse. Then route in a namespace that it
-// changes: the kernel's table read back.
+// the command lines they refuse. Then route and pfctl in a namespace that
+// they change: the kernel's table and the nftables rules read back.
 
 #include "support/testsupport.h"
 
 #include "helper-tool/kalvixfixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace KalvixFixture;
@@ -61,6 +63,33 @@ private:
                 lines << QString::fromUtf8(line.trimmed());
         }
         return lines;
+    }
+
+    static QString writeFile(const QTemporaryDir& directory, const QString& name, const QByteArray& content)
+    {
+        QFile file(directory.filePath(name));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+            return QString();
+        return file.fileName();
+    }
+
+    static QByteArray tableText(const TestNamespace& space)
+    {
+        QByteArray output;
+        if (space.exec("nft", {"-a", "list", "table", "inet", "standin_pf"}, &output) != 0)
+            return QByteArray();
+        return output;
+    }
+
+    // The handle the kernel gave the pfctl stand-in's nftables table when
+    // it was made (a new one each time it is made again), -1 when there is
+    // none.
+    static int tableHandle(const TestNamespace& space)
+    {
+        const QRegularExpressionMatch match =
+            QRegularExpression("^table inet standin_pf \\{ # handle (\\d+)$", QRegularExpression::MultilineOption)
+                .match(QString::fromUtf8(tableText(space)));
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
     }
 
 private slots:
@@ -336,6 +365,69 @@ private slots:
         QVERIFY(r.out.endsWith((": " + reason + "\n").toUtf8()));
         QCOMPARE(kernelRoutes("-4") + kernelRoutes("-6"), before);
         QCOMPARE(m_applying->stateFile("routes"), QByteArray());
+    }
+
+    // nft runs only when what is in force changes: loading the same rules
+    // again leaves the table the kernel has (same handle) untouched, while
+    // a change of rules still reaches it.
+    void pfRulesAppliedOnce()
+    {
+        const QString pfctl = "/sbin/pfctl";
+        QTemporaryDir files;
+        const QString rules = writeFile(files, "rules", "block out on kxa\npass out from any to 10.61.0.2\n");
+        const QString loader = writeFile(files, "loader", "anchor \"halvoren\"\nload anchor \"halvoren\" from \""
+                                                              + rules.toUtf8() + "\"\n");
+        QCOMPARE(standinIn(*m_applying, pfctl, {"-f", loader}).status, 0);
+        QCOMPARE(tableHandle(*m_applying), -1);
+        QCOMPARE(standinIn(*m_applying, pfctl, {"-f", loader}).status, 0);
+        QCOMPARE(tableHandle(*m_applying), -1);
+        QCOMPARE(standinIn(*m_applying, pfctl, {"-e"}).status, 0);
+        const int handle = tableHandle(*m_applying);
+        QVERIFY(handle > 0);
+        QCOMPARE(standinIn(*m_applying, pfctl, {"-f", loader}).status, 0);
+        QCOMPARE(standinIn(*m_applying, pfctl, {"-f", loader}).status, 0);
+        QCOMPARE(tableHandle(*m_applying), handle);
+        QVERIFY(tableText(*m_applying).contains("oifname \"kxa\" drop"));
+
+        writeFile(files, "rules", "block out on kxa\npass out from any to 10.61.0.3\n");
+        QCOMPARE(standinIn(*m_applying, pfctl, {"-f", loader}).status, 0);
+        QVERIFY(tableHandle(*m_applying) > handle);
+        QVERIFY(tableText(*m_applying).contains("ip daddr 10.61.0.3 accept"));
+        QVERIFY(!tableText(*m_applying).contains("10.61.0.2"));
+
+        QCOMPARE(standinIn(*m_applying, pfctl, {"-a", "halvoren", "-F", "rules"}).status, 0);
+        QCOMPARE(tableHandle(*m_applying), -1);
+        QCOMPARE(standinIn(*m_applying, pfctl, {"-d"}).status, 0);
+        QCOMPARE(tableHandle(*m_applying), -1);
+    }
+
+    // A namespace that finds an older namespace's state in its directory
+    // (the kernel reuses the inode number that names it) applies the rules
+    // in force, though the record says that very script was applied.
+    void pfRulesAfterStaleRecord()
+    {
+        const QString pfctl = "/sbin/pfctl";
+        QTemporaryDir files;
+        const QString rules = writeFile(files, "rules", "block out on kxa\n");
+        const QString loader = writeFile(files, "loader", "anchor \"halvoren\"\nload anchor \"halvoren\" from \""
+                                                              + rules.toUtf8() + "\"\n");
+        QCOMPARE(standinIn(*m_applying, pfctl, {"-f", loader}).status, 0);
+        QCOMPARE(standinIn(*m_applying, pfctl, {"-e"}).status, 0);
+        QVERIFY(tableHandle(*m_applying) > 0);
+
+        TestNamespace later("stb", true);
+        QVERIFY2(later.isValid(), qPrintable(later.error()));
+        const QDir older(m_applying->stateDirectory());
+        for (const QString& file : older.entryList(QDir::Files)) {
+            if (file == "lock" || file == "calls")
+                continue;
+            QFile::remove(later.stateDirectory() + "/" + file);
+            QVERIFY(QFile::copy(older.filePath(file), later.stateDirectory() + "/" + file));
+        }
+        QCOMPARE(tableHandle(later), -1);
+        QCOMPARE(standinIn(later, pfctl, {"-f", loader}).status, 0);
+        QVERIFY(tableHandle(later) > 0);
+        QVERIFY(tableText(later).contains("oifname \"kxa\" drop"));
     }
 
     void refused_data()
