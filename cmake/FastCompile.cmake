@@ -6,14 +6,15 @@ option(HALVOREN_UNITY_BUILD "Compile the application's sources in batches" ON)
 option(HALVOREN_PRECOMPILED_HEADERS "Precompile the common Qt headers" ON)
 set(HALVOREN_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
 
-function(halvoren_fast_compile target pch_header)
+# halvoren_fast_compile(<target> [<header to precompile>])
+function(halvoren_fast_compile target)
     if(HALVOREN_UNITY_BUILD)
         set_target_properties(${target} PROPERTIES
             UNITY_BUILD ON
             UNITY_BUILD_BATCH_SIZE ${HALVOREN_UNITY_BATCH_SIZE})
     endif()
-    if(HALVOREN_PRECOMPILED_HEADERS)
-        target_precompile_headers(${target} PRIVATE "${pch_header}")
+    if(HALVOREN_PRECOMPILED_HEADERS AND ARGC GREATER 1)
+        target_precompile_headers(${target} PRIVATE "${ARGV1}")
     endif()
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "labbackendservices.h"
 
+#include "backend/startedvpnprocess.h"
 #include "backend/stoppedvpnprocess.h"
 #include "backend/vpnbackendimpl.h"
 #include "engines/openvpn/handlerlist.h"
@@ -34,4 +35,14 @@ bool LabBackendServices::waitForStopped(VpnBackendImpl& backend, int timeoutMs)
 {
     return QTest::qWaitFor(
         [&backend] { return !backend.currentVpnProcess().dynamicCast<StoppedVpnProcess>().isNull(); }, timeoutMs);
+}
+
+void LabBackendServices::release(std::unique_ptr<VpnBackendImpl>& backend)
+{
+    if (backend && backend->currentVpnProcess().dynamicCast<StartedVpnProcess>()) {
+        backend->stopVPN();
+        (void)waitForStopped(*backend);
+    }
+    backend.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -35,6 +35,11 @@ struct LabBackendServices
 
     // Waits until the back end's process is the stopped one.
     static bool waitForStopped(VpnBackendImpl& backend, int timeoutMs = 30000);
+    // Stops a tunnel a failed case left running (a back end destroyed with
+    // its tunnel up reports progress from its own destructor), destroys the
+    // back end and deletes what it let go of: those handlers hold the tunnel
+    // interface, which needs the platform layer, so they go first.
+    static void release(std::unique_ptr<VpnBackendImpl>& backend);
 
     OsAbstraction& os;
     QNetworkAccessManager& network;

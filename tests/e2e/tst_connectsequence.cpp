@@ -231,6 +231,15 @@ class TestConnectSequence : public QObject
         });
     }
 
+    // The kill switch (black holes while the tunnel is down) and the
+    // firewall option, which the clean-up cases put back.
+    static void armKillSwitchAndFirewall()
+    {
+        BackendSettings settings;
+        settings.setSeamlessReconnect(true);
+        settings.setFirewallBlocking(true);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -248,14 +257,7 @@ private slots:
     void cleanup()
     {
         if (m_rig) {
-            if (m_rig->backend && m_rig->backend->currentVpnProcess().dynamicCast<StartedVpnProcess>()) {
-                m_rig->backend->stopVPN();
-                (void)LabBackendServices::waitForStopped(*m_rig->backend);
-            }
-            m_rig->backend.reset();
-            // Handlers the back end let go of hold the tunnel interface,
-            // which needs the platform layer: released first.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            LabBackendServices::release(m_rig->backend);
             m_rig.reset();
         }
         TestSupport::clearSettings();
@@ -334,11 +336,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         Rig& r = *m_rig;
-        {
-            BackendSettings settings;
-            settings.setSeamlessReconnect(true);
-            settings.setFirewallBlocking(true);
-        }
+        armKillSwitchAndFirewall();
         const Snapshot pristine = snapshot();
 
         QTemporaryDir dir;
@@ -485,11 +483,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         Rig& r = *m_rig;
-        {
-            BackendSettings settings;
-            settings.setSeamlessReconnect(true);
-            settings.setFirewallBlocking(true);
-        }
+        armKillSwitchAndFirewall();
         RecordingFrontend gui;
         startBackend(gui);
         const Snapshot pristine = snapshot();

@@ -189,16 +189,7 @@ private slots:
     void cleanup()
     {
         if (m_rig) {
-            // A back end destroyed with its tunnel up reports progress from
-            // its own destructor: stop a tunnel a failed case left running.
-            if (m_rig->backend && !m_rig->backend->currentVpnProcess().dynamicCast<StartedVpnProcess>().isNull()) {
-                m_rig->backend->stopVPN();
-                (void)LabBackendServices::waitForStopped(*m_rig->backend);
-            }
-            m_rig->backend.reset();
-            // Handlers the back end let go of hold the tunnel interface,
-            // which needs the platform layer: release them first.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            LabBackendServices::release(m_rig->backend);
             m_rig.reset();
         }
         qunsetenv("HALVOREN_WSTUNNEL_CA_FILE");

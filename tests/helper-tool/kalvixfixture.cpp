@@ -131,6 +131,16 @@ bool listenAs(QTcpServer& server, const User& owner, quint16 port)
     return listening;
 }
 
+QString wg(const QStringList& arguments, const QByteArray& input)
+{
+    QProcess process;
+    process.start("wg", arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 int killAs(const User& user, pid_t pid, int signal)
 {
     const pid_t child = ::fork();

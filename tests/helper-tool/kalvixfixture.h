@@ -45,6 +45,10 @@ bool listenAs(QTcpServer& server, const User& owner, quint16 port = 0);
 // Sends a signal as the user; 0 or the errno of kill().
 int killAs(const User& user, pid_t pid, int signal);
 
+// Runs Debian's wg directly (not through the tool) with `input` on its
+// standard input; its trimmed standard output.
+QString wg(const QStringList& arguments, const QByteArray& input = QByteArray());
+
 // A directory of the user's own, reachable by that user only.
 class UserDirectory
 {

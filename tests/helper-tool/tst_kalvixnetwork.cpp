@@ -24,20 +24,6 @@
 
 using namespace KalvixFixture;
 
-namespace {
-
-QString wg(const QStringList& arguments, const QByteArray& input = QByteArray())
-{
-    QProcess process;
-    process.start("wg", arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-} // namespace
-
 class TestKalvixNetwork : public QObject
 {
     Q_OBJECT

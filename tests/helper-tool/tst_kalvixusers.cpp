@@ -32,16 +32,6 @@ const QByteArray ClientConfig = "client\ndev tun\nnobind\nremote 192.0.2.1\nauth
 const QString PeerKey = "hFrg0jyjbMGn37CQBXC6jvsB2E7iCvhWjAn8xD21SGo=";
 const QString OtherPeerKey = "FpCyhws9cxwWoV4xELtfJvjJN+zQVRPISllRWgeopVE=";
 
-QString wg(const QStringList& arguments, const QByteArray& input = QByteArray())
-{
-    QProcess process;
-    process.start("wg", arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 QByteArray illegal(const QString& name, const QString& value)
 {
     return ("IllegalArgumentException: " + name + "=" + value + "\n").toUtf8();
