@@ -9,6 +9,7 @@
 #include "buildconfig.h"
 #include "model/guisettings.h"
 #include "model/loghandleroption.h"
+#include "web/securenetworkaccessmanager.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -37,12 +38,23 @@ QString typeName(const std::exception& exception)
     return name;
 }
 
+struct SystemCaReadingEnd
+{
+    SystemCaReadingEnd() = default;
+    SystemCaReadingEnd(const SystemCaReadingEnd&) = delete;
+    SystemCaReadingEnd& operator=(const SystemCaReadingEnd&) = delete;
+    ~SystemCaReadingEnd() { SystemCaCertificates::finishReading(); }
+};
+
 // Everything that lives while the runnable runs. An exception leaves it with
 // all of it unwound: the application object and the log handler are gone
 // before main handles it.
 int runApplication(int& argc, char** argv)
 {
     QApplication application(argc, argv);
+    // The read of the CA list ends before the application object, whatever
+    // the runnable did with it.
+    const SystemCaReadingEnd caReadingEnd;
     qSetMessagePattern(QString::fromLatin1(LOG_PATTERN));
 
     QSharedPointer<AbstractMessageHandler> messageHandler;
@@ -68,6 +80,9 @@ int runApplication(int& argc, char** argv)
 
 int main(int argc, char* argv[])
 {
+    // The whole application reads the system's CA list before its first
+    // frame; a worker does it meanwhile.
+    SystemCaCertificates::startReading();
     QDir::setCurrent(QStringLiteral("/"));
     qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(2000000000));
     QCoreApplication::setOrganizationName(QStringLiteral(HALVOREN_ORGANIZATION_NAME));

@@ -6,13 +6,21 @@
 #include <QDebug>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QSslCipher>
+#include <QSslSocket>
 
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <memory>
+#include <thread>
+#include <utility>
 
 const QByteArray SecureNetworkAccessManager::CONTENT_SIGNATURE_HEADER = QByteArrayLiteral("X-Content-Signature-2");
 const QString SecureNetworkAccessManager::TRUSTED_CERTIFICATES_FILE = QStringLiteral("trusted-tls-certs.pem");
@@ -48,22 +56,14 @@ X509Ptr toX509(const QSslCertificate& certificate)
     return X509Ptr(d2i_X509(nullptr, &data, der.size()));
 }
 
-// The chain from the leaf to a trust anchor as the TLS layer builds it: the
-// peer's other certificates only serve as candidate intermediates, and every
-// link is checked by signature. Whatever else the peer sent is not part of
-// the result. Empty when no such chain exists.
-QList<QSslCertificate> verifiedChain(const QList<QSslCertificate>& peerChain,
-                                     const QList<QSslCertificate>& anchors)
+using X509StorePtr = std::unique_ptr<X509_STORE, X509StoreFree>;
+
+// A store of trust anchors for the chain check.
+X509StorePtr pinningAnchorStoreOf(const QList<QSslCertificate>& anchors)
 {
-    if (peerChain.isEmpty()) {
-        return {};
-    }
-    std::unique_ptr<X509_STORE, X509StoreFree> store(X509_STORE_new());
-    std::unique_ptr<STACK_OF(X509), X509StackFree> untrusted(sk_X509_new_null());
-    std::unique_ptr<X509_STORE_CTX, X509StoreCtxFree> context(X509_STORE_CTX_new());
-    const X509Ptr leaf = toX509(peerChain.first());
-    if (!store || !untrusted || !context || !leaf) {
-        return {};
+    X509StorePtr store(X509_STORE_new());
+    if (!store) {
+        return store;
     }
     for (const QSslCertificate& anchor : anchors) {
         const X509Ptr certificate = toX509(anchor);
@@ -74,13 +74,31 @@ QList<QSslCertificate> verifiedChain(const QList<QSslCertificate>& peerChain,
     // Every certificate of the list is trusted in its own right, also an
     // intermediate, as in the TLS layer.
     X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
+    return store;
+}
+
+// The chain from the leaf to a trust anchor of `store` as the TLS layer
+// builds it: the peer's other certificates only serve as candidate
+// intermediates, and every link is checked by signature. Whatever else the
+// peer sent is not part of the result. Empty when no such chain exists.
+QList<QSslCertificate> verifiedChain(const QList<QSslCertificate>& peerChain, X509_STORE* store)
+{
+    if (peerChain.isEmpty() || !store) {
+        return {};
+    }
+    std::unique_ptr<STACK_OF(X509), X509StackFree> untrusted(sk_X509_new_null());
+    std::unique_ptr<X509_STORE_CTX, X509StoreCtxFree> context(X509_STORE_CTX_new());
+    const X509Ptr leaf = toX509(peerChain.first());
+    if (!untrusted || !context || !leaf) {
+        return {};
+    }
     for (qsizetype i = 1; i < peerChain.size(); ++i) {
         X509Ptr certificate = toX509(peerChain.at(i));
         if (certificate && sk_X509_push(untrusted.get(), certificate.get()) > 0) {
             certificate.release();
         }
     }
-    if (X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), untrusted.get()) != 1) {
+    if (X509_STORE_CTX_init(context.get(), store, leaf.get(), untrusted.get()) != 1) {
         return {};
     }
     X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SSL_SERVER);
@@ -126,7 +144,102 @@ void logTrustedCertificate(const char* label, const QSslCertificate& certificate
     }
 }
 
+// The read of the system's CA certificates that main starts; touched only
+// by the thread that runs main, apart from the worker's own result.
+std::thread* g_systemCaReader = nullptr;
+QList<QSslCertificate> g_systemCaResult;
+bool g_systemCaResultWaiting = false;
+
+void joinSystemCaReader()
+{
+    if (g_systemCaReader) {
+        g_systemCaReader->join();
+        delete g_systemCaReader;
+        g_systemCaReader = nullptr;
+    }
+}
+
 } // namespace
+
+void SystemCaCertificates::startReading()
+{
+    if (g_systemCaReader || g_systemCaResultWaiting) {
+        return;
+    }
+    // The TLS layer is chosen and loaded here, on the calling thread: its
+    // plugin loader must not run beside the application object's, which
+    // the caller creates meanwhile. The worker then only reads and parses.
+    QSslSocket::supportsSsl();
+    g_systemCaResultWaiting = true;
+    g_systemCaReader = new std::thread([] {
+        g_systemCaResult = withoutDuplicates(QSslConfiguration::systemCaCertificates());
+#ifdef __GLIBC__
+        // The duplicates were parsed on this thread and freed here: their
+        // pages go back to the system rather than stay with this thread's
+        // allocation arena, which nothing else uses.
+        malloc_trim(0);
+#endif
+    });
+}
+
+void SystemCaCertificates::finishReading()
+{
+    joinSystemCaReader();
+    g_systemCaResultWaiting = false;
+    g_systemCaResult.clear();
+}
+
+QList<QSslCertificate> SystemCaCertificates::take()
+{
+    joinSystemCaReader();
+    if (g_systemCaResultWaiting) {
+        g_systemCaResultWaiting = false;
+        return std::exchange(g_systemCaResult, {});
+    }
+    return withoutDuplicates(QSslConfiguration::systemCaCertificates());
+}
+
+QList<QSslCertificate> SystemCaCertificates::withoutDuplicates(const QList<QSslCertificate>& certificates)
+{
+    QList<QSslCertificate> result;
+    result.reserve(certificates.size());
+    QSet<QSslCertificate> seen;
+    seen.reserve(certificates.size());
+    for (const QSslCertificate& certificate : certificates) {
+        if (!seen.contains(certificate)) {
+            seen.insert(certificate);
+            result.append(certificate);
+        }
+    }
+    return result;
+}
+
+struct SecureNetworkAccessManager::AnchorStore
+{
+    AnchorStore(const QList<QSslCertificate>& list, X509_STORE* built)
+        : anchors(list)
+        , store(built)
+    {
+    }
+    ~AnchorStore() { X509_STORE_free(store); }
+    AnchorStore(const AnchorStore&) = delete;
+    AnchorStore& operator=(const AnchorStore&) = delete;
+
+    const QList<QSslCertificate> anchors;
+    X509_STORE* const store;
+};
+
+const SecureNetworkAccessManager::AnchorStore&
+SecureNetworkAccessManager::anchorStore(const QList<QSslCertificate>& anchors) const
+{
+    // A list taken from the same configuration shares its data and
+    // compares at once; another one compares certificate by certificate,
+    // still far cheaper than a new store.
+    if (!m_anchorStore || m_anchorStore->anchors != anchors) {
+        m_anchorStore = std::make_shared<const AnchorStore>(anchors, pinningAnchorStoreOf(anchors).release());
+    }
+    return *m_anchorStore;
+}
 
 SecureNetworkAccessManager::SecureNetworkAccessManager(QObject* parent)
     : QNetworkAccessManager(parent)
@@ -201,7 +314,7 @@ void SecureNetworkAccessManager::loadTrustedServerCertificates()
         logTrustedCertificate("Trusted CA for", certificate);
     }
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCas);
+    configuration.setCaCertificates(SystemCaCertificates::take() + extraCas);
     QSslConfiguration::setDefaultConfiguration(configuration);
 
     qDebug() << "Reloading trusted CAs from secure file:";
@@ -278,16 +391,19 @@ SecureNetworkAccessManager::PeerVerdict SecureNetworkAccessManager::judgePeer(co
     if (leaf.isSelfSigned()) {
         return PeerVerdict::SelfSigned;
     }
-    QList<QSslCertificate> peerChain = session.peerCertificateChain();
-    if (peerChain.isEmpty() || peerChain.first() != leaf) {
-        peerChain.prepend(leaf);
-    }
-    QList<QSslCertificate> anchors = session.caCertificates();
-    if (anchors.isEmpty()) {
-        anchors = QSslConfiguration::defaultConfiguration().caCertificates();
-    }
-    if (isIssuedByExplicitlyTrustedCa(verifiedChain(peerChain, anchors))) {
-        return PeerVerdict::IssuedByTrustedCa;
+    // Without a trusted CA name no chain can pass: the check is skipped.
+    if (!m_trustedCAs.isEmpty()) {
+        QList<QSslCertificate> peerChain = session.peerCertificateChain();
+        if (peerChain.isEmpty() || peerChain.first() != leaf) {
+            peerChain.prepend(leaf);
+        }
+        QList<QSslCertificate> anchors = session.caCertificates();
+        if (anchors.isEmpty()) {
+            anchors = QSslConfiguration::defaultConfiguration().caCertificates();
+        }
+        if (isIssuedByExplicitlyTrustedCa(verifiedChain(peerChain, anchorStore(anchors).store))) {
+            return PeerVerdict::IssuedByTrustedCa;
+        }
     }
     if (m_trustedServerCertificates.contains(leaf)) {
         return PeerVerdict::Pinned;

@@ -12,7 +12,29 @@
 #include <QSslError>
 #include <QStringList>
 
+#include <memory>
+
 class QNetworkReply;
+
+// The system's CA certificates, each certificate once (a distribution may
+// list every one twice, through two folders that link to each other).
+// Reading them costs a noticeable part of the start-up, so main starts the
+// read on a short worker thread at once, and the first load of the trusted
+// certificates takes its result.
+class SystemCaCertificates
+{
+public:
+    // Starts the read on a worker thread, unless one was started already.
+    static void startReading();
+    // Waits for a read under way and drops an unused result; called before
+    // the application object goes, which the read may use.
+    static void finishReading();
+    // The certificates: the result of the read under way or done, or,
+    // when none was started or it was taken already, read now.
+    static QList<QSslCertificate> take();
+    // Keeps the first of equal certificates, in order.
+    static QList<QSslCertificate> withoutDuplicates(const QList<QSslCertificate>& certificates);
+};
 
 // The network access manager of every request to the service. It raises the
 // process's TLS floor to 1.2, pins server certificates to the trust files of
@@ -66,8 +88,14 @@ private:
     // The pinning decision over one TLS session; logs nothing.
     PeerVerdict judgePeer(const QSslConfiguration& session) const;
 
+    // The trust anchors as the chain check needs them, built once per list
+    // of CA certificates and reused for every handshake.
+    struct AnchorStore;
+    const AnchorStore& anchorStore(const QList<QSslCertificate>& anchors) const;
+
     ED25519 m_contentSignatureKey;
     SignedChecksums m_signedChecksums;
     QList<QSslCertificate> m_trustedServerCertificates;
     QStringList m_trustedCAs;
+    mutable std::shared_ptr<const AnchorStore> m_anchorStore;
 };

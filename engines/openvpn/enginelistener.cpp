@@ -1,6 +1,7 @@
 #include "enginelistener.h"
 
 #include "localpeercheck.h"
+#include "quickack.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -134,7 +135,10 @@ void EngineListener::read()
     if (!connection) {
         return;
     }
+    // Every read is acknowledged at once, so that the program's next line
+    // does not wait for our delayed acknowledgement.
     if (!m_lineHandler) {
+        QuickAck::acknowledgeAtOnce(connection->socketDescriptor());
         // Nothing is expected here: read and dropped.
         while (connection->bytesAvailable() > 0) {
             connection->readAll();
@@ -144,6 +148,7 @@ void EngineListener::read()
     // Bytes that arrive while a handler waits in a nested event loop bring
     // no readyRead of their own: read until nothing is left.
     do {
+        QuickAck::acknowledgeAtOnce(connection->socketDescriptor());
         m_buffer += connection->readAll();
         for (;;) {
             const qsizetype lineFeed = m_buffer.indexOf('\n');

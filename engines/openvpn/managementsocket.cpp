@@ -11,10 +11,18 @@
 #include "usernamepasswordsanitizer.h"
 #include "web/credentialsstore.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QTcpSocket>
 
 namespace {
+
+// How long after the turn of the second the nudge goes: enough for
+// openvpn's clock to have turned too, which reads the same wall clock.
+const int REMOTE_NUDGE_MARGIN_MS = 5;
+// The nudge: a command of the usual set that changes nothing, since
+// "bytecount 1" was sent at the first hold; its reply is not looked at.
+const QString REMOTE_NUDGE_COMMAND = QStringLiteral("bytecount 1");
 
 // The text after the line's first colon.
 QByteArray afterFirstColon(const QByteArray& line)
@@ -46,6 +54,9 @@ ManagementSocket::ManagementSocket(OsAbstraction& os, QSharedPointer<OpenVpnConn
     connect(&m_process, &QProcess::readyReadStandardError, this, &ManagementSocket::readStdErr);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &ManagementSocket::readStdOut);
     m_routeMonitor.start();
+    m_remoteNudge.setSingleShot(true);
+    m_remoteNudge.setTimerType(Qt::PreciseTimer);
+    connect(&m_remoteNudge, &QTimer::timeout, this, &ManagementSocket::sendRemoteNudge);
 }
 
 ManagementSocket::~ManagementSocket()
@@ -106,6 +117,7 @@ void ManagementSocket::connectionAccepted()
 
 void ManagementSocket::connectionClosed()
 {
+    m_remoteNudge.stop();
     m_handler->onManagementSocketDisconnected();
     if (m_currentHold) {
         m_currentHold->deleteLater();
@@ -196,6 +208,11 @@ void ManagementSocket::readStdOut()
 void ManagementSocket::handleMessageFromOpenVpn(QByteArray& line)
 {
     qDebug().noquote() << "OpenVPN mgmt message: " + QString::fromUtf8(line);
+    // A notification shows that openvpn went on after the server answer;
+    // replies to commands do not.
+    if (line.startsWith('>')) {
+        m_remoteNudge.stop();
+    }
     if (line.startsWith(">HOLD:")) {
         handleHold();
     } else if (line.startsWith(">LOG:")) {
@@ -386,11 +403,26 @@ void ManagementSocket::remoteLockRelease_onOpenVPNTrigger()
     } else {
         sendCommand(QStringLiteral("remote ACCEPT"));
     }
+    armRemoteNudge();
     delete m_lastRemote;
     m_lastRemote =
         new Remote(m_currentRemote->getHost(), m_currentRemote->getPort(), m_currentRemote->getProtocol());
     m_currentRemote->deleteLater();
     m_currentRemote = nullptr;
+}
+
+void ManagementSocket::armRemoteNudge()
+{
+    const qint64 intoSecond = QDateTime::currentMSecsSinceEpoch() % 1000;
+    m_remoteNudge.start(int(1000 - intoSecond) + REMOTE_NUDGE_MARGIN_MS);
+}
+
+void ManagementSocket::sendRemoteNudge()
+{
+    if (!m_connected) {
+        return;
+    }
+    sendCommand(REMOTE_NUDGE_COMMAND);
 }
 
 void ManagementSocket::remoteLockRelease_onReconnect()

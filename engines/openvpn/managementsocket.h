@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QSharedPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -87,6 +88,13 @@ private:
     // Drops a gate that is replaced before it settled: its late release
     // or abort must not answer for its successor.
     void dropGate(QObject* gate);
+    // After a server answer: openvpn 2.6 then sits in its management loop
+    // until the wall clock's next whole second has passed, and each pass of
+    // that loop blocks for up to a second unless a line arrives. So a
+    // harmless command just after that second ends the wait, unless openvpn
+    // has shown meanwhile that it went on.
+    void armRemoteNudge();
+    void sendRemoteNudge();
     static QString escape(const QString& text, const QString& label);
     static void logOutput(const char* prefix, const QByteArray& output);
 
@@ -107,4 +115,7 @@ private:
     // to be reported.
     bool m_connectionAccepted = false;
     bool m_runActive = false;
+    // Single shot: armed by a server answer, stopped by the next
+    // notification from openvpn.
+    QTimer m_remoteNudge;
 };

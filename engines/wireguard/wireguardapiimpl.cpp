@@ -132,6 +132,13 @@ void WireGuardApiImpl::request(RequestType type, const QString& path, const QStr
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // The connection and its TLS context end with the request. Kept, the
+    // context would take in a session from every handshake to this server
+    // (the server closes each connection, and a setup and a teardown come
+    // with every connect) and hold them all as long as connects keep it in
+    // use; the next request comes at the next connect or re-authentication
+    // anyway.
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     const QByteArray encodedKey = encodePublicKey(publicKey);
 
     QByteArray query = "public-key=" + encodedKey;

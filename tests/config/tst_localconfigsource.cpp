@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -152,6 +153,61 @@ private slots:
         LocalConfigSource().execute();
         QCOMPARE(installed("dns.json") == shipped, reinstalled);
         QCOMPARE(QSettings().value("config/version").toInt(), reinstalled ? 0 : recordedVersion);
+    }
+
+    // The command line installs the shipped archive and the back end asks
+    // for it again at the same start: over the untouched install the copy
+    // is skipped, once; any change to the files or the "config" keys in
+    // between, and the run after a skipped one, install it again.
+    void secondRunOfOneStart_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("untouched") << QString() << false;
+        QTest::newRow("file rewritten alike") << QStringLiteral("file") << true;
+        QTest::newRow("file added") << QStringLiteral("extra file") << true;
+        QTest::newRow("MD5 key changed") << QStringLiteral("md5sum") << true;
+        QTest::newRow("directory key changed") << QStringLiteral("configDir") << true;
+    }
+
+    void secondRunOfOneStart()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, copied);
+        const QString member = QDir(ConfigZip::installDirectory()).absoluteFilePath("dns.json");
+        const auto stamp = [&member] { return QFileInfo(member).fileTime(QFileDevice::FileMetadataChangeTime); };
+        LocalConfigSource().execute();
+        const QByteArray shipped = installed("dns.json");
+        const QDateTime first = stamp();
+        // Far enough apart for the file times to tell the installs apart.
+        QTest::qWait(30);
+        QSettings settings;
+        if (change == QLatin1String("file")) {
+            QFile file(member);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.write(shipped) == shipped.size());
+        } else if (change == QLatin1String("extra file")) {
+            TestSupport::writeFile(QDir(ConfigZip::installDirectory()).absoluteFilePath("extra.txt"), "x");
+        } else if (change == QLatin1String("md5sum")) {
+            settings.setValue("config/md5sum", settings.value("config/md5sum").toString() + "0");
+        } else if (change == QLatin1String("configDir")) {
+            settings.setValue("config/configDir", ConfigZip::installDirectory() + "/");
+        }
+        const QDateTime changed = stamp();
+        QTest::qWait(30);
+
+        LocalConfigSource().execute();
+        QCOMPARE(stamp() != changed, copied);
+        QCOMPARE(installed("dns.json"), shipped);
+        QCOMPARE(settings.value("config/version").toInt(), 0);
+        QCOMPARE(settings.value("config/configDir").toString(), ConfigZip::installDirectory());
+
+        if (!copied) {
+            // The run after a skipped one copies again, as every run does
+            // while no download has succeeded.
+            LocalConfigSource().execute();
+            QVERIFY(stamp() != first);
+        }
     }
 
     // The shipped list is signed with the build's key and covers every

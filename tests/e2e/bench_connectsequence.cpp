@@ -1,9 +1,15 @@
 // Benchmark, not a test (make bench): on the OpenVPN lab, how long the back
 // end takes from a start request to the CONNECTED state, against bare
 // openvpn with the same configuration up to "Initialization Sequence
-// Completed". Ten runs of each, side by side in one run; prints the medians
-// and their ratio, one line per comparison:
+// Completed". Ten runs of each (HALVOREN_BENCH_RUNS for more), side by side
+// in one run; prints the medians and their ratio, then the median of what
+// the application adds to the bare engine in each pair of runs:
 //   openvpn-udp: app 2.10 s, bare 2.00 s, ratio 1.05
+//   openvpn-udp: added 0.10 s
+// The slot "soak" (not run by make bench; `bench_connectsequence soak`, or
+// the target bench_openvpn_soak) connects HALVOREN_SOAK_CONNECTS times (200
+// by default), UDP and TCP in turn, and fails on a stalled connect: one that
+// takes more than SOAK_STALL_SECONDS.
 // With HALVOREN_BENCH_TRACE set, every start-up step of the application's
 // runs is printed with its time since the request; with
 // HALVOREN_BENCH_TRACE_LOG set as well, every log line too.
@@ -31,12 +37,24 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
 
 const int RUNS = 10;
+// Far beyond a normal connect in the lab (about two seconds), far below the
+// wait for one.
+const double SOAK_STALL_SECONDS = 6.0;
+
+int countFromEnvironment(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
 
 // The clock of the run being traced, for the log lines.
 QElapsedTimer* traceClock = nullptr;
@@ -109,13 +127,11 @@ class BenchConnectSequence : public QObject
         return up ? seconds : -1;
     }
 
-private slots:
-    void initTestCase()
-    {
-        HALVOREN_LAB_READY({"openvpn", "openvpn-engine"});
-    }
-
-    void measure()
+    // The lab with both servers, the shipped and then the lab's
+    // configuration, and a back end; `run` goes on inside the client
+    // namespace.
+    void withLab(const std::function<void(VpnBackendImpl&, RecordingFrontend&, TunnelLab&, LabOpenVpnServer&,
+                                          LabOpenVpnServer&, const QString&)>& run)
     {
         TunnelLab lab;
         QVERIFY2(lab.isValid(), qPrintable(lab.error()));
@@ -139,27 +155,76 @@ private slots:
         const std::unique_ptr<VpnBackendImpl> backend = services.makeBackend(gui);
         // After the back end, which installs the shipped configuration.
         QVERIFY(LabConfiguration::install(configuration.path(), udp, tcp));
+        run(*backend, gui, lab, *udp, *tcp, configuration.path());
+    }
 
-        for (LabOpenVpnServer* server : {udp, tcp}) {
-            const bool isUdp = server == udp;
-            const auto preferences = LabConfiguration::openVpnPreferences(*server);
-            QList<double> app;
-            QList<double> bare;
-            // Side by side, so both see the same load of the machine.
-            for (int run = 0; run < RUNS; ++run) {
-                const double a = appRun(*backend, gui, preferences, *server);
-                QVERIFY2(a > 0, "the application's run did not connect");
-                app << a;
-                const double b = bareRun(lab, *server, configuration.path());
-                QVERIFY2(b > 0, "bare openvpn did not connect");
-                bare << b;
+private slots:
+    void initTestCase()
+    {
+        HALVOREN_LAB_READY({"openvpn", "openvpn-engine"});
+    }
+
+    void measure()
+    {
+        withLab([this](VpnBackendImpl& backend, RecordingFrontend& gui, TunnelLab& lab, LabOpenVpnServer& udp,
+                       LabOpenVpnServer& tcp, const QString& directory) {
+            const int runs = countFromEnvironment("HALVOREN_BENCH_RUNS", RUNS);
+            for (LabOpenVpnServer* server : {&udp, &tcp}) {
+                const char* name = server == &udp ? "udp" : "tcp";
+                const auto preferences = LabConfiguration::openVpnPreferences(*server);
+                QList<double> app;
+                QList<double> bare;
+                QList<double> added;
+                // Side by side, so both see the same load of the machine.
+                for (int run = 0; run < runs; ++run) {
+                    const double a = appRun(backend, gui, preferences, *server);
+                    QVERIFY2(a > 0, "the application's run did not connect");
+                    app << a;
+                    const double b = bareRun(lab, *server, directory);
+                    QVERIFY2(b > 0, "bare openvpn did not connect");
+                    bare << b;
+                    added << a - b;
+                }
+                const double appMedian = BenchSupport::median(app);
+                const double bareMedian = BenchSupport::median(bare);
+                std::printf("openvpn-%s: app %.2f s, bare %.2f s, ratio %.2f\n", name, appMedian, bareMedian,
+                            appMedian / bareMedian);
+                std::printf("openvpn-%s: added %.2f s\n", name, BenchSupport::median(added));
+                std::fflush(stdout);
             }
-            const double appMedian = BenchSupport::median(app);
-            const double bareMedian = BenchSupport::median(bare);
-            std::printf("openvpn-%s: app %.2f s, bare %.2f s, ratio %.2f\n", isUdp ? "udp" : "tcp", appMedian,
-                        bareMedian, appMedian / bareMedian);
+        });
+    }
+
+    void soak()
+    {
+        withLab([this](VpnBackendImpl& backend, RecordingFrontend& gui, TunnelLab&, LabOpenVpnServer& udp,
+                       LabOpenVpnServer& tcp, const QString&) {
+            const int connects = countFromEnvironment("HALVOREN_SOAK_CONNECTS", 200);
+            const auto udpPreferences = LabConfiguration::openVpnPreferences(udp);
+            const auto tcpPreferences = LabConfiguration::openVpnPreferences(tcp);
+            QList<double> times;
+            int stalled = 0;
+            for (int run = 0; run < connects; ++run) {
+                const bool isUdp = run % 2 == 0;
+                const double seconds =
+                    appRun(backend, gui, isUdp ? udpPreferences : tcpPreferences, isUdp ? udp : tcp);
+                QVERIFY2(seconds > 0, qPrintable(QStringLiteral("connect %1 did not connect").arg(run + 1)));
+                times << seconds;
+                if (seconds > SOAK_STALL_SECONDS) {
+                    ++stalled;
+                    std::printf("soak: connect %d (%s) stalled: %.2f s\n", run + 1, isUdp ? "udp" : "tcp",
+                                seconds);
+                    std::fflush(stdout);
+                }
+            }
+            std::sort(times.begin(), times.end());
+            std::printf("openvpn-soak: %d connects, %d stalled (over %.0f s), median %.2f s, "
+                        "99th percentile %.2f s, slowest %.2f s\n",
+                        connects, stalled, SOAK_STALL_SECONDS, BenchSupport::median(times),
+                        times.at(qMin(times.size() - 1, qsizetype(times.size() * 0.99))), times.last());
             std::fflush(stdout);
-        }
+            QCOMPARE(stalled, 0);
+        });
     }
 };
 

@@ -3,11 +3,18 @@
 // bare path to a working tunnel: a key pair, the same HTTPS setup request
 // to the lab's setup API, wireguard-go, wg set, the address and route, and
 // the first ping reply through the tunnel. Ten runs of each, side by side in
-// one run; prints the medians and their ratio:
+// one run; prints the medians and their ratio, then the median of what the
+// application adds to the bare path in each pair of runs:
 //   wireguard: app 1.40 s, bare 0.30 s, ratio 4.67
+//   wireguard: added 1.10 s
 // With HALVOREN_BENCH_TRACE set, every message the application logs and
 // every call it makes to the front end during its runs is printed with its
 // time since the request, and the bare path's steps with theirs.
+// The slot "cycles" (`bench_wireguard cycles`, run by make bench in a
+// process of its own) connects and disconnects 60 times in one process and
+// fails when the heap in use, the descriptors or the threads grow with the
+// cycles:
+//   wireguard-cycles: 60 cycles, heap in use grows 0.50 KiB per cycle ...
 
 #include "support/testsupport.h"
 
@@ -31,6 +38,7 @@
 #include "platform/macos/macosxabstractionimpl.h"
 #include "web/securenetworkaccessmanager.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -45,7 +53,10 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+
+#include <malloc.h>
 
 namespace {
 
@@ -56,6 +67,63 @@ const QString APP_INTERFACE = QStringLiteral("utun705");
 // application's interface while it goes.
 const QString BARE_INTERFACE = QStringLiteral("utun706");
 const int RUNS = 10;
+const int CYCLES = 60;
+const int WARM_UP = 5;
+const double CYCLE_GROWTH_LIMIT = 4096;
+
+int countFromEnvironment(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// What the process holds after a cycle, once what was let go of is gone.
+struct ProcessSample
+{
+    size_t heap = 0;
+    int descriptors = 0;
+    int threads = 0;
+
+    static ProcessSample settled()
+    {
+        // Objects released with deleteLater, and the network thread's
+        // connections that end with their request, go first.
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTest::qWait(100);
+        }
+        ProcessSample sample;
+        const struct mallinfo2 heap = mallinfo2();
+        sample.heap = heap.uordblks + heap.hblkhd;
+        sample.descriptors = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+                if (line.startsWith("Threads:")) {
+                    sample.threads = line.mid(8).trimmed().toInt();
+                }
+            }
+        }
+        return sample;
+    }
+
+    // Bytes per sample of the least-squares line through the heap figures.
+    static double heapSlope(const QList<ProcessSample>& samples)
+    {
+        const double n = double(samples.size());
+        double sumX = 0, sumY = 0, sumXY = 0, sumXX = 0;
+        for (qsizetype i = 0; i < samples.size(); ++i) {
+            const double x = double(i);
+            const double y = double(samples.at(i).heap);
+            sumX += x;
+            sumY += y;
+            sumXY += x * y;
+            sumXX += x * x;
+        }
+        return (n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX);
+    }
+};
 
 bool tracing()
 {
@@ -210,18 +278,11 @@ class BenchWireGuard : public QObject
         return replied ? seconds : -1;
     }
 
-private slots:
-    void initTestCase()
-    {
-        const QString why = LabPrerequisites::unavailableReason();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
-        m_wg = QStandardPaths::findExecutable("wg");
-        m_wireGuardGo = QStandardPaths::findExecutable("wireguard-go");
-        QVERIFY(!m_wg.isEmpty() && !m_wireGuardGo.isEmpty());
-    }
-
-    void measure()
+    // The lab with a peer and its setup API, the configuration that names
+    // them, and a back end; `run` goes on inside the client namespace.
+    void withLab(const std::function<void(TunnelLab&, LabWireGuardPeer&, LabWireGuardSetupApi&, VpnBackendImpl&,
+                                          RecordingFrontend&, QSharedPointer<ConnectionPreferences>, const QString&)>&
+                     run)
     {
         PrivateWireGuardRun wireGuardRun;
         QVERIFY2(wireGuardRun.isValid(), qPrintable(wireGuardRun.error()));
@@ -252,31 +313,94 @@ private slots:
         const auto preferences = QSharedPointer<WireGuardConnectionPreferences>::create(
             site.toServerSiteDetails(), int(LabWireGuardSetupApi::PORT));
 
-        QNetworkAccessManager bareNetwork;
-        if (tracing())
-            g_previousHandler = qInstallMessageHandler(traceMessage);
-        QList<double> app;
-        QList<double> bare;
-        // Side by side, so both see the same load of the machine.
-        for (int run = 0; run < RUNS; ++run) {
-            const double a = appRun(lab, *backend, gui, preferences);
-            QVERIFY2(a > 0, "the application's run did not connect");
-            app << a;
-            const double b = bareRun(lab, *peer, bareNetwork, directory);
-            QVERIFY2(b > 0, "the bare path did not carry a ping");
-            bare << b;
-        }
-        if (tracing())
-            qInstallMessageHandler(g_previousHandler);
-        const double appMedian = BenchSupport::median(app);
-        const double bareMedian = BenchSupport::median(bare);
-        std::printf("wireguard: app %.2f s, bare %.2f s, ratio %.2f\n", appMedian, bareMedian, appMedian / bareMedian);
-        std::fflush(stdout);
+        run(lab, *peer, *setupApi, *backend, gui, preferences, directory);
 
         backend.reset();
         // Handlers the back end let go of hold the tunnel interface, which
         // needs the platform layer: release them while it lives.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString why = LabPrerequisites::unavailableReason();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        m_wg = QStandardPaths::findExecutable("wg");
+        m_wireGuardGo = QStandardPaths::findExecutable("wireguard-go");
+        QVERIFY(!m_wg.isEmpty() && !m_wireGuardGo.isEmpty());
+    }
+
+    void measure()
+    {
+        withLab([this](TunnelLab& lab, LabWireGuardPeer& peer, LabWireGuardSetupApi&, VpnBackendImpl& backend,
+                       RecordingFrontend& gui, QSharedPointer<ConnectionPreferences> preferences,
+                       const QString& directory) {
+            QNetworkAccessManager bareNetwork;
+            if (tracing())
+                g_previousHandler = qInstallMessageHandler(traceMessage);
+            QList<double> app;
+            QList<double> bare;
+            QList<double> added;
+            // Side by side, so both see the same load of the machine.
+            for (int run = 0; run < countFromEnvironment("HALVOREN_BENCH_RUNS", RUNS); ++run) {
+                const double a = appRun(lab, backend, gui, preferences);
+                QVERIFY2(a > 0, "the application's run did not connect");
+                app << a;
+                const double b = bareRun(lab, peer, bareNetwork, directory);
+                QVERIFY2(b > 0, "the bare path did not carry a ping");
+                bare << b;
+                added << a - b;
+            }
+            if (tracing())
+                qInstallMessageHandler(g_previousHandler);
+            const double appMedian = BenchSupport::median(app);
+            const double bareMedian = BenchSupport::median(bare);
+            std::printf("wireguard: app %.2f s, bare %.2f s, ratio %.2f\n", appMedian, bareMedian,
+                        appMedian / bareMedian);
+            std::printf("wireguard: added %.2f s\n", BenchSupport::median(added));
+            std::fflush(stdout);
+        });
+    }
+
+    // Connect and disconnect CYCLES times in this one process, as a user
+    // would over days: after WARM_UP cycles, the heap in use must grow by
+    // less than CYCLE_GROWTH_LIMIT bytes per cycle (the slope of a line
+    // through the samples after each cycle), and the open descriptors and
+    // the threads must stay where they were.
+    void cycles()
+    {
+        withLab([this](TunnelLab& lab, LabWireGuardPeer&, LabWireGuardSetupApi& setupApi, VpnBackendImpl& backend,
+                       RecordingFrontend& gui, QSharedPointer<ConnectionPreferences> preferences, const QString&) {
+            const int cycles = countFromEnvironment("HALVOREN_WIREGUARD_CYCLES", CYCLES);
+            QList<ProcessSample> samples;
+            for (int cycle = 0; cycle < cycles; ++cycle) {
+                QVERIFY2(appRun(lab, backend, gui, preferences) > 0,
+                         qPrintable(QStringLiteral("cycle %1 did not connect").arg(cycle + 1)));
+                // The lab's setup API lives in this process and keeps every
+                // request it was sent: not the application's heap.
+                setupApi.service().clearLog();
+                samples << ProcessSample::settled();
+                if (qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE")) {
+                    std::printf("  cycle %2d: heap %zu B, %d descriptors, %d threads\n", cycle + 1,
+                                samples.last().heap, samples.last().descriptors, samples.last().threads);
+                }
+            }
+            QVERIFY(samples.size() > WARM_UP + 2);
+            const QList<ProcessSample> measured = samples.mid(WARM_UP);
+            const double slope = ProcessSample::heapSlope(measured);
+            const ProcessSample& first = measured.first();
+            const ProcessSample& last = measured.last();
+            std::printf("wireguard-cycles: %d cycles, heap in use grows %.2f KiB per cycle after %d warm-up "
+                        "(%.1f KiB then %.1f KiB), descriptors %d then %d, threads %d then %d\n",
+                        cycles, slope / 1024.0, WARM_UP, double(first.heap) / 1024.0, double(last.heap) / 1024.0,
+                        first.descriptors, last.descriptors, first.threads, last.threads);
+            std::fflush(stdout);
+            QVERIFY2(slope < CYCLE_GROWTH_LIMIT, "the heap grows with every connect");
+            QVERIFY2(last.descriptors <= first.descriptors, "descriptors grow with the connects");
+            QVERIFY2(last.threads <= first.threads, "threads grow with the connects");
+        });
     }
 };
 

@@ -68,12 +68,20 @@ endif()
 add_executable(bench_connectsequence EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/e2e/bench_connectsequence.cpp)
 target_link_libraries(bench_connectsequence PRIVATE halvoren_e2esupport)
 halvoren_warnings(bench_connectsequence)
-add_dependencies(bench_connectsequence Kalvix openvpn_adapter halvoren_engines)
+# The DNS steps run the network-services stand-in, as in the application.
+add_dependencies(bench_connectsequence Kalvix openvpn_adapter halvoren_engines standin_networksetup)
 add_custom_target(bench
-    COMMAND ${CMAKE_COMMAND} -E env ${HALVOREN_TEST_ENV} $<TARGET_FILE:bench_connectsequence> -silent
+    COMMAND ${CMAKE_COMMAND} -E env ${HALVOREN_TEST_ENV} $<TARGET_FILE:bench_connectsequence> -silent measure
     DEPENDS bench_connectsequence
     USES_TERMINAL
     COMMENT "Connect sequence against bare openvpn")
+# 200 OpenVPN connects in one process, none of them stalled: on request
+# only (cmake --build build --target bench_openvpn_soak), it takes minutes.
+add_custom_target(bench_openvpn_soak
+    COMMAND ${CMAKE_COMMAND} -E env ${HALVOREN_TEST_ENV} $<TARGET_FILE:bench_connectsequence> -silent soak
+    DEPENDS bench_connectsequence
+    USES_TERMINAL
+    COMMENT "OpenVPN connects in a row, looking for a stalled one")
 
 # Start requests through the back end for OpenConnect, WireGuard and the
 # stealth forwarders.
@@ -100,10 +108,13 @@ add_executable(bench_wireguard EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/e2e/
 target_link_libraries(bench_wireguard PRIVATE halvoren_e2esupport)
 halvoren_warnings(bench_wireguard)
 add_dependencies(bench_wireguard Kalvix halvoren_engines
-    standin_route standin_ifconfig standin_pfctl standin_killall standin_rm)
+    standin_route standin_ifconfig standin_pfctl standin_killall standin_rm standin_networksetup)
 add_custom_target(bench_wireguard_run
-    COMMAND ${CMAKE_COMMAND} -E env ${HALVOREN_TEST_ENV} $<TARGET_FILE:bench_wireguard> -silent
+    COMMAND ${CMAKE_COMMAND} -E env ${HALVOREN_TEST_ENV} $<TARGET_FILE:bench_wireguard> -silent measure
+    # Connect-disconnect cycles in a process of their own, so that nothing
+    # of the timed runs weighs on the heap figures.
+    COMMAND ${CMAKE_COMMAND} -E env ${HALVOREN_TEST_ENV} $<TARGET_FILE:bench_wireguard> -silent cycles
     DEPENDS bench_wireguard
     USES_TERMINAL
-    COMMENT "WireGuard start request against the bare setup request, wireguard-go and wg")
+    COMMENT "WireGuard start request against the bare setup request, wireguard-go and wg; connect cycles")
 add_dependencies(bench bench_wireguard_run)

@@ -245,7 +245,7 @@ private slots:
     {
         QTest::addColumn<QString>("outage");
         QTest::newRow("server restarted after 5 s") << "server";
-        QTest::newRow("link down for 10 s") << "link";
+        QTest::newRow("link down for 10 s and more") << "link";
     }
 
     void openVpnReconnects()
@@ -266,8 +266,12 @@ private slots:
             QString error;
             QVERIFY2(r.openVpn.server->restart(5000, &error), qPrintable(error));
         } else {
+            // Down for 10 s, and on until openvpn has noticed: its ping
+            // restart is also 10 s, so the two would race.
             QVERIFY(r.openVpn.lab.setServerLinkUp(false));
             QTest::qWait(10000);
+            QVERIFY2(QTest::qWaitFor([&] { return stateNames(r.gui.calls).contains("RECONNECTING"); }, 30000),
+                     qPrintable(why()));
             QVERIFY(r.openVpn.lab.setServerLinkUp(true));
         }
         const qint64 back = timer.elapsed();

@@ -14,6 +14,7 @@
 #include "fixtures/manualroutetimer.h"
 #include "web/credentialsstore.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QPointer>
 #include <QScopedPointer>
@@ -242,6 +243,51 @@ private slots:
         peerSays(">REMOTE:vpn.example,1194,udp\n");
         QVERIFY(waitForSent("signal SIGTERM\n"));
         QCOMPARE(sent().count("remote"), 2);
+    }
+
+    // openvpn waits after a server answer until the next whole second has
+    // passed, and sleeps a second at a time unless a line comes: just after
+    // that second a harmless "bytecount 1" goes, once, unless openvpn has
+    // gone on meanwhile (a notification; replies to commands do not count).
+    void remoteAnswerNudge_data()
+    {
+        QTest::addColumn<QByteArray>("afterAnswer");
+        QTest::addColumn<bool>("nudged");
+        QTest::newRow("nothing") << QByteArray() << true;
+        QTest::newRow("the command's reply") << QByteArray("SUCCESS: remote command succeeded\n") << true;
+        QTest::newRow("a notification") << QByteArray(">STATE:1700000000,RESOLVE,,,\n") << false;
+    }
+
+    void remoteAnswerNudge()
+    {
+        QFETCH(QByteArray, afterAnswer);
+        QFETCH(bool, nudged);
+        startRelayedRun();
+        qint64 answeredAt = 0;
+        m_handler->remoteHook = [&](Remote&) {
+            // Answered early in a second, so that the test's lines come
+            // well before it turns.
+            QVERIFY(QTest::qWaitFor(
+                [] {
+                    const qint64 intoSecond = QDateTime::currentMSecsSinceEpoch() % 1000;
+                    return intoSecond >= 50 && intoSecond < 250;
+                },
+                3000));
+            answeredAt = QDateTime::currentMSecsSinceEpoch();
+        };
+        peerSays(">REMOTE:vpn.example,1194,udp\n");
+        QVERIFY(waitForSent("remote ACCEPT\n"));
+        if (!afterAnswer.isEmpty()) {
+            peerSays(afterAnswer);
+        }
+        const qint64 nextSecond = (answeredAt / 1000 + 1) * 1000;
+        QVERIFY(QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() >= nextSecond - 100; }, 3000));
+        QVERIFY(!sent().contains("bytecount 1"));
+        QCOMPARE(QTest::qWaitFor([&] { return sent().contains("bytecount 1"); }, 1500), nudged);
+        if (nudged) {
+            QTest::qWait(1200);
+            QCOMPARE(sent(), QByteArray("remote ACCEPT\nbytecount 1\n"));
+        }
     }
 
     void defaultRouteReplaysTheAcceptedRemote()

@@ -22,6 +22,10 @@
 
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 const QString USER = QStringLiteral("p1234567");
@@ -290,6 +294,51 @@ private slots:
         // Without credentials the answer comes at once, and is dropped too.
         api.setupConnection(PUBLIC_KEY, QString(), QString());
         QCOMPARE(log.matching("the answer came after its receiver was gone, dropped").size(), 3);
+    }
+
+    // Connect after connect in one process, the client keeps nothing of
+    // the earlier connects' TLS sessions: the setup API closes every
+    // connection, so each request is a handshake of its own, and the heap
+    // in use must not grow with them.
+    void connectsLeaveNoTlsStateBehind()
+    {
+#ifndef __GLIBC__
+        QSKIP("The heap in use is read through glibc");
+#else
+        ServiceFixture::Response response = ServiceFixture::Response::json(SEVEN_KEYS);
+        response.closeConnection = true;
+        answerEverywhere(response);
+        const auto connectAndDisconnect = [this] {
+            // The test's own records of the requests go first.
+            m_callbacks = RecordingWireGuardCallbacks();
+            m_clock->clearWatches();
+            m_service->clearLog();
+            m_api->setupConnection(PUBLIC_KEY, USER, PASSWORD);
+            QVERIFY(m_callbacks.wait(1));
+            QTest::qWait(50);
+            m_api->tearDownConnection(PUBLIC_KEY);
+            QVERIFY(m_callbacks.wait(2));
+            QCOMPARE(m_callbacks.outcomes, QStringList({"onSetUpFinished", "onTeardownFinished"}));
+            QTest::qWait(50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        const auto heapInUse = [] {
+            const struct mallinfo2 heap = mallinfo2();
+            return double(heap.uordblks + heap.hblkhd);
+        };
+        // Qt's own tables of the first connects settle first.
+        for (int cycle = 0; cycle < 20; ++cycle) {
+            connectAndDisconnect();
+        }
+        const double before = heapInUse();
+        const int cycles = 30;
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            connectAndDisconnect();
+        }
+        const double perCycle = (heapInUse() - before) / cycles;
+        qInfo("heap in use: %.0f bytes more per connect", perCycle);
+        QVERIFY2(perCycle < 2048, qPrintable(QStringLiteral("%1 bytes more per connect").arg(perCycle)));
+#endif
     }
 
     // A body that does not arrive within the time-out is a failure.

@@ -11,6 +11,8 @@
 
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSslConfiguration>
 
 #include <memory>
 
@@ -369,6 +371,54 @@ private slots:
         pins.close();
         SecureNetworkAccessManager fresh;
         QCOMPARE(fetch(fresh, QNetworkRequest(service.url("/api"))), QStringLiteral("failure"));
+    }
+
+    // The chain check keeps its trust anchors between handshakes; a new CA
+    // list must reach it as it reaches the TLS layer.
+    void newCaListReachesTheChainCheck()
+    {
+        TrustConfiguration first;
+        first.cas = {TestPki::serviceCa()};
+        first.caNames = {TestPki::SERVICE_CA_NAME, TestPki::UNRELATED_CA_NAME};
+        QVERIFY(first.write(configDir()));
+        SecureNetworkAccessManager manager;
+        ServiceFixture service;
+        QVERIFY(service.listen());
+        service.route("GET", "/api", ServiceFixture::Response::unsignedText("data"));
+        QCOMPARE(fetch(manager, QNetworkRequest(service.url("/api"))), QStringLiteral("success"));
+
+        // The unrelated CA joins the list: its leaf passes the TLS layer
+        // and must pass the chain check too.
+        TrustConfiguration second = first;
+        second.cas.append(TestPki::unrelatedCa());
+        QVERIFY(second.write(configDir()));
+        manager.refreshTrustedServerCertificates();
+        ServiceFixture unrelated;
+        unrelated.setIdentity(TestPki::unrelated());
+        QVERIFY(unrelated.listen());
+        unrelated.route("GET", "/api", ServiceFixture::Response::unsignedText("data"));
+        QCOMPARE(fetch(manager, QNetworkRequest(unrelated.url("/api"))), QStringLiteral("success"));
+        QCOMPARE(fetch(manager, QNetworkRequest(service.url("/api"))), QStringLiteral("success"));
+    }
+
+    // Where a distribution lists each CA twice, each is kept once, in the
+    // order of its first appearance; a read started early gives the same.
+    void systemCaCertificatesEachOnce()
+    {
+        const QSslCertificate a = TestPki::serviceCa();
+        const QSslCertificate b = TestPki::unrelatedCa();
+        QCOMPARE(SystemCaCertificates::withoutDuplicates({a, b, a, b, b}), QList<QSslCertificate>({a, b}));
+
+        const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        const QList<QSslCertificate> once = SystemCaCertificates::withoutDuplicates(system);
+        SystemCaCertificates::startReading();
+        QCOMPARE(SystemCaCertificates::take(), once);
+        // Taken: the next load reads again.
+        QCOMPARE(SystemCaCertificates::take(), once);
+        SystemCaCertificates::startReading();
+        SystemCaCertificates::finishReading();
+        QCOMPARE(SystemCaCertificates::take(), once);
+        QCOMPARE(QSet<QSslCertificate>(system.cbegin(), system.cend()).size(), once.size());
     }
 
     void tlsFloor()
