@@ -35,7 +35,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QShortcut>
+#include <QTimer>
 
 const QString QmlMainWindow::MAIN_QML = QStringLiteral("qrc:qml/main.qml");
 const QString QmlMainWindow::ERROR_TITLE = QStringLiteral("Halvoren Error");
@@ -90,6 +92,10 @@ QmlMainWindow::QmlMainWindow(OsAbstraction& os, UserStatistics& statistics, VpnB
 
     m_controller->updateGUIFromSettings();
     m_controller->setScreen(CONNECT);
+    // The screens not shown at start wait until the window is on the screen,
+    // so that creating them does not hold up its first frame.
+    connect(&m_view, &QQuickWindow::frameSwapped, this, &QmlMainWindow::loadNextScreen,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 
     displayWhiteLabelLogo();
 
@@ -178,6 +184,37 @@ void QmlMainWindow::showWindow(Window window)
     default:
         m_controller->setScreen(CONNECT);
         break;
+    }
+}
+
+QQuickItem* QmlMainWindow::screenLoader(int screen) const
+{
+    // The switcher's loaders, in the order of the screen numbers.
+    static const char* const names[] = {"connectScreenLoader", "serverListScreenLoader", "loadingScreenLoader",
+                                        "loginScreenLoader",   "statusScreenLoader",     "firstPageLoginScreenLoader"};
+    QQuickItem* root = m_view.rootObject();
+    if (root == nullptr || screen < CONNECT || screen > FIRST_PAGE_LOGIN)
+        return nullptr;
+    return root->findChild<QQuickItem*>(QLatin1String(names[screen - 1]), Qt::FindDirectChildrenOnly);
+}
+
+void QmlMainWindow::loadScreen(int screen)
+{
+    QQuickItem* loader = screenLoader(screen);
+    if (loader != nullptr && !loader->property("active").toBool())
+        loader->setProperty("active", true);
+}
+
+void QmlMainWindow::loadNextScreen()
+{
+    for (int screen = CONNECT; screen <= FIRST_PAGE_LOGIN; ++screen) {
+        QQuickItem* loader = screenLoader(screen);
+        if (loader == nullptr || loader->property("active").toBool())
+            continue;
+        loader->setProperty("active", true);
+        // One screen per turn, so that input and painting go on between them.
+        QTimer::singleShot(0, this, &QmlMainWindow::loadNextScreen);
+        return;
     }
 }
 

@@ -16,6 +16,7 @@ class LifeCycleClient;
 class OsAbstraction;
 class QAction;
 class QQuickCloseEvent;
+class QQuickItem;
 class QShortcut;
 class QmlMainWindowController;
 class UserStatistics;
@@ -62,6 +63,10 @@ public:
     ~QmlMainWindow() override;
 
     void showWindow(Window window);
+    // Creates the screen now when it has not been created yet, hidden: the
+    // controller calls it before every switch, so that a screen asked for
+    // before its turn comes up ready, as if it had been there all along.
+    void loadScreen(int screen);
     void showConnectPage();
     // The end of an error box: the message is dismissed, then the log
     // dialog opens when the user asked for it.
@@ -110,6 +115,10 @@ protected:
 
 private:
     void showErrorBox(const VpnFrontendErrorMessage& message, const QString& title);
+    QQuickItem* screenLoader(int screen) const;
+    // Creates the next screen not yet created and comes back for the one
+    // after it in a later turn of the event loop.
+    void loadNextScreen();
     void clearLoadingScreen();
 
     HalvorenAPIClient& m_apiClient;

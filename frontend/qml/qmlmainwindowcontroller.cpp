@@ -111,6 +111,9 @@ void QmlMainWindowController::setScreen(int screen)
         m_statusModel->setShowStatusDrawer(false);
     }
     m_connectModel->setShowConnectDrawer(false);
+    // A screen asked for before its turn is created now, while still hidden.
+    if (m_window != nullptr)
+        m_window->loadScreen(screen);
     m_mainModel->setScreen(screen);
 }
 

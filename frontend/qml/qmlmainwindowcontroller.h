@@ -39,8 +39,9 @@ class VpnStartupResult;
 // The hub behind one QML main window: owns the main model and the screen
 // and pop-up models, turns the back end's messages into calls on the
 // screen controllers and models, and the user's actions into calls of the
-// back end. Every change of screen goes through setScreen, which opens and
-// closes the screens' drawers with it.
+// back end. Every change of screen goes through setScreen, which has the
+// window create the screen if it is not there yet and opens and closes the
+// screens' drawers with it.
 class QmlMainWindowController
 {
 public:

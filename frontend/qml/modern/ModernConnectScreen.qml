@@ -42,10 +42,13 @@ Item {
         anchors.fill: parent
         color: connectWidget.backgroundColor
     }
+    // Backdrops take their size from the screen, which has it from the moment
+    // it is created: each picture is decoded once, at that size, and every
+    // screen and panel showing it shares the one copy.
     Image {
         anchors.fill: parent
         source: "qrc:images/background.svg"
-        sourceSize: Qt.size(width, height)
+        sourceSize: Qt.size(connectWidget.width, connectWidget.height)
         fillMode: Image.PreserveAspectFit
     }
 
@@ -354,7 +357,8 @@ Item {
                     objectName: "connectBackground"
                     anchors.fill: parent
                     source: "qrc:images/connect_btn_background.svg"
-                    sourceSize: Qt.size(400, 400)
+                    // The button's largest size; Qt adds the display's pixel ratio.
+                    sourceSize: Qt.size(200, 200)
                     NumberAnimation on scale {
                         id: grow
                         running: false
@@ -370,7 +374,7 @@ Item {
                     id: connectPicture
                     objectName: "connectPicture"
                     anchors.fill: parent
-                    sourceSize: Qt.size(400, 400)
+                    sourceSize: Qt.size(200, 200)
                     source: connectArea.pressed ? "qrc:images/connect_pressed_btn.svg" : "qrc:images/connect_btn.svg"
                 }
                 MouseArea {
@@ -544,7 +548,7 @@ Item {
                 Image {
                     anchors.fill: parent
                     source: "qrc:images/background.svg"
-                    sourceSize: Qt.size(width, height)
+                    sourceSize: Qt.size(connectWidget.width, connectWidget.height)
                     fillMode: Image.PreserveAspectFit
                 }
             }

@@ -27,10 +27,13 @@ Item {
         anchors.fill: parent
         color: loadingWidget.backgroundColor
     }
+    // Backdrops take their size from the screen, which has it from the moment
+    // it is created: each picture is decoded once, at that size, and every
+    // screen and panel showing it shares the one copy.
     Image {
         anchors.fill: parent
         source: "qrc:images/background_bright.svg"
-        sourceSize: Qt.size(width, height)
+        sourceSize: Qt.size(loadingWidget.width, loadingWidget.height)
         fillMode: Image.PreserveAspectFit
     }
     // Fades in and out above the brighter picture while the attempt runs.
@@ -38,7 +41,7 @@ Item {
         id: backgroundPulse
         anchors.fill: parent
         source: "qrc:images/background.svg"
-        sourceSize: Qt.size(width, height)
+        sourceSize: Qt.size(loadingWidget.width, loadingWidget.height)
         fillMode: Image.PreserveAspectFit
         opacity: 0
         SequentialAnimation on opacity {
@@ -64,7 +67,8 @@ Item {
         Image {
             anchors.fill: parent
             source: "qrc:images/disconnect_btn_background.svg"
-            sourceSize: Qt.size(400, 400)
+            // The button's largest size; Qt adds the display's pixel ratio.
+            sourceSize: Qt.size(200, 200)
             SequentialAnimation on scale {
                 running: loadingWidget.visible
                 loops: Animation.Infinite
@@ -76,7 +80,7 @@ Item {
             id: disconnectPicture
             objectName: "disconnect"
             anchors.fill: parent
-            sourceSize: Qt.size(400, 400)
+            sourceSize: Qt.size(200, 200)
             source: disconnectArea.pressed ? "qrc:images/disconnect_btn_pressed.svg"
                   : disconnectArea.overDisc ? "qrc:images/disconnect_btn_hover.svg"
                   : "qrc:images/disconnect_btn.svg"
@@ -374,13 +378,13 @@ Item {
                 Image {
                     anchors.fill: parent
                     source: "qrc:images/background_bright.svg"
-                    sourceSize: Qt.size(width, height)
+                    sourceSize: Qt.size(loadingWidget.width, loadingWidget.height)
                     fillMode: Image.PreserveAspectFit
                 }
                 Image {
                     anchors.fill: parent
                     source: "qrc:images/background.svg"
-                    sourceSize: Qt.size(width, height)
+                    sourceSize: Qt.size(loadingWidget.width, loadingWidget.height)
                     fillMode: Image.PreserveAspectFit
                     opacity: backgroundPulse.opacity
                 }

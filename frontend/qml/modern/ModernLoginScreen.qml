@@ -42,10 +42,13 @@ Item {
         anchors.fill: parent
         color: loginWidget.backgroundColor
     }
+    // Backdrops take their size from the screen, which has it from the moment
+    // it is created: each picture is decoded once, at that size, and every
+    // screen and panel showing it shares the one copy.
     Image {
         anchors.fill: parent
         source: "qrc:images/background.svg"
-        sourceSize: Qt.size(width, height)
+        sourceSize: Qt.size(loginWidget.width, loginWidget.height)
         fillMode: Image.PreserveAspectFit
     }
 

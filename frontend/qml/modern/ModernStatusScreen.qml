@@ -28,10 +28,13 @@ Item {
         anchors.fill: parent
         color: statusWidget.backgroundColor
     }
+    // Backdrops take their size from the screen, which has it from the moment
+    // it is created: each picture is decoded once, at that size, and every
+    // screen and panel showing it shares the one copy.
     Image {
         anchors.fill: parent
         source: "qrc:images/background_bright.svg"
-        sourceSize: Qt.size(width, height)
+        sourceSize: Qt.size(statusWidget.width, statusWidget.height)
         fillMode: Image.PreserveAspectFit
     }
     // Pulses while the tunnel is not up; once it is, the brighter picture
@@ -41,7 +44,7 @@ Item {
         objectName: "backgroundPulse"
         anchors.fill: parent
         source: "qrc:images/background.svg"
-        sourceSize: Qt.size(width, height)
+        sourceSize: Qt.size(statusWidget.width, statusWidget.height)
         fillMode: Image.PreserveAspectFit
         opacity: 0
         SequentialAnimation on opacity {
@@ -81,7 +84,8 @@ Item {
             objectName: "disconnectBackground"
             anchors.fill: parent
             source: "qrc:images/disconnect_btn_background.svg"
-            sourceSize: Qt.size(400, 400)
+            // The button's largest size; Qt adds the display's pixel ratio.
+            sourceSize: Qt.size(200, 200)
             SequentialAnimation on scale {
                 running: statusWidget.visible && !statusWidget.connected
                 loops: Animation.Infinite
@@ -93,7 +97,7 @@ Item {
             id: disconnectPicture
             objectName: "disconnectPicture"
             anchors.fill: parent
-            sourceSize: Qt.size(400, 400)
+            sourceSize: Qt.size(200, 200)
             source: disconnectArea.pressed ? "qrc:images/disconnect_btn_pressed.svg"
                   : disconnectArea.overDisc ? "qrc:images/disconnect_btn_hover.svg"
                   : "qrc:images/disconnect_btn.svg"
@@ -572,13 +576,13 @@ Item {
                 Image {
                     anchors.fill: parent
                     source: "qrc:images/background_bright.svg"
-                    sourceSize: Qt.size(width, height)
+                    sourceSize: Qt.size(statusWidget.width, statusWidget.height)
                     fillMode: Image.PreserveAspectFit
                 }
                 Image {
                     anchors.fill: parent
                     source: "qrc:images/background.svg"
-                    sourceSize: Qt.size(width, height)
+                    sourceSize: Qt.size(statusWidget.width, statusWidget.height)
                     fillMode: Image.PreserveAspectFit
                     opacity: backgroundPulse.opacity
                 }

@@ -184,6 +184,18 @@ struct Rig
     QImage grab() { return view()->grabWindow(); }
 };
 
+// The numbers of the screens created so far.
+QList<int> createdScreens(Rig& rig)
+{
+    QList<int> created;
+    const QList<QQuickItem*> loaders = rig.root()->childItems();
+    for (int i = 0; i < loaders.size(); ++i) {
+        if (loaders.at(i)->property("item").value<QObject*>() != nullptr)
+            created.append(i + 1);
+    }
+    return created;
+}
+
 // A site with every offer of the connect screen, at the default server's id.
 ServerSiteDetails dallas()
 {
@@ -293,7 +305,8 @@ private slots:
         m_links.opened.clear();
     }
 
-    // The switcher: six loaders in screen order, all loaded, one visible.
+    // The switcher: six loaders in screen order, all loaded once the window
+    // is on the screen, one visible.
     void switcher_data()
     {
         QTest::addColumn<int>("theme");
@@ -324,6 +337,8 @@ private slots:
                                      "LoginScreen",   "StatusScreen", "FirstPageLoginScreen"};
         const QList<QQuickItem*> loaders = rig.root()->childItems();
         QCOMPARE(loaders.size(), 6);
+        QVERIFY(rig.show());
+        QTRY_COMPARE(createdScreens(rig), (QList<int>{1, 2, 3, 4, 5, 6}));
         const QString prefix = folder == QLatin1String("modern") ? QStringLiteral("Modern") : QStringLiteral("Classic");
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(loaders.at(i)->objectName(), names.at(i));
@@ -341,6 +356,99 @@ private slots:
         }
         QVERIFY(login);
         QCOMPARE(loaders.at(3)->property("item").value<QObject*>(), login.data());
+    }
+
+    // The window's first frame waits for the connect screen alone; the
+    // other five come after it, hidden.
+    void hiddenScreensAfterFirstFrame_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("classic") << 1;
+        QTest::newRow("modern") << 2;
+    }
+    void hiddenScreensAfterFirstFrame()
+    {
+        QFETCH(int, theme);
+        failOnScreenWarnings();
+        GuiSettings().setTheme(GuiSettings::Theme(theme));
+        Rig rig;
+        QCOMPARE(createdScreens(rig), QList<int>{1});
+        QList<int> atFirstFrame;
+        bool framed = false;
+        connect(
+            rig.view(), &QQuickWindow::frameSwapped, rig.view(),
+            [&] {
+                if (!framed)
+                    atFirstFrame = createdScreens(rig);
+                framed = true;
+            },
+            Qt::DirectConnection);
+        QVERIFY(rig.show());
+        QTRY_VERIFY(framed);
+        QCOMPARE(atFirstFrame, QList<int>{1});
+        QTRY_COMPARE(createdScreens(rig), (QList<int>{1, 2, 3, 4, 5, 6}));
+        const QList<QQuickItem*> loaders = rig.root()->childItems();
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(loaders.at(i)->isVisible(), i == 0);
+        QCOMPARE(rig.main().getShowScreen(), 1);
+    }
+
+    // A screen asked for before its turn is created there and then, and
+    // shown with what its model holds; it is the one kept afterwards.
+    void earlySwitch_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("server site clicked") << 2 << "listView"; // a row of the modern list
+        QTest::newRow("first progress") << 3 << "disconnect";
+        QTest::newRow("VPN credentials asked") << 4 << "username";
+        QTest::newRow("connected") << 5 << "disconnectPicture";
+        QTest::newRow("account login asked") << 6 << "username";
+    }
+    void earlySwitch()
+    {
+        QFETCH(int, screen);
+        QFETCH(QString, control);
+        failOnScreenWarnings();
+        ServerSiteRecords::publish(someSites());
+        Rig rig;
+        QmlMainWindow& window = *rig.window;
+        window.vpnDisconnectedState(disconnected(someSites()));
+        switch (screen) {
+        case 2:
+            rig.controller().getConnectModel()->on_selectServerSite_clicked();
+            break;
+        case 3:
+            window.vpnStartupProgress(initialProgress());
+            break;
+        case 5:
+            window.vpnConnectionState(ConnectedState(nullParameters(), false));
+            break;
+        default:
+            window.vpnPasswordRequest(PasswordRequestMessage(nullParameters(), 0, QStringLiteral("p1234567"),
+                                                             QStringLiteral("pw"), true,
+                                                             PasswordRequestMessage::REQUEST_TYPE(screen == 6 ? 0 : 1)));
+            break;
+        }
+        QCOMPARE(rig.main().getShowScreen(), screen);
+        QCOMPARE(createdScreens(rig), (QList<int>{1, screen}));
+        QQuickItem* loader = rig.root()->childItems().at(screen - 1);
+        QPointer<QQuickItem> created = loader->property("item").value<QQuickItem*>();
+        QVERIFY(created && created->isVisible());
+
+        QVERIFY(rig.show());
+        QTRY_COMPARE(createdScreens(rig), (QList<int>{1, 2, 3, 4, 5, 6}));
+        QCOMPARE(loader->property("item").value<QQuickItem*>(), created.data());
+        QVERIFY(rig.shown(control));
+        if (control == QLatin1String("username"))
+            QCOMPARE(rig.item(control)->property("text").toString(), QStringLiteral("p1234567"));
+        if (screen == 2) {
+            QCOMPARE(rig.controller().getServerListModel()->getCountServerSites(), someSites().size());
+            const QList<QQuickItem*> items = rig.allItems();
+            QVERIFY(std::count_if(items.begin(), items.end(), [](QQuickItem* it) {
+                        return it->objectName() == QLatin1String("listView") && it->isVisible();
+                    }) > 1);
+        }
     }
 
     // Title, icon, menu, Command+M.
@@ -892,7 +1000,10 @@ private slots:
         Rig rig;
         QCOMPARE(rig.main().getConnectScreenSrcUrl(), QmlMainModel::CLASSIC_CONNECT_SCREEN);
         rig.window->vpnDisconnectedState(disconnected(someSites()));
+        // Asked for before it was created, a screen takes the focus as well.
+        rig.window->vpnStartupProgress(initialProgress());
         QVERIFY(rig.show());
+        QTRY_VERIFY(rig.item(QStringLiteral("cancelButton"))->hasActiveFocus());
         rig.controller().showServerListPage(dallas());
         QTRY_VERIFY(rig.item(QStringLiteral("sortComboBox"))->hasActiveFocus());
         rig.controller().showConnectPage();
