@@ -1,8 +1,8 @@
 #include "support/testsupport.h"
 
 #include "frontend/connectscreen.h"
-#include "fixtures/quickitems.h"
 #include "fixtures/neutralosabstraction.h"
+#include "fixtures/quickitems.h"
 #include "fixtures/screenlayout.h"
 #include "fixtures/serversiterecords.h"
 #include "fixtures/shots.h"
