@@ -223,12 +223,8 @@ bool VpnBackendImpl::isNetworkGloballyProtected()
 
 ServerSiteDetailsLists VpnBackendImpl::getServerSiteDetailsLists()
 {
-    QList<ServerSiteDetails> details;
-    const QList<HalvorenServerSite> sites = HalvorenConfig::getServerSitesList().getAllServers();
-    for (HalvorenServerSite site : sites) {
-        details.append(site.toServerSiteDetails());
-    }
-    return ServerSiteDetailsLists(details);
+    return ServerSiteDetailsLists(
+        HalvorenServerSite::toServerSiteDetails(HalvorenConfig::getServerSitesList().getAllServers()));
 }
 
 DisconnectedState VpnBackendImpl::buildDisconnectedState(BackendSettings& settings)

@@ -142,12 +142,8 @@ void VpnStartupImpl::report(const QString& key, ProgressState state)
 
 ServerSiteDetailsLists VpnStartupImpl::getServerSiteDetailsLists()
 {
-    QList<ServerSiteDetails> details;
-    const QList<HalvorenServerSite> sites = HalvorenConfig::getServerSitesList().getAllServers();
-    for (HalvorenServerSite site : sites) {
-        details.append(site.toServerSiteDetails());
-    }
-    return ServerSiteDetailsLists(details);
+    return ServerSiteDetailsLists(
+        HalvorenServerSite::toServerSiteDetails(HalvorenConfig::getServerSitesList().getAllServers()));
 }
 
 QSharedPointer<VpnProcess> VpnStartupImpl::startVPN(Credentials credentials,

@@ -780,10 +780,29 @@ bool HalvorenServerSite::isWsTunnelSupportedForPort(int port, const WsTunnelJson
 ServerSiteDetails HalvorenServerSite::toServerSiteDetails()
 {
     // One reader of each file for the whole record.
+    return toServerSiteDetails(installedOpenConnectJson(), installedWireGuardJson(), installedWsTunnelJson());
+}
+
+QList<ServerSiteDetails> HalvorenServerSite::toServerSiteDetails(QList<HalvorenServerSite> sites)
+{
+    QList<ServerSiteDetails> details;
+    details.reserve(sites.size());
+    if (sites.isEmpty()) {
+        return details;
+    }
     const OpenConnectJson openConnectJson = installedOpenConnectJson();
     const WireGuardJson wireGuardJson = installedWireGuardJson();
     const WsTunnelJson wsTunnelJson = installedWsTunnelJson();
+    for (HalvorenServerSite& site : sites) {
+        details.append(site.toServerSiteDetails(openConnectJson, wireGuardJson, wsTunnelJson));
+    }
+    return details;
+}
 
+ServerSiteDetails HalvorenServerSite::toServerSiteDetails(const OpenConnectJson& openConnectJson,
+                                                          const WireGuardJson& wireGuardJson,
+                                                          const WsTunnelJson& wsTunnelJson)
+{
     const bool openVpnSupported = isOpenVpnSupported();
     const bool openConnectSupported = isOpenConnectSupported(openConnectJson);
     const bool wireGuardSupported = isWireGuardSupported(wireGuardJson);

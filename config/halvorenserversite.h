@@ -215,11 +215,16 @@ public:
     QList<int> getWsTunnelSupportedPortList() const;
 
     ServerSiteDetails toServerSiteDetails();
+    // The front end's copy of each site, with the installed configuration's
+    // files read once for all of them.
+    static QList<ServerSiteDetails> toServerSiteDetails(QList<HalvorenServerSite> sites);
 
     bool operator==(const HalvorenServerSite& other) const;
     bool operator!=(const HalvorenServerSite& other) const { return !(*this == other); }
 
 private:
+    ServerSiteDetails toServerSiteDetails(const OpenConnectJson& openConnectJson, const WireGuardJson& wireGuardJson,
+                                          const WsTunnelJson& wsTunnelJson);
     QList<int> getWireguardRemotePortList(const WireGuardJson& wireGuardJson) const;
 
     QDir m_configDir;

@@ -182,6 +182,11 @@ void SystemCaCertificates::startReading()
     });
 }
 
+bool SystemCaCertificates::isPending()
+{
+    return g_systemCaResultWaiting;
+}
+
 void SystemCaCertificates::finishReading()
 {
     joinSystemCaReader();
@@ -275,6 +280,8 @@ bool SecureNetworkAccessManager::isTrustedServerCertificateCheckDisabled(const Q
 QNetworkReply* SecureNetworkAccessManager::createRequest(Operation op, const QNetworkRequest& request,
                                                          QIODevice* outgoingData)
 {
+    // The request takes the process's TLS configuration as it is now.
+    applyPendingCaCertificates();
     if (isTrustedServerCertificateCheckDisabled(request) || !request.peerVerifyName().isEmpty()) {
         return QNetworkAccessManager::createRequest(op, request, outgoingData);
     }
@@ -313,15 +320,27 @@ void SecureNetworkAccessManager::loadTrustedServerCertificates()
     for (const QSslCertificate& certificate : extraCas) {
         logTrustedCertificate("Trusted CA for", certificate);
     }
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setCaCertificates(SystemCaCertificates::take() + extraCas);
-    QSslConfiguration::setDefaultConfiguration(configuration);
+    m_pendingExtraCas = extraCas;
+    if (!SystemCaCertificates::isPending()) {
+        applyPendingCaCertificates();
+    }
 
     qDebug() << "Reloading trusted CAs from secure file:";
     m_trustedCAs = parseTrustedCAs(m_signedChecksums.loadVerified(TRUSTED_CA_NAMES_FILE, TRUST_FILE_LIMIT));
     for (const QString& name : std::as_const(m_trustedCAs)) {
         qDebug().noquote() << "Trusted CA " << name;
     }
+}
+
+void SecureNetworkAccessManager::applyPendingCaCertificates() const
+{
+    if (!m_pendingExtraCas) {
+        return;
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(SystemCaCertificates::take() + *m_pendingExtraCas);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    m_pendingExtraCas.reset();
 }
 
 QStringList SecureNetworkAccessManager::parseTrustedCAs(const QByteArray& csv)
@@ -399,6 +418,7 @@ SecureNetworkAccessManager::PeerVerdict SecureNetworkAccessManager::judgePeer(co
         }
         QList<QSslCertificate> anchors = session.caCertificates();
         if (anchors.isEmpty()) {
+            applyPendingCaCertificates();
             anchors = QSslConfiguration::defaultConfiguration().caCertificates();
         }
         if (isIssuedByExplicitlyTrustedCa(verifiedChain(peerChain, anchorStore(anchors).store))) {

@@ -13,14 +13,15 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QNetworkReply;
 
 // The system's CA certificates, each certificate once (a distribution may
 // list every one twice, through two folders that link to each other).
 // Reading them costs a noticeable part of the start-up, so main starts the
-// read on a short worker thread at once, and the first load of the trusted
-// certificates takes its result.
+// read on a short worker thread at once, and the first request through the
+// secure network access takes its result.
 class SystemCaCertificates
 {
 public:
@@ -29,6 +30,8 @@ public:
     // Waits for a read under way and drops an unused result; called before
     // the application object goes, which the read may use.
     static void finishReading();
+    // Whether a read was started and its result not taken yet.
+    static bool isPending();
     // The certificates: the result of the read under way or done, or,
     // when none was started or it was taken already, read now.
     static QList<QSslCertificate> take();
@@ -66,6 +69,10 @@ public:
 
     // Reloads the trust files when the signed checksum list changed on disk.
     void refreshTrustedServerCertificates();
+    // Reads the trust files. The system's CA certificates join the extra
+    // ones in the process's TLS configuration at once, or, while main's read
+    // of them is still under way, before the next request is made: the
+    // start-up then does not wait for the read.
     void loadTrustedServerCertificates();
 
     // True when a trusted CA name is the issuer of a certificate of the
@@ -88,6 +95,10 @@ private:
     // The pinning decision over one TLS session; logs nothing.
     PeerVerdict judgePeer(const QSslConfiguration& session) const;
 
+    // Puts the CA certificates into the process's TLS configuration when
+    // they wait for main's read of the system's ones.
+    void applyPendingCaCertificates() const;
+
     // The trust anchors as the chain check needs them, built once per list
     // of CA certificates and reused for every handshake.
     struct AnchorStore;
@@ -97,5 +108,8 @@ private:
     SignedChecksums m_signedChecksums;
     QList<QSslCertificate> m_trustedServerCertificates;
     QStringList m_trustedCAs;
+    // The extra CA certificates of the trust files while the system's ones
+    // are still being read.
+    mutable std::optional<QList<QSslCertificate>> m_pendingExtraCas;
     mutable std::shared_ptr<const AnchorStore> m_anchorStore;
 };

@@ -421,6 +421,35 @@ private slots:
         QCOMPARE(QSet<QSslCertificate>(system.cbegin(), system.cend()).size(), once.size());
     }
 
+    // While main's read of the system's CAs is under way the manager does
+    // not wait for it; its first request takes the read, with the trust
+    // files' extra CAs after it, and is judged as before.
+    void systemCasJoinAtTheFirstRequest()
+    {
+        TrustConfiguration trust;
+        trust.cas = {TestPki::serviceCa()};
+        trust.caNames = {TestPki::SERVICE_CA_NAME};
+        QVERIFY(trust.write(configDir()));
+        QSslConfiguration cleared = QSslConfiguration::defaultConfiguration();
+        cleared.setCaCertificates({});
+        QSslConfiguration::setDefaultConfiguration(cleared);
+
+        SystemCaCertificates::startReading();
+        SecureNetworkAccessManager manager;
+        QVERIFY(SystemCaCertificates::isPending());
+        QVERIFY(QSslConfiguration::defaultConfiguration().caCertificates().isEmpty());
+
+        ServiceFixture service;
+        QVERIFY(service.listen());
+        service.route("GET", "/api", ServiceFixture::Response::unsignedText("data"));
+        QCOMPARE(fetch(manager, QNetworkRequest(service.url("/api"))), QStringLiteral("success"));
+        QVERIFY(!SystemCaCertificates::isPending());
+        const QList<QSslCertificate> expected
+            = SystemCaCertificates::withoutDuplicates(QSslConfiguration::systemCaCertificates())
+            + QList<QSslCertificate>{TestPki::serviceCa()};
+        QCOMPARE(QSslConfiguration::defaultConfiguration().caCertificates(), expected);
+    }
+
     void tlsFloor()
     {
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();

@@ -6,6 +6,7 @@
 #include "config/webconfigsource.h"
 #include "engines/openvpn/handlerlist.h"
 #include "fixtures/neutralosabstraction.h"
+#include "fixtures/quickitems.h"
 #include "fixtures/serversiterecords.h"
 #include "fixtures/shots.h"
 #include "frontend/controllers/guiserversitesorder.h"
@@ -109,17 +110,7 @@ struct Rig
         return QTest::qWaitForWindowExposed(view()) && QTest::qWaitForWindowActive(view());
     }
 
-    QList<QQuickItem*> allItems()
-    {
-        QList<QQuickItem*> found;
-        QList<QQuickItem*> pending = {view()->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* next = pending.takeFirst();
-            found.append(next);
-            pending.append(next->childItems());
-        }
-        return found;
-    }
+    QList<QQuickItem*> allItems() { return QuickItems::belowInVisualTree(view()->contentItem()); }
 
     // The named item of the shown screen (or of the switcher).
     QQuickItem* item(const QString& name)

@@ -1,3 +1,4 @@
+#include "fixtures/quickitems.h"
 #include "fixtures/shots.h"
 #include "frontend/controllers/vpnfrontendlogincontroller.h"
 #include "frontend/qml/qmlguifirstpageloginmodel.h"
@@ -216,13 +217,7 @@ public:
     // and by the object tree (closed popups).
     QList<QQuickItem*> allItems() const
     {
-        QList<QQuickItem*> found;
-        QList<QQuickItem*> pending = {view->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* next = pending.takeFirst();
-            found.append(next);
-            pending.append(next->childItems());
-        }
+        QList<QQuickItem*> found = QuickItems::belowInVisualTree(view->contentItem());
         for (QQuickItem* it : root()->findChildren<QQuickItem*>()) {
             if (!found.contains(it))
                 found.append(it);

@@ -2,6 +2,7 @@
 
 #include "frontend/connectscreen.h"
 #include "fixtures/neutralosabstraction.h"
+#include "fixtures/quickitems.h"
 #include "fixtures/screenlayout.h"
 #include "fixtures/serversiterecords.h"
 #include "fixtures/shots.h"
@@ -145,17 +146,7 @@ struct Rig {
     QmlMainModel& main() { return *controller().getQmlMainModel(); }
     QQuickView* view() { return window->view(); }
 
-    QList<QQuickItem*> allItems()
-    {
-        QList<QQuickItem*> found;
-        QList<QQuickItem*> pending = {view()->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* next = pending.takeFirst();
-            found.append(next);
-            pending.append(next->childItems());
-        }
-        return found;
-    }
+    QList<QQuickItem*> allItems() { return QuickItems::belowInVisualTree(view()->contentItem()); }
 
     // The named item of the shown screen.
     QQuickItem* item(const QString& name)
