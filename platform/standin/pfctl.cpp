@@ -2,6 +2,8 @@
 //   pf.status            "Enabled" or "Disabled"
 //   pf.ruleset           the main ruleset last loaded with -f, as given
 //   pf.anchor.<name>     the rules of each anchor that ruleset loaded
+//   pf.nft, pf.applied   inside a test's namespace, the nftables script of
+//                        the rules in force and the one the kernel last took
 // It understands the rules the application writes: include, anchor,
 // load anchor ... from, "block out on <interface>" and
 // "pass out from any to <address>[/<prefix>]". It never echoes what it read:

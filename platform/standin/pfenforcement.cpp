@@ -4,9 +4,47 @@
 #include "platform/standin/netaddress.h"
 
 #include <arpa/inet.h>
+#include <cstdint>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+
+// The script last applied with success, after a line naming the namespace
+// it was applied in.
+constexpr const char* AppliedRecord = "pf.applied";
+
+// Which namespace this is, in words no other namespace has had since the
+// machine started: the boot, and the namespace's cookie. The inode number
+// that names the state directory does not do: the kernel hands it to a
+// later namespace, which may then find an older one's files. Empty when the
+// kernel cannot tell.
+std::string namespaceIdentity()
+{
+    std::string boot;
+    if (!readBounded("/proc/sys/kernel/random/boot_id", 64, boot))
+        return std::string();
+    while (!boot.empty() && (boot.back() == '\n' || boot.back() == ' '))
+        boot.pop_back();
+    if (boot.empty() || boot.find('\n') != std::string::npos)
+        return std::string();
+#ifdef SO_NETNS_COOKIE
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::string();
+    std::uint64_t cookie = 0;
+    socklen_t size = sizeof cookie;
+    const bool known = ::getsockopt(fd, SOL_SOCKET, SO_NETNS_COOKIE, &cookie, &size) == 0
+        && size == sizeof cookie && cookie != 0;
+    ::close(fd);
+    if (!known)
+        return std::string();
+    return "boot " + boot + " netns " + std::to_string(cookie) + "\n";
+#else
+    return std::string();
+#endif
+}
 
 std::vector<std::string> words(const std::string& rule)
 {
@@ -74,8 +112,22 @@ bool apply(const StandinState& state, const std::vector<std::string>& rules)
 {
     if (!state.namespaceMode())
         return true;
+    // Every pfctl call brings the table in line, though most change nothing
+    // in force (a load while pf is disabled, a rule file loaded again): an
+    // nft transaction is worth skipping when this namespace's kernel took
+    // this very script last.
+    const std::string text = script(rules);
+    const std::string identity = namespaceIdentity();
+    std::string applied;
+    if (!identity.empty() && state.readFile(AppliedRecord, applied) && applied == identity + text)
+        return true;
+    // Until nft has taken the new script, nothing is known to be in force.
+    if (!state.removeFile(AppliedRecord)) {
+        std::fprintf(stderr, "pfctl: cannot write the rules in force\n");
+        return false;
+    }
     const std::string file = "pf.nft";
-    if (!state.writeFile(file, script(rules))) {
+    if (!state.writeFile(file, text)) {
         std::fprintf(stderr, "pfctl: cannot write the rules in force\n");
         return false;
     }
@@ -85,6 +137,9 @@ bool apply(const StandinState& state, const std::vector<std::string>& rules)
         std::fprintf(stderr, "pfctl: the rules in force cannot be applied: %s\n", output.c_str());
         return false;
     }
+    // Without the record, the next call only applies the script again.
+    if (!identity.empty())
+        state.writeFile(AppliedRecord, identity + text);
     return true;
 }
 

@@ -2,16 +2,18 @@
 //   inet|inet6 \t <network>/<prefix> \t <gateway> \t <interface> \t unicast|blackhole|reject
 // Outside a test's namespace the table starts with a small home network
 // (default route through 192.168.1.1 on en0) and is all there is; inside
-// one, every change is also made in the namespace through iproute2, the
-// default route is read from there, and routes whose interface has gone
-// leave the table, as the system drops them with their interface.
+// one, every change is also made in the namespace over its routing socket,
+// the default route is read from there, and routes whose interface has
+// gone leave the table, as the system drops them with their interface.
 
 #include "platform/standin/iproute.h"
 #include "platform/standin/netaddress.h"
+#include "platform/standin/netlinkroute.h"
 #include "platform/standin/standinmain.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
 #include <net/if.h>
 #include <sstream>
@@ -158,50 +160,38 @@ std::string interfaceFor(const Table& routes, const NetAddress& gateway, bool in
     }
     if (!name.empty() || !inNamespace)
         return name;
-    std::string output;
-    if (runIp({gateway.family == AF_INET6 ? "-6" : "-4", "route", "get", gateway.toString()}, output) == 0) {
-        std::istringstream words(output);
-        std::string word;
-        while (words >> word) {
-            if (word == "dev" && words >> word)
-                return word;
-        }
-    }
-    return std::string();
+    return NetlinkRoute::outputInterface(gateway);
 }
 
 int applyInNamespace(const Request& request)
 {
-    std::vector<std::string> ip = {request.inet6 ? "-6" : "-4", "route",
-                                   request.add ? "add" : "del"};
-    if (request.type == "blackhole")
-        ip.push_back("blackhole");
-    else if (request.type == "reject")
-        ip.push_back("unreachable");
-    ip.push_back(destinationText(request));
+    NetlinkRoute::RouteChange change;
+    change.add = request.add;
+    change.destination = request.network;
+    change.prefix = request.prefix;
+    change.kind = request.type == "blackhole" ? NetlinkRoute::RouteKind::Blackhole
+        : request.type == "reject"            ? NetlinkRoute::RouteKind::Unreachable
+                                              : NetlinkRoute::RouteKind::Unicast;
     if (request.add && request.type == "unicast") {
         if (request.hasGateway)
-            ip.insert(ip.end(), {"via", request.gateway});
+            change.gateway = NetAddress::parse(request.gateway, request.network.family);
         else
-            ip.insert(ip.end(), {"dev", request.interface});
+            change.interface = request.interface;
     }
-    std::string output;
-    const int status = runIp(ip, output);
-    if (status == 0)
+    const int error = NetlinkRoute::apply(change);
+    if (error == 0)
         return 0;
-    std::string reason = "unknown error";
-    if (output.find("File exists") != std::string::npos)
+    const char* reason = "unknown error";
+    if (error == EEXIST)
         reason = "File exists";
-    else if (output.find("No such process") != std::string::npos
-             || output.find("not found") != std::string::npos)
+    else if (error == ESRCH || error == ENOENT)
         reason = "not in table";
-    else if (output.find("unreachable") != std::string::npos)
+    else if (error == ENETUNREACH)
         reason = "Network is unreachable";
-    else if (output.find("Cannot find device") != std::string::npos)
+    else if (error == ENODEV)
         reason = "No such device";
-    std::fprintf(stderr, "route: writing to routing socket: %s\n", reason.c_str());
-    std::printf("%s %s: %s\n", request.add ? "add" : "delete", reportName(request).c_str(),
-                reason.c_str());
+    std::fprintf(stderr, "route: writing to routing socket: %s\n", reason);
+    std::printf("%s %s: %s\n", request.add ? "add" : "delete", reportName(request).c_str(), reason);
     return 1;
 }
 

@@ -15,7 +15,7 @@ class StandinState
 {
 public:
     // Name of the file that marks a namespace made by a test: route and
-    // ifconfig then also apply their changes through iproute2.
+    // ifconfig then also apply their changes to the namespace itself.
     static constexpr const char* NamespaceMarker = "apply-in-namespace";
 
     StandinState();
