@@ -52,8 +52,12 @@ struct SystemCaReadingEnd
 int runApplication(int& argc, char** argv)
 {
     QApplication application(argc, argv);
-    // The read of the CA list ends before the application object, whatever
-    // the runnable did with it.
+    // The whole application reads the system's CA list before its first
+    // frame; a worker does it meanwhile. It starts once the application
+    // object exists, which the TLS layer's loader hooks its unloading to.
+    // The read ends before the application object, whatever the runnable
+    // did with it.
+    SystemCaCertificates::startReading();
     const SystemCaReadingEnd caReadingEnd;
     qSetMessagePattern(QString::fromLatin1(LOG_PATTERN));
 
@@ -80,9 +84,6 @@ int runApplication(int& argc, char** argv)
 
 int main(int argc, char* argv[])
 {
-    // The whole application reads the system's CA list before its first
-    // frame; a worker does it meanwhile.
-    SystemCaCertificates::startReading();
     QDir::setCurrent(QStringLiteral("/"));
     qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(2000000000));
     QCoreApplication::setOrganizationName(QStringLiteral(HALVOREN_ORGANIZATION_NAME));

@@ -166,9 +166,9 @@ void SystemCaCertificates::startReading()
     if (g_systemCaReader || g_systemCaResultWaiting) {
         return;
     }
-    // The TLS layer is chosen and loaded here, on the calling thread: its
-    // plugin loader must not run beside the application object's, which
-    // the caller creates meanwhile. The worker then only reads and parses.
+    // The TLS layer is chosen and loaded here, on the calling thread, so
+    // that its plugin loader never runs beside another of this thread's.
+    // The worker then only reads and parses.
     QSslSocket::supportsSsl();
     g_systemCaResultWaiting = true;
     g_systemCaReader = new std::thread([] {

@@ -20,8 +20,8 @@ class QNetworkReply;
 // The system's CA certificates, each certificate once (a distribution may
 // list every one twice, through two folders that link to each other).
 // Reading them costs a noticeable part of the start-up, so main starts the
-// read on a short worker thread at once, and the first request through the
-// secure network access takes its result.
+// read on a short worker thread once the application object exists, and the
+// first request through the secure network access takes its result.
 class SystemCaCertificates
 {
 public:
