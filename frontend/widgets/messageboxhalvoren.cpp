@@ -12,6 +12,15 @@ QPixmap iconPicture(const QString& path)
 MessageBoxHalvoren::MessageBoxHalvoren()
 {
     m_title = QStringLiteral("Halvoren");
+}
+
+void MessageBoxHalvoren::loadPictures()
+{
+    // Read when the first box is built: most runs show none, and the window
+    // icon alone holds a quarter of a megabyte once decoded.
+    if (m_picturesLoaded)
+        return;
+    m_picturesLoaded = true;
     m_windowIcon = QIcon(QStringLiteral(":/images/halvoren.png"));
     m_informationIcon = iconPicture(QStringLiteral(":/faicons/information-button-white-background.png"));
     m_questionIcon = iconPicture(QStringLiteral(":/faicons/question-mark-on-a-circular-white-background.png"));
@@ -21,6 +30,7 @@ MessageBoxHalvoren::MessageBoxHalvoren()
 
 void MessageBoxHalvoren::decorateMessageBox(QSharedPointer<QMessageBox> box)
 {
+    loadPictures();
     box->setWindowTitle(m_title);
     box->setWindowIcon(m_windowIcon);
     box->setStyleSheet(m_styleSheet);
@@ -28,6 +38,7 @@ void MessageBoxHalvoren::decorateMessageBox(QSharedPointer<QMessageBox> box)
 
 void MessageBoxHalvoren::setMessageBoxIcon(QSharedPointer<QMessageBox> box, int iconType)
 {
+    loadPictures();
     switch (iconType) {
     case INFORMATION:
         box->setIconPixmap(m_informationIcon);

@@ -13,4 +13,9 @@ public:
     void setMessageBoxIcon(QSharedPointer<QMessageBox> box, int iconType) override;
 
     static const QSize ICON_SIZE;
+
+private:
+    void loadPictures();
+
+    bool m_picturesLoaded = false;
 };
