@@ -6,7 +6,7 @@
 #include "config/webconfigsource.h"
 #include "engines/openvpn/handlerlist.h"
 #include "fixtures/neutralosabstraction.h"
-#include "fixtures/quickitems.h"
+#include "fixtures/qmlwindowrig.h"
 #include "fixtures/serversiterecords.h"
 #include "fixtures/shots.h"
 #include "frontend/controllers/guiserversitesorder.h"
@@ -63,7 +63,6 @@
 
 namespace {
 
-const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
 const QString PUBLIC_IP_PAGE = QStringLiteral("https://www.halvoren.example/whats-my-ip.php");
 const QString CHANGE_PASSWORD_PAGE = QStringLiteral("https://www.halvoren.example/clientarea.php?action=changepw");
 
@@ -83,24 +82,13 @@ public slots:
 };
 
 // What the runnable builds around a window.
-struct Rig
+struct Rig : QmlWindowRig
 {
-    NeutralOsAbstraction os;
-    RecordingBackend backend;
-    QNetworkAccessManager network;
-    LifeCycleClient lifeCycle{&network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt", QString()};
-    HalvorenAPIClient api{NOWHERE, &network, "Halvoren", "1.0.0"};
-    std::unique_ptr<QmlMainWindow> window;
-
     Rig()
+        : QmlWindowRig(PUBLIC_IP_PAGE, CHANGE_PASSWORD_PAGE)
     {
-        window = std::make_unique<QmlMainWindow>(os, *UserStatistics::getUserStatistics(), backend, api, lifeCycle,
-                                                 PUBLIC_IP_PAGE, CHANGE_PASSWORD_PAGE);
     }
 
-    QmlMainWindowController& controller() { return *window->controller(); }
-    QmlMainModel& main() { return *controller().getQmlMainModel(); }
-    QQuickView* view() { return window->view(); }
     QQuickItem* root() { return view()->rootObject(); }
 
     bool show()
@@ -109,8 +97,6 @@ struct Rig
         view()->requestActivate();
         return QTest::qWaitForWindowExposed(view()) && QTest::qWaitForWindowActive(view());
     }
-
-    QList<QQuickItem*> allItems() { return QuickItems::belowInVisualTree(view()->contentItem()); }
 
     // The named item of the shown screen (or of the switcher).
     QQuickItem* item(const QString& name)
@@ -1010,10 +996,10 @@ private slots:
         NeutralOsAbstraction os;
         DnsStack dnsStack(os);
         QNetworkAccessManager network;
-        LifeCycleClient lifeCycle(&network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt", QString());
-        WebConfigSource webConfig(&network, "Halvoren", SemVer("1.0.0"), NOWHERE + "config.txt");
-        WhatIsMyIp whatIsMyIp(&network, "Halvoren", SemVer("1.0.0"), NOWHERE);
-        HalvorenAPIClient api(NOWHERE, &network, "Halvoren", "1.0.0");
+        LifeCycleClient lifeCycle(&network, "Halvoren", SemVer("1.0.0"), QmlWindowRig::NOWHERE, "salt", QString());
+        WebConfigSource webConfig(&network, "Halvoren", SemVer("1.0.0"), QmlWindowRig::NOWHERE + "config.txt");
+        WhatIsMyIp whatIsMyIp(&network, "Halvoren", SemVer("1.0.0"), QmlWindowRig::NOWHERE);
+        HalvorenAPIClient api(QmlWindowRig::NOWHERE, &network, "Halvoren", "1.0.0");
         VpnFrontendDispatcher frontends;
         VpnBackendDispatcher backends;
         // The windowless front end that fills the list holder comes first.

@@ -1,8 +1,7 @@
 #include "support/testsupport.h"
 
 #include "frontend/connectscreen.h"
-#include "fixtures/neutralosabstraction.h"
-#include "fixtures/quickitems.h"
+#include "fixtures/qmlwindowrig.h"
 #include "fixtures/screenlayout.h"
 #include "fixtures/serversiterecords.h"
 #include "fixtures/shots.h"
@@ -18,15 +17,12 @@
 #include "frontend/widgets/vekwidgets.h"
 #include "messaging/advertisementmessage.h"
 #include "messaging/disconnectedstate.h"
-#include "messaging/recorders.h"
 #include "messaging/vpnstartupprogress.h"
 #include "model/countrycode.h"
 #include "model/guisettings.h"
 #include "model/nullconnectionparameters.h"
 #include "model/stealthproxyinfolist.h"
 #include "model/userstatistics.h"
-#include "web/halvorenapiclient.h"
-#include "web/lifecycleclient.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +31,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QNetworkAccessManager>
 #include <QQuickItem>
 #include <QSGRendererInterface>
 #include <QTranslator>
@@ -56,8 +51,6 @@
     } while (false)
 
 namespace {
-
-const QString NOWHERE = QStringLiteral("https://127.0.0.1:1/");
 
 QSharedPointer<ConnectionParameters> nullParameters()
 {
@@ -127,26 +120,12 @@ AdvertisementMessage bannerMessage(const QString& text)
     return AdvertisementMessage(nullParameters(), AdvertisementBanner(7, text, 0), AdvertisementAnnouncement());
 }
 
-struct Rig {
-    NeutralOsAbstraction os;
-    RecordingBackend backend;
-    QNetworkAccessManager network;
-    LifeCycleClient lifeCycle{&network, "Halvoren", SemVer("1.0.0"), NOWHERE, "salt", QString()};
-    HalvorenAPIClient api{NOWHERE, &network, "Halvoren", "1.0.0"};
-    std::unique_ptr<QmlMainWindow> window;
-
+struct Rig : QmlWindowRig {
     Rig()
+        : QmlWindowRig(QStringLiteral("https://www.halvoren.example/whats-my-ip.php"),
+                       QStringLiteral("https://www.halvoren.example/changepw"))
     {
-        window = std::make_unique<QmlMainWindow>(os, *UserStatistics::getUserStatistics(), backend, api, lifeCycle,
-                                                 QStringLiteral("https://www.halvoren.example/whats-my-ip.php"),
-                                                 QStringLiteral("https://www.halvoren.example/changepw"));
     }
-
-    QmlMainWindowController& controller() { return *window->controller(); }
-    QmlMainModel& main() { return *controller().getQmlMainModel(); }
-    QQuickView* view() { return window->view(); }
-
-    QList<QQuickItem*> allItems() { return QuickItems::belowInVisualTree(view()->contentItem()); }
 
     // The named item of the shown screen.
     QQuickItem* item(const QString& name)
