@@ -73,6 +73,15 @@ private:
         return file.fileName();
     }
 
+    // A main ruleset that loads the "halvoren" anchor from `rules`, written
+    // beside it; the rules file is written as given.
+    static QString anchorLoader(const QTemporaryDir& directory, const QByteArray& rules)
+    {
+        const QString rulesFile = writeFile(directory, "rules", rules);
+        return writeFile(directory, "loader",
+                         "anchor \"halvoren\"\nload anchor \"halvoren\" from \"" + rulesFile.toUtf8() + "\"\n");
+    }
+
     static QByteArray tableText(const TestNamespace& space)
     {
         QByteArray output;
@@ -374,9 +383,7 @@ private slots:
     {
         const QString pfctl = "/sbin/pfctl";
         QTemporaryDir files;
-        const QString rules = writeFile(files, "rules", "block out on kxa\npass out from any to 10.61.0.2\n");
-        const QString loader = writeFile(files, "loader", "anchor \"halvoren\"\nload anchor \"halvoren\" from \""
-                                                              + rules.toUtf8() + "\"\n");
+        const QString loader = anchorLoader(files, "block out on kxa\npass out from any to 10.61.0.2\n");
         QCOMPARE(standinIn(*m_applying, pfctl, {"-f", loader}).status, 0);
         QCOMPARE(tableHandle(*m_applying), -1);
         QCOMPARE(standinIn(*m_applying, pfctl, {"-f", loader}).status, 0);
@@ -408,9 +415,7 @@ private slots:
     {
         const QString pfctl = "/sbin/pfctl";
         QTemporaryDir files;
-        const QString rules = writeFile(files, "rules", "block out on kxa\n");
-        const QString loader = writeFile(files, "loader", "anchor \"halvoren\"\nload anchor \"halvoren\" from \""
-                                                              + rules.toUtf8() + "\"\n");
+        const QString loader = anchorLoader(files, "block out on kxa\n");
         QCOMPARE(standinIn(*m_applying, pfctl, {"-f", loader}).status, 0);
         QCOMPARE(standinIn(*m_applying, pfctl, {"-e"}).status, 0);
         QVERIFY(tableHandle(*m_applying) > 0);
