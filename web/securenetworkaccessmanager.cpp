@@ -167,8 +167,8 @@ void SystemCaCertificates::startReading()
         return;
     }
     // The TLS layer is chosen and loaded here, on the calling thread, so
-    // that its plugin loader never runs beside another of this thread's.
-    // The worker then only reads and parses.
+    // that the worker never loads plugins while this thread loads others
+    // (the platform's, the image formats'). The worker only reads and parses.
     QSslSocket::supportsSsl();
     g_systemCaResultWaiting = true;
     g_systemCaReader = new std::thread([] {
