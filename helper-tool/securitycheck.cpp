@@ -91,26 +91,19 @@ bool equalInConstantTime(const std::string& a, const std::string& b)
 }
 
 // The executable of a process; empty when it is not available.
+std::string processPath(pid_t pid)
+{
+    char buffer[ProcessPathBufferSize];
 #ifdef __APPLE__
-std::string processPath(pid_t pid)
-{
-    char buffer[ProcessPathBufferSize];
     const int length = ::proc_pidpath(pid, buffer, sizeof buffer);
-    if (length < 1 || static_cast<size_t>(length) >= sizeof buffer)
-        return std::string();
-    return std::string(buffer, static_cast<size_t>(length));
-}
 #else
-std::string processPath(pid_t pid)
-{
-    char buffer[ProcessPathBufferSize];
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
     const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+#endif
     if (length < 1 || static_cast<size_t>(length) >= sizeof buffer)
         return std::string();
     return std::string(buffer, static_cast<size_t>(length));
 }
-#endif
 
 } // namespace
 
@@ -251,12 +244,6 @@ int SecurityCheck::resourcesAppBinPathResult(const std::string& myPath,
     if (directory.empty() || !startsWithWhole(path, scripts) || hasParentComponent(path))
         return 405;
     return 0;
-}
-
-void SecurityCheck::helpersPathVerified(std::string path) const
-{
-    if (helpersPathResult(getMyPath(), path) != 0 || !ownedByRootThroughout(path))
-        throw SecurityException(404);
 }
 
 void SecurityCheck::helperProgramVerified(const std::string& path,

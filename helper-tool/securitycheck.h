@@ -22,16 +22,14 @@ public:
     // The parent is Brellwick or Farrowen of the same bundle (104, 105, 402,
     // 403).
     void parentPathVerified() const;
-    // The program lies in the tool's directory, and it and every directory
-    // above it belong to root and are not writable by group or others
-    // (104, 404).
-    void helpersPathVerified(std::string path) const;
-    // The same for the bundle's Contents/Resources/app/bin/ (104, 405).
-    void resourcesAppBinPathVerified(std::string path) const;
-    // helpersPathVerified, and the path names exactly the program of the
-    // command (`programName` in the tool's directory): a command never runs
+    // The path names exactly the command's own program (`programName` in
+    // the tool's directory), and it and every directory above it belong to
+    // root and are not writable by group or others: a command never runs
     // another program of the bundle as root (104, 404).
     void helperProgramVerified(const std::string& path, const std::string& programName) const;
+    // The script lies in the bundle's Contents/Resources/app/bin/, owned as
+    // above (104, 405).
+    void resourcesAppBinPathVerified(std::string path) const;
 
     std::string getMyPath() const;
     std::string getMyParentPath() const;

@@ -167,7 +167,7 @@ bool WireGuardOwners::binds(const std::string& interface, const Record& record) 
     return (age >= 0 && age <= StartGraceSeconds) || interfaceExists(interface);
 }
 
-bool WireGuardOwners::mayUseLocked(const std::string& interface, uid_t user) const
+bool WireGuardOwners::mayUse(const std::string& interface, uid_t user) const
 {
     if (user == 0)
         return true;
@@ -177,17 +177,12 @@ bool WireGuardOwners::mayUseLocked(const std::string& interface, uid_t user) con
     return !binds(interface, record);
 }
 
-bool WireGuardOwners::mayUse(const std::string& interface, uid_t user) const
-{
-    return mayUseLocked(interface, user);
-}
-
 bool WireGuardOwners::claim(const std::string& interface, uid_t user) const
 {
     if (!ensureDirectory())
         return false;
     const DirectoryLock lock(m_directory);
-    if (!lock.held() || !mayUseLocked(interface, user))
+    if (!lock.held() || !mayUse(interface, user))
         return false;
     // Record names end in ".owner", so the temporary name is no record's.
     const std::string path = recordPath(interface);

@@ -23,7 +23,8 @@ public:
     WireGuardOwners();
     WireGuardOwners(const std::string& directory, const std::string& socketDirectory);
 
-    // Whether `user` may act on the interface.
+    // Whether `user` may act on the interface. A record is replaced whole
+    // (rename), so no lock is needed to read it.
     bool mayUse(const std::string& interface, uid_t user) const;
     // mayUse, then records `user` as the interface's owner, as one step
     // among concurrent runs of the tool. False when the interface belongs to
@@ -46,7 +47,6 @@ private:
     std::string recordPath(const std::string& interface) const;
     bool readRecord(const std::string& interface, Record& record) const;
     bool binds(const std::string& interface, const Record& record) const;
-    bool mayUseLocked(const std::string& interface, uid_t user) const;
     // Makes the directory (root's, 0700) when missing; false when it is not
     // root's alone.
     bool ensureDirectory() const;

@@ -221,17 +221,8 @@ QList<QSslCertificate> SystemCaCertificates::withoutDuplicates(const QList<QSslC
 
 struct SecureNetworkAccessManager::AnchorStore
 {
-    AnchorStore(const QList<QSslCertificate>& list, X509_STORE* built)
-        : anchors(list)
-        , store(built)
-    {
-    }
-    ~AnchorStore() { X509_STORE_free(store); }
-    AnchorStore(const AnchorStore&) = delete;
-    AnchorStore& operator=(const AnchorStore&) = delete;
-
-    const QList<QSslCertificate> anchors;
-    X509_STORE* const store;
+    QList<QSslCertificate> anchors;
+    std::unique_ptr<X509_STORE, void (*)(X509_STORE*)> store;
 };
 
 const SecureNetworkAccessManager::AnchorStore&
@@ -241,7 +232,7 @@ SecureNetworkAccessManager::anchorStore(const QList<QSslCertificate>& anchors) c
     // compares at once; another one compares certificate by certificate,
     // still far cheaper than a new store.
     if (!m_anchorStore || m_anchorStore->anchors != anchors) {
-        m_anchorStore = std::make_shared<const AnchorStore>(anchors, pinningAnchorStoreOf(anchors).release());
+        m_anchorStore = std::make_shared<const AnchorStore>(AnchorStore{anchors, {pinningAnchorStoreOf(anchors).release(), X509_STORE_free}});
     }
     return *m_anchorStore;
 }
@@ -421,7 +412,7 @@ SecureNetworkAccessManager::PeerVerdict SecureNetworkAccessManager::judgePeer(co
             applyPendingCaCertificates();
             anchors = QSslConfiguration::defaultConfiguration().caCertificates();
         }
-        if (isIssuedByExplicitlyTrustedCa(verifiedChain(peerChain, anchorStore(anchors).store))) {
+        if (isIssuedByExplicitlyTrustedCa(verifiedChain(peerChain, anchorStore(anchors).store.get()))) {
             return PeerVerdict::IssuedByTrustedCa;
         }
     }
