@@ -12,14 +12,12 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopedPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,10 +263,7 @@ private slots:
         };
         runA({"AddWireGuardInterface", helpers + "wireguard-go", name});
         const QString socket = "/var/run/wireguard/" + name + ".sock";
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFile::exists(socket) && waited.elapsed() < 10000)
-            QThread::msleep(20);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
         runA({"SetWireGuardPrivateKey", helpers + "wg", name, m_filesA->filePath("private.key")});
         runA({"SetWireGuardPeer", helpers + "wg", name, peerKey, "", "10.99.0.0/24", "10.77.0.2", "51820", "25"});
 
@@ -320,15 +315,10 @@ private slots:
         // Gone with A's removal: its record too, and the name is free.
         runA({"RemoveWireGuardInterface", name});
         QVERIFY(!QFile::exists(record));
-        waited.restart();
-        while (m_namespace->ip({"link", "show", name}) && waited.elapsed() < 10000)
-            QThread::msleep(50);
-        QVERIFY(!m_namespace->ip({"link", "show", name}));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_namespace->ip({"link", "show", name}), 10000);
         ToolRun run = as(m_b, {"AddWireGuardInterface", helpers + "wireguard-go", name}, *m_engines);
         QCOMPARE(run.exitCode, 0);
-        waited.restart();
-        while (!QFile::exists(socket) && waited.elapsed() < 10000)
-            QThread::msleep(20);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
         run = as(m_a, {"GetWireGuardTransferInfo", helpers + "wg", name}, *m_engines);
         QVERIFY2(refused(run, refusal), run.err.constData());
         QCOMPARE(as(m_b, {"RemoveWireGuardInterface", name}, *m_engines).exitCode, 0);
