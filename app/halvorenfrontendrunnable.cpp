@@ -11,6 +11,7 @@
 #include "frontend/widgets/messageboxfactory.h"
 #include "frontend/widgets/messageboxhalvoren.h"
 #include "frontend/widgets/nulleventmessagecloser.h"
+#include "frontend/widgets/resourcefile.h"
 #include "frontend/widgets/trayicon.h"
 #include "frontend/widgets/vekwidgets.h"
 #include "messaging/messagepassingclient.h"
@@ -146,7 +147,7 @@ int HalvorenFrontendRunnable::run()
     if (!font.open(QIODevice::ReadOnly)) {
         qDebug().noquote() << ROBOTO_FILE + QStringLiteral(" unavailable");
     } else {
-        const QByteArray data = font.readAll();
+        const QByteArray data = ResourceFile::contents(font);
         if (data.isEmpty()) {
             qDebug().noquote() << ROBOTO_FILE + QStringLiteral(" not read or empty");
         } else {

@@ -3,6 +3,7 @@
 #include "frontend/widgets/dialogstylesheet.h"
 #include "frontend/widgets/eventmessagecloser.h"
 #include "frontend/widgets/messageboxbasic.h"
+#include "frontend/widgets/resourcefile.h"
 #include "frontend/widgets/vekmessagebox.h"
 #include "model/guisettings.h"
 
@@ -55,7 +56,7 @@ void MessageBoxFactory::loadApplicationFont()
         qDebug() << ":/resources/Roboto-Regular.ttf unavailable";
         return;
     }
-    const QByteArray data = file.readAll();
+    const QByteArray data = ResourceFile::contents(file);
     if (data.isEmpty()) {
         qDebug().noquote() << file.fileName() + QStringLiteral(" not read or empty");
         return;

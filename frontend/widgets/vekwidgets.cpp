@@ -1,5 +1,7 @@
 #include "vekwidgets.h"
 
+#include "frontend/widgets/resourcefile.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFontDatabase>
@@ -20,7 +22,7 @@ void VekWidgets::loadFontAwesome()
         qDebug() << ":/resources/fontawesome.ttf unavailable";
         return;
     }
-    const QByteArray data = file.readAll();
+    const QByteArray data = ResourceFile::contents(file);
     if (!data.isEmpty())
         QFontDatabase::addApplicationFontFromData(data);
     else

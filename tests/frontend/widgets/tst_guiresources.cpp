@@ -1,4 +1,5 @@
 #include "fixtures/shots.h"
+#include "frontend/widgets/resourcefile.h"
 #include "model/countrycode.h"
 #include "support/testsupport.h"
 
@@ -8,6 +9,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QResource>
 #include <QSvgRenderer>
 #include <QTranslator>
 #include <QtTest>
@@ -166,16 +168,41 @@ private slots:
         widget.ensurePolished();
     }
 
+    // The fonts are registered in place: the font database keeps what it is
+    // given for the life of the process, so a copy would stay on the heap.
     void fonts()
     {
         for (const auto& [path, family] : {std::pair{":/resources/Roboto-Regular.ttf", "Roboto"},
                                            std::pair{":/resources/fontawesome.ttf", "FontAwesome"}}) {
             QFile file(QString::fromLatin1(path));
             QVERIFY(file.open(QIODevice::ReadOnly));
-            const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+            const QByteArray data = ResourceFile::contents(file);
+            QCOMPARE(static_cast<const void*>(data.constData()), QResource(file.fileName()).data());
+            const int id = QFontDatabase::addApplicationFontFromData(data);
             QVERIFY(id >= 0);
             QCOMPARE(QFontDatabase::applicationFontFamilies(id), QStringList{QString::fromLatin1(family)});
         }
+    }
+
+    // Anything else comes back whole, as a copy.
+    void contentsOfOtherFiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("compressed resource") << QStringLiteral(":/qml/modern/ModernConnectScreen.qml");
+        QTest::newRow("file on disk") << TestSupport::sourceDir() + QStringLiteral("/frontend/qml/main.qml");
+    }
+
+    void contentsOfOtherFiles()
+    {
+        QFETCH(QString, path);
+        QVERIFY(QResource(path).compressionAlgorithm() != QResource::NoCompression || !path.startsWith(u':'));
+        QFile expected(path);
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray data = ResourceFile::contents(file);
+        QVERIFY(data.size() > 1000);
+        QCOMPARE(data, expected.readAll());
     }
 
     void catalogue()
