@@ -1,6 +1,5 @@
 #include "qmlmainwindow.h"
 
-#include "frontend/qml/qmlguiloadingmodel.h"
 #include "frontend/qml/qmlguifirstpageloginmodel.h"
 #include "frontend/qml/qmlmainmodel.h"
 #include "frontend/qml/qmlmainwindowcontroller.h"
@@ -38,6 +37,23 @@
 #include <QQuickItem>
 #include <QShortcut>
 #include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Building the screens allocates and frees a good deal on the way; glibc
+// keeps freed memory for later unless asked to give it back.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 const QString QmlMainWindow::MAIN_QML = QStringLiteral("qrc:qml/main.qml");
 const QString QmlMainWindow::ERROR_TITLE = QStringLiteral("Halvoren Error");
@@ -216,6 +232,7 @@ void QmlMainWindow::loadNextScreen()
         QTimer::singleShot(0, this, &QmlMainWindow::loadNextScreen);
         return;
     }
+    releaseFreedMemory();
 }
 
 void QmlMainWindow::clearLoadingScreen()
