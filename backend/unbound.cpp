@@ -1,10 +1,9 @@
 #include "backend/unbound.h"
 
 #include "backend/unboundasyncquery.h"
+#include "backend/unboundlibrary.h"
 
 #include <QDebug>
-
-#include <unbound.h>
 
 namespace {
 quint16 g_forwarderPort = Unbound::DNS_PORT;
@@ -15,7 +14,8 @@ Unbound::Unbound(QObject* parent)
     , m_pollTimer(this)
 {
     m_pollTimer.setInterval(POLL_INTERVAL_MS);
-    m_ctx = ub_ctx_create();
+    const UnboundLibrary* library = UnboundLibrary::get();
+    m_ctx = library != nullptr ? library->ctx_create() : nullptr;
     if (m_ctx == nullptr) {
         // Queries made on a missing context are refused and finish on the
         // first poll, so their owners still hear of them.
@@ -23,7 +23,7 @@ Unbound::Unbound(QObject* parent)
     } else {
         // A thread of the library, not a forked process: answers come back
         // through ub_process on this thread.
-        ub_ctx_async(m_ctx, 1);
+        library->ctx_async(m_ctx, 1);
     }
     connect(&m_pollTimer, &QTimer::timeout, this, &Unbound::process_unbound_context);
 }
@@ -34,7 +34,7 @@ Unbound::~Unbound()
     qDeleteAll(m_pending);
     m_pending.clear();
     if (m_ctx != nullptr) {
-        ub_ctx_delete(m_ctx);
+        UnboundLibrary::get()->ctx_delete(m_ctx);
     }
 }
 
@@ -55,7 +55,7 @@ void Unbound::setForwarders(const QList<QHostAddress>& forwarders)
         }
         // A forwarder libunbound does not take is left out; the others still
         // serve.
-        ub_ctx_set_fwd(m_ctx, text.toUtf8().constData());
+        UnboundLibrary::get()->ctx_set_fwd(m_ctx, text.toUtf8().constData());
     }
 }
 
@@ -83,9 +83,11 @@ void Unbound::process_unbound_context()
 
     if (m_ctx != nullptr) {
         qDebug() << "Unbound: ub_process()";
-        const int result = ub_process(m_ctx);
+        const UnboundLibrary* library = UnboundLibrary::get();
+        const int result = library->process(m_ctx);
         if (result != 0) {
-            qDebug().noquote() << QStringLiteral("Unbound: error calling up_process(): ") + QString::fromUtf8(ub_strerror(result));
+            qDebug().noquote() << QStringLiteral("Unbound: error calling up_process(): ")
+                                      + QString::fromUtf8(library->strerror(result));
         }
     }
 

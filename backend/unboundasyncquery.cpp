@@ -1,18 +1,17 @@
 #include "backend/unboundasyncquery.h"
 
 #include "backend/unbound.h"
+#include "backend/unboundlibrary.h"
 
 #include <QDebug>
 #include <QtEndian>
-
-#include <unbound.h>
 
 namespace {
 extern "C" void unboundAnswer(void* query, int err, ub_result* result)
 {
     static_cast<UnboundAsyncQuery*>(query)->ub_callback(err, result);
     if (result != nullptr) {
-        ub_resolve_free(result);
+        UnboundLibrary::get()->resolve_free(result);
     }
 }
 
@@ -33,15 +32,17 @@ UnboundAsyncQuery::UnboundAsyncQuery(ub_ctx* ctx, const QString& name, int type,
         qDebug().noquote() << QStringLiteral("UnboundAsyncQuery: invalid request: no resolver context");
         return;
     }
-    const int result = ub_resolve_async(m_ctx, name.toUtf8().constData(), type, Unbound::CLASS_IN, this,
-                                        unboundAnswer, &m_asyncId);
+    const UnboundLibrary* library = UnboundLibrary::get();
+    const int result = library->resolve_async(m_ctx, name.toUtf8().constData(), type, Unbound::CLASS_IN, this,
+                                              unboundAnswer, &m_asyncId);
     if (result == 0) {
         m_submitted = true;
         m_error = Unbound::ERROR_NONE;
         qDebug().noquote() << QStringLiteral("UnboundAsyncQuery: async id=") + QString::number(m_asyncId);
     } else {
         m_error = Unbound::ERROR_INVALID_REQUEST;
-        qDebug().noquote() << QStringLiteral("UnboundAsyncQuery: invalid request: ") + QString::fromUtf8(ub_strerror(result));
+        qDebug().noquote() << QStringLiteral("UnboundAsyncQuery: invalid request: ")
+                                  + QString::fromUtf8(library->strerror(result));
     }
 }
 
@@ -50,7 +51,7 @@ UnboundAsyncQuery::~UnboundAsyncQuery()
     // Only an open query: the id of one that finished may already belong to
     // a newer query of the same context.
     if (m_submitted && !m_finished) {
-        ub_cancel(m_ctx, m_asyncId);
+        UnboundLibrary::get()->cancel(m_ctx, m_asyncId);
     }
     m_finished = true;
     m_error = Unbound::ERROR_OPERATION_CANCELLED;
@@ -62,7 +63,7 @@ void UnboundAsyncQuery::cancel()
         return;
     }
     if (m_submitted) {
-        ub_cancel(m_ctx, m_asyncId);
+        UnboundLibrary::get()->cancel(m_ctx, m_asyncId);
     }
     m_error = Unbound::ERROR_OPERATION_CANCELLED;
     finish();
@@ -130,7 +131,7 @@ void UnboundAsyncQuery::ub_callback(int err, ub_result* result)
         qDebug().noquote() << QStringLiteral("Unbound: DNS reply: asyncid=%1, err=%2: %3")
                                   .arg(m_asyncId)
                                   .arg(err)
-                                  .arg(QString::fromUtf8(ub_strerror(err)));
+                                  .arg(QString::fromUtf8(UnboundLibrary::get()->strerror(err)));
         if (err == UB_SYNTAX) {
             m_error = Unbound::ERROR_INVALID_REQUEST;
         } else {
