@@ -86,6 +86,12 @@ int main(int argc, char* argv[])
 {
     QDir::setCurrent(QStringLiteral("/"));
     qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(2000000000));
+    // The program's regular expressions are few and short: compiled to
+    // machine code they save next to no time, while the compiler's pages and
+    // the code stay in memory as long as the program runs. A value the user
+    // set is kept.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
     QCoreApplication::setOrganizationName(QStringLiteral(HALVOREN_ORGANIZATION_NAME));
     QCoreApplication::setOrganizationDomain(QStringLiteral(HALVOREN_ORGANIZATION_DOMAIN));
     QCoreApplication::setApplicationName(QStringLiteral(HALVOREN_APPLICATION_NAME));
