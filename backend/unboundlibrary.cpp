@@ -11,7 +11,7 @@ std::optional<UnboundLibrary> load()
 {
     UnboundLibrary table;
 #ifdef HALVOREN_UNBOUND_LINKED
-    table = {&ub_ctx_create, &ub_ctx_delete, &ub_ctx_async,  &ub_ctx_set_fwd, &ub_process,
+    table = {&ub_ctx_create, &ub_ctx_delete, &ub_ctx_async, &ub_ctx_set_fwd, &ub_process,
              &ub_resolve_async, &ub_cancel, &ub_resolve_free, &ub_strerror};
 #else
     // Never unloaded: contexts and their threads live until the end.
