@@ -75,6 +75,24 @@ private:
     QByteArray m_read;
 };
 
+// True once a socket bound to `path` listens. socat makes the file when it
+// binds, a moment before it listens, and a client in between is refused.
+bool listening(const QString& path)
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray encoded = QFile::encodeName(path);
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        // Num RefCount Protocol Flags Type St Inode Path; the flag 00010000
+        // marks a listening socket.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 8 && fields.at(7) == encoded && fields.at(3) == "00010000")
+            return true;
+    }
+    return false;
+}
+
 QStringList connectTo(const QString& path)
 {
     return {QStringLiteral("UNIX-CONNECT:") + path};
@@ -230,7 +248,7 @@ private slots:
     {
         const QString name = VpnBackendAbstractServer::instanceServerName();
         Socat server({QStringLiteral("UNIX-LISTEN:") + name});
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(name), WAIT);
+        QTRY_VERIFY_WITH_TIMEOUT(listening(name), WAIT);
         server.process().write(">HELLO FROM SERVER\n>FIRST_INSTANCE trailing words\n");
 
         SimpleProtocolMessageHandlerFactory factory;
