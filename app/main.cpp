@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSharedPointer>
 
 #include <cxxabi.h>
@@ -38,14 +39,6 @@ QString typeName(const std::exception& exception)
     return name;
 }
 
-struct SystemCaReadingEnd
-{
-    SystemCaReadingEnd() = default;
-    SystemCaReadingEnd(const SystemCaReadingEnd&) = delete;
-    SystemCaReadingEnd& operator=(const SystemCaReadingEnd&) = delete;
-    ~SystemCaReadingEnd() { SystemCaCertificates::finishReading(); }
-};
-
 // Everything that lives while the runnable runs. An exception leaves it with
 // all of it unwound: the application object and the log handler are gone
 // before main handles it.
@@ -58,7 +51,7 @@ int runApplication(int& argc, char** argv)
     // The read ends before the application object, whatever the runnable
     // did with it.
     SystemCaCertificates::startReading();
-    const SystemCaReadingEnd caReadingEnd;
+    const auto caReadingEnd = qScopeGuard([] { SystemCaCertificates::finishReading(); });
     qSetMessagePattern(QString::fromLatin1(LOG_PATTERN));
 
     QSharedPointer<AbstractMessageHandler> messageHandler;

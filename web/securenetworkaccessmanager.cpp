@@ -222,6 +222,7 @@ QList<QSslCertificate> SystemCaCertificates::withoutDuplicates(const QList<QSslC
 struct SecureNetworkAccessManager::AnchorStore
 {
     QList<QSslCertificate> anchors;
+    // A plain deleter: this type has linkage, the file's own deleters none.
     std::unique_ptr<X509_STORE, void (*)(X509_STORE*)> store;
 };
 
@@ -232,7 +233,8 @@ SecureNetworkAccessManager::anchorStore(const QList<QSslCertificate>& anchors) c
     // compares at once; another one compares certificate by certificate,
     // still far cheaper than a new store.
     if (!m_anchorStore || m_anchorStore->anchors != anchors) {
-        m_anchorStore = std::make_shared<const AnchorStore>(AnchorStore{anchors, {pinningAnchorStoreOf(anchors).release(), X509_STORE_free}});
+        m_anchorStore = std::make_shared<const AnchorStore>(
+            AnchorStore{anchors, {pinningAnchorStoreOf(anchors).release(), X509_STORE_free}});
     }
     return *m_anchorStore;
 }

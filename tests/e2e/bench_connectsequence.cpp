@@ -50,13 +50,6 @@ const int RUNS = 10;
 // wait for one.
 const double SOAK_STALL_SECONDS = 6.0;
 
-int countFromEnvironment(const char* name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
-
 // openvpn goes on after its remote question only once the wall clock has
 // passed the next whole second, so the point of the second at which a
 // connect starts decides up to a second of its time. Runs paced by the
@@ -68,16 +61,6 @@ void waitForPointOfSecond(int run, int runs)
     const qint64 target = qint64(run) * 1000 / runs;
     const qint64 now = QDateTime::currentMSecsSinceEpoch() % 1000;
     QTest::qWait(int((target - now + 1000) % 1000));
-}
-
-// The clock of the run being traced, for the log lines.
-QElapsedTimer* traceClock = nullptr;
-
-// While a traced run goes, every log line with its time since the request.
-void traceMessage(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    if (traceClock && traceClock->isValid())
-        std::printf("  %7.3f s | %s\n", double(traceClock->nsecsElapsed()) / 1e9, qPrintable(message.left(200)));
 }
 
 } // namespace
@@ -93,18 +76,18 @@ class BenchConnectSequence : public QObject
     {
         gui.calls.clear();
         QElapsedTimer clock;
-        const bool trace = qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE");
+        const bool trace = BenchSupport::tracing();
         if (trace)
             gui.onCall = BenchSupport::callTracer(gui, clock);
         const QtMessageHandler previous = trace && qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE_LOG")
-            ? qInstallMessageHandler(traceMessage)
+            ? qInstallMessageHandler(BenchSupport::traceMessage)
             : nullptr;
-        traceClock = &clock;
+        BenchSupport::setTraceClock(&clock);
         clock.start();
         backend.startVPN(StartVpnMessage(preferences, server.options().username, server.options().password, false));
         const bool up = QTest::qWaitFor([&] { return RecordedCalls::connected(gui.calls); }, 90000);
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        traceClock = nullptr;
+        BenchSupport::setTraceClock(nullptr);
         if (previous)
             qInstallMessageHandler(previous);
         gui.onCall = nullptr;
@@ -182,7 +165,7 @@ private slots:
     {
         withLab([this](VpnBackendImpl& backend, RecordingFrontend& gui, TunnelLab& lab, LabOpenVpnServer& udp,
                        LabOpenVpnServer& tcp, const QString& directory) {
-            const int runs = countFromEnvironment("HALVOREN_BENCH_RUNS", RUNS);
+            const int runs = BenchSupport::countFromEnvironment("HALVOREN_BENCH_RUNS", RUNS);
             for (LabOpenVpnServer* server : {&udp, &tcp}) {
                 const char* name = server == &udp ? "udp" : "tcp";
                 const auto preferences = LabConfiguration::openVpnPreferences(*server);
@@ -214,7 +197,7 @@ private slots:
     {
         withLab([this](VpnBackendImpl& backend, RecordingFrontend& gui, TunnelLab&, LabOpenVpnServer& udp,
                        LabOpenVpnServer& tcp, const QString&) {
-            const int connects = countFromEnvironment("HALVOREN_SOAK_CONNECTS", 200);
+            const int connects = BenchSupport::countFromEnvironment("HALVOREN_SOAK_CONNECTS", 200);
             const auto udpPreferences = LabConfiguration::openVpnPreferences(udp);
             const auto tcpPreferences = LabConfiguration::openVpnPreferences(tcp);
             QList<double> times;

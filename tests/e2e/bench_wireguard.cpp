@@ -71,13 +71,6 @@ const int CYCLES = 60;
 const int WARM_UP = 5;
 const double CYCLE_GROWTH_LIMIT = 4096;
 
-int countFromEnvironment(const char* name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
-
 // What the process holds after a cycle, once what was let go of is gone.
 struct ProcessSample
 {
@@ -125,22 +118,6 @@ struct ProcessSample
     }
 };
 
-bool tracing()
-{
-    return qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE");
-}
-
-// The application's log, timed, while a traced run lasts.
-QElapsedTimer* g_traceClock = nullptr;
-QtMessageHandler g_previousHandler = nullptr;
-
-void traceMessage(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    if (g_traceClock)
-        std::printf("  %7.3f s   log: %s\n", double(g_traceClock->nsecsElapsed()) / 1e9,
-                    qPrintable(message.left(160)));
-}
-
 // Runs a program to its end; false unless it exits with 0.
 bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
          const QByteArray& input = QByteArray())
@@ -176,15 +153,15 @@ class BenchWireGuard : public QObject
     {
         gui.calls.clear();
         QElapsedTimer clock;
-        if (tracing()) {
-            g_traceClock = &clock;
+        if (BenchSupport::tracing()) {
+            BenchSupport::setTraceClock(&clock);
             gui.onCall = BenchSupport::callTracer(gui, clock);
         }
         clock.start();
         backend.startVPN(StartVpnMessage(preferences, USER, PASSWORD, false));
         const bool up = QTest::qWaitFor([&] { return RecordedCalls::connected(gui.calls); }, 90000);
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        g_traceClock = nullptr;
+        BenchSupport::setTraceClock(nullptr);
         gui.onCall = nullptr;
         backend.stopVPN();
         const bool down = LabBackendServices::waitForStopped(backend)
@@ -198,7 +175,7 @@ class BenchWireGuard : public QObject
     {
         QElapsedTimer clock;
         const auto step = [&](const char* what) {
-            if (tracing())
+            if (BenchSupport::tracing())
                 std::printf("  %7.3f s bare: %s\n", double(clock.nsecsElapsed()) / 1e9, what);
         };
         clock.start();
@@ -338,13 +315,13 @@ private slots:
                        RecordingFrontend& gui, QSharedPointer<ConnectionPreferences> preferences,
                        const QString& directory) {
             QNetworkAccessManager bareNetwork;
-            if (tracing())
-                g_previousHandler = qInstallMessageHandler(traceMessage);
+            const bool trace = BenchSupport::tracing();
+            const QtMessageHandler previous = trace ? qInstallMessageHandler(BenchSupport::traceMessage) : nullptr;
             QList<double> app;
             QList<double> bare;
             QList<double> added;
             // Side by side, so both see the same load of the machine.
-            for (int run = 0; run < countFromEnvironment("HALVOREN_BENCH_RUNS", RUNS); ++run) {
+            for (int run = 0; run < BenchSupport::countFromEnvironment("HALVOREN_BENCH_RUNS", RUNS); ++run) {
                 const double a = appRun(lab, backend, gui, preferences);
                 QVERIFY2(a > 0, "the application's run did not connect");
                 app << a;
@@ -353,8 +330,8 @@ private slots:
                 bare << b;
                 added << a - b;
             }
-            if (tracing())
-                qInstallMessageHandler(g_previousHandler);
+            if (trace)
+                qInstallMessageHandler(previous);
             const double appMedian = BenchSupport::median(app);
             const double bareMedian = BenchSupport::median(bare);
             std::printf("wireguard: app %.2f s, bare %.2f s, ratio %.2f\n", appMedian, bareMedian,
@@ -373,7 +350,7 @@ private slots:
     {
         withLab([this](TunnelLab& lab, LabWireGuardPeer&, LabWireGuardSetupApi& setupApi, VpnBackendImpl& backend,
                        RecordingFrontend& gui, QSharedPointer<ConnectionPreferences> preferences, const QString&) {
-            const int cycles = countFromEnvironment("HALVOREN_WIREGUARD_CYCLES", CYCLES);
+            const int cycles = BenchSupport::countFromEnvironment("HALVOREN_WIREGUARD_CYCLES", CYCLES);
             QList<ProcessSample> samples;
             for (int cycle = 0; cycle < cycles; ++cycle) {
                 QVERIFY2(appRun(lab, backend, gui, preferences) > 0,
@@ -382,7 +359,7 @@ private slots:
                 // request it was sent: not the application's heap.
                 setupApi.service().clearLog();
                 samples << ProcessSample::settled();
-                if (qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE")) {
+                if (BenchSupport::tracing()) {
                     std::printf("  cycle %2d: heap %zu B, %d descriptors, %d threads\n", cycle + 1,
                                 samples.last().heap, samples.last().descriptors, samples.last().threads);
                 }

@@ -7,7 +7,35 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace {
+const QElapsedTimer* g_traceClock = nullptr;
+}
+
 namespace BenchSupport {
+
+int countFromEnvironment(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+bool tracing()
+{
+    return qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE");
+}
+
+void traceMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (g_traceClock && g_traceClock->isValid())
+        std::printf("  %7.3f s   log: %s\n", double(g_traceClock->nsecsElapsed()) / 1e9,
+                    qPrintable(message.left(200)));
+}
+
+void setTraceClock(const QElapsedTimer* clock)
+{
+    g_traceClock = clock;
+}
 
 double median(QList<double> values)
 {
