@@ -85,19 +85,21 @@ std::string statement(const std::string& rule)
     return std::string();
 }
 
-} // namespace
-
-namespace PfEnforcement {
-
-std::string script(const std::vector<std::string>& rules)
+std::string tableRemoval()
 {
-    const std::string table = std::string("table inet ") + TableName;
+    const std::string table = std::string("table inet ") + PfEnforcement::TableName;
     // Made, then deleted: the deletion never fails for a missing table, and
     // the whole file is one transaction.
-    std::string text = table + "\ndelete " + table + "\n";
+    return table + "\ndelete " + table + "\n";
+}
+
+// The table with `rules`, made where there is none.
+std::string tableCreation(const std::vector<std::string>& rules)
+{
     if (rules.empty())
-        return text;
-    text += table + " {\n\tchain output {\n\t\ttype filter hook output priority 0; policy accept;\n";
+        return std::string();
+    std::string text = std::string("table inet ") + PfEnforcement::TableName
+        + " {\n\tchain output {\n\t\ttype filter hook output priority 0; policy accept;\n";
     // pf lets the last matching rule decide; nftables the first.
     for (auto rule = rules.rbegin(); rule != rules.rend(); ++rule) {
         const std::string line = statement(*rule);
@@ -106,6 +108,15 @@ std::string script(const std::vector<std::string>& rules)
     }
     text += "\t}\n}\n";
     return text;
+}
+
+} // namespace
+
+namespace PfEnforcement {
+
+std::string script(const std::vector<std::string>& rules)
+{
+    return tableRemoval() + tableCreation(rules);
 }
 
 bool apply(const StandinState& state, const std::vector<std::string>& rules)
@@ -119,15 +130,20 @@ bool apply(const StandinState& state, const std::vector<std::string>& rules)
     const std::string text = script(rules);
     const std::string identity = namespaceIdentity();
     std::string applied;
-    if (!identity.empty() && state.readFile(AppliedRecord, applied) && applied == identity + text)
+    const bool known = !identity.empty() && state.readFile(AppliedRecord, applied);
+    if (known && applied == identity + text)
         return true;
+    // Any deletion makes the kernel wait for its readers to finish with the
+    // old rules, about 20 ms however small the table. Where this namespace
+    // is known to have no table, the new one is only made.
+    const bool noTable = known && applied == identity + tableRemoval();
     // Until nft has taken the new script, nothing is known to be in force.
     if (!state.removeFile(AppliedRecord)) {
         std::fprintf(stderr, "pfctl: cannot write the rules in force\n");
         return false;
     }
     const std::string file = "pf.nft";
-    if (!state.writeFile(file, text)) {
+    if (!state.writeFile(file, noTable ? tableCreation(rules) : text)) {
         std::fprintf(stderr, "pfctl: cannot write the rules in force\n");
         return false;
     }

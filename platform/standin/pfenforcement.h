@@ -21,7 +21,8 @@ std::string script(const std::vector<std::string>& rules);
 
 // Brings the namespace's table in line with the state. False with a report
 // on standard error when nft refuses. nft does not run when the script is
-// the one it last took in this same namespace (kept in "pf.applied").
+// the one it last took in this same namespace (kept in "pf.applied"), and
+// only makes the table where that record says there is none.
 bool apply(const StandinState& state, const std::vector<std::string>& rules);
 
 } // namespace PfEnforcement
