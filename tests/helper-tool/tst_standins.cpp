@@ -391,6 +391,9 @@ private slots:
         QCOMPARE(standinIn(*m_applying, pfctl, {"-e"}).status, 0);
         const int handle = tableHandle(*m_applying);
         QVERIFY(handle > 0);
+        // Known to have no table, the namespace only gets one made: a
+        // deletion would make the kernel wait.
+        QVERIFY(!m_applying->stateFile("pf.nft").contains("delete"));
         QCOMPARE(standinIn(*m_applying, pfctl, {"-f", loader}).status, 0);
         QCOMPARE(standinIn(*m_applying, pfctl, {"-f", loader}).status, 0);
         QCOMPARE(tableHandle(*m_applying), handle);
@@ -399,6 +402,7 @@ private slots:
         writeFile(files, "rules", "block out on kxa\npass out from any to 10.61.0.3\n");
         QCOMPARE(standinIn(*m_applying, pfctl, {"-f", loader}).status, 0);
         QVERIFY(tableHandle(*m_applying) > handle);
+        QVERIFY(m_applying->stateFile("pf.nft").contains("delete"));
         QVERIFY(tableText(*m_applying).contains("ip daddr 10.61.0.3 accept"));
         QVERIFY(!tableText(*m_applying).contains("10.61.0.2"));
 
