@@ -9,7 +9,9 @@
 // The slot "soak" (not run by make bench; `bench_connectsequence soak`, or
 // the target bench_openvpn_soak) connects HALVOREN_SOAK_CONNECTS times (200
 // by default), UDP and TCP in turn, and fails on a stalled connect: one that
-// takes more than SOAK_STALL_SECONDS.
+// takes more than SOAK_STALL_SECONDS; it prints what the server logged
+// meanwhile. Every connect of either slot uses source ports of its own
+// (useOwnPorts).
 // With HALVOREN_BENCH_TRACE set, every start-up step of the application's
 // runs is printed with its time since the request; with
 // HALVOREN_BENCH_TRACE_LOG set as well, every log line too.
@@ -34,6 +36,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -61,6 +64,24 @@ void waitForPointOfSecond(int run, int runs)
     const qint64 target = qint64(run) * 1000 / runs;
     const qint64 now = QDateTime::currentMSecsSinceEpoch() % 1000;
     QTest::qWait(int((target - now + 1000) % 1000));
+}
+
+// The lab's openvpn server ignores push requests from an address for 30 s
+// after it answered one, and keeps a client that left without a word until
+// its ping times out. The lab's one client address, connecting every two
+// seconds, meets that rule whenever the kernel gives a new connect the
+// source port of one of the last connects: the connect then waits for half
+// a minute, the bare engine's as much as the application's. Clients of a
+// real server do not come back from the same port that soon, so here each
+// connect (`index`) takes its ports from a range of its own. The calling
+// thread must be in the client namespace.
+bool useOwnPorts(int index)
+{
+    const int width = 128;
+    const int low = 32768 + (index % 200) * width;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    return range.open(QIODevice::WriteOnly)
+        && range.write(QByteArray::number(low) + ' ' + QByteArray::number(low + width - 1)) > 0;
 }
 
 } // namespace
@@ -166,6 +187,7 @@ private slots:
         withLab([this](VpnBackendImpl& backend, RecordingFrontend& gui, TunnelLab& lab, LabOpenVpnServer& udp,
                        LabOpenVpnServer& tcp, const QString& directory) {
             const int runs = BenchSupport::countFromEnvironment("HALVOREN_BENCH_RUNS", RUNS);
+            int connects = 0;
             for (LabOpenVpnServer* server : {&udp, &tcp}) {
                 const char* name = server == &udp ? "udp" : "tcp";
                 const auto preferences = LabConfiguration::openVpnPreferences(*server);
@@ -175,9 +197,11 @@ private slots:
                 // Side by side, so both see the same load of the machine.
                 for (int run = 0; run < runs; ++run) {
                     waitForPointOfSecond(run, runs);
+                    QVERIFY(useOwnPorts(connects++));
                     const double a = appRun(backend, gui, preferences, *server);
                     QVERIFY2(a > 0, "the application's run did not connect");
                     app << a;
+                    QVERIFY(useOwnPorts(connects++));
                     const double b = bareRun(lab, *server, directory);
                     QVERIFY2(b > 0, "bare openvpn did not connect");
                     bare << b;
@@ -204,14 +228,18 @@ private slots:
             int stalled = 0;
             for (int run = 0; run < connects; ++run) {
                 const bool isUdp = run % 2 == 0;
-                const double seconds =
-                    appRun(backend, gui, isUdp ? udpPreferences : tcpPreferences, isUdp ? udp : tcp);
+                LabOpenVpnServer& server = isUdp ? udp : tcp;
+                const qsizetype serverLogStart = server.log().size();
+                QVERIFY(useOwnPorts(run));
+                const double seconds = appRun(backend, gui, isUdp ? udpPreferences : tcpPreferences, server);
                 QVERIFY2(seconds > 0, qPrintable(QStringLiteral("connect %1 did not connect").arg(run + 1)));
                 times << seconds;
                 if (seconds > SOAK_STALL_SECONDS) {
                     ++stalled;
                     std::printf("soak: connect %d (%s) stalled: %.2f s\n", run + 1, isUdp ? "udp" : "tcp",
                                 seconds);
+                    // What the server made of it.
+                    std::printf("%s", server.log().mid(serverLogStart).constData());
                     std::fflush(stdout);
                 }
             }
