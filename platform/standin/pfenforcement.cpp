@@ -114,20 +114,17 @@ std::string tableCreation(const std::vector<std::string>& rules)
 
 namespace PfEnforcement {
 
-std::string script(const std::vector<std::string>& rules)
-{
-    return tableRemoval() + tableCreation(rules);
-}
-
 bool apply(const StandinState& state, const std::vector<std::string>& rules)
 {
     if (!state.namespaceMode())
         return true;
-    // Every pfctl call brings the table in line, though most change nothing
-    // in force (a load while pf is disabled, a rule file loaded again): an
-    // nft transaction is worth skipping when this namespace's kernel took
-    // this very script last.
-    const std::string text = script(rules);
+    // The whole script replaces the table in one transaction; with no rules
+    // it only removes it. Every pfctl call brings the table in line, though
+    // most change nothing in force (a load while pf is disabled, a rule file
+    // loaded again): an nft transaction is worth skipping when this
+    // namespace's kernel took this very script last.
+    const std::string creation = tableCreation(rules);
+    const std::string text = tableRemoval() + creation;
     const std::string identity = namespaceIdentity();
     std::string applied;
     const bool known = !identity.empty() && state.readFile(AppliedRecord, applied);
@@ -143,7 +140,7 @@ bool apply(const StandinState& state, const std::vector<std::string>& rules)
         return false;
     }
     const std::string file = "pf.nft";
-    if (!state.writeFile(file, noTable ? tableCreation(rules) : text)) {
+    if (!state.writeFile(file, noTable ? creation : text)) {
         std::fprintf(stderr, "pfctl: cannot write the rules in force\n");
         return false;
     }

@@ -15,10 +15,6 @@ namespace PfEnforcement {
 
 constexpr const char* TableName = "standin_pf";
 
-// The nftables script for `rules` (pf's order: the last matching rule
-// wins); with no rules it only removes the table.
-std::string script(const std::vector<std::string>& rules);
-
 // Brings the namespace's table in line with the state. False with a report
 // on standard error when nft refuses. nft does not run when the script is
 // the one it last took in this same namespace (kept in "pf.applied"), and
