@@ -3,6 +3,7 @@
 #include "helper-tool/argumentcheck.h"
 #include "helper-tool/callerfiles.h"
 #include "helper-tool/decimal.h"
+#include "helper-tool/enginepeercommand.h"
 #include "helper-tool/exceptions.h"
 #include "helper-tool/firewallcommands.h"
 #include "helper-tool/interfacecommands.h"
@@ -450,6 +451,17 @@ const std::vector<std::pair<std::string, Builder>>& table()
          [](CommandFactory& f) -> std::unique_ptr<Command> {
              const std::string host = AC::host("host", f.requireArg("host"));
              return std::make_unique<LatencyCheckCommand>(host, f.requireIntArg("timeout_usec"));
+         }},
+        {"CheckEnginePeer",
+         [](CommandFactory& f) -> std::unique_ptr<Command> {
+             const int pid = f.requireIntArgWithin("pid", 1, INT_MAX);
+             const std::string engineAddress = AC::ipAddress("engine_address", f.requireArg("engine_address"));
+             const int enginePort = f.requireIntArgWithin("engine_port", 1, 65535);
+             const std::string applicationAddress
+                 = AC::ipAddress("application_address", f.requireArg("application_address"));
+             const int applicationPort = f.requireIntArgWithin("application_port", 1, 65535);
+             return std::make_unique<CheckEnginePeerCommand>(pid, engineAddress, enginePort, applicationAddress,
+                                                             applicationPort);
          }},
     };
     return rows;

@@ -9,6 +9,7 @@
 #include "helper-tool/argumentcheck.h"
 #include "helper-tool/callerfiles.h"
 #include "helper-tool/commandfactory.h"
+#include "helper-tool/enginepeercommand.h"
 #include "helper-tool/exceptions.h"
 #include "helper-tool/loopbacklisteners.h"
 #include "helper-tool/macosxlatencycheckimpl.h"
@@ -25,6 +26,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopedPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -411,6 +416,92 @@ private slots:
             found = LoopbackListeners::ownersInTable(tcp6.toStdString(), true, 0x1D4C);
         QCOMPARE(QList<uint>(found.begin(), found.end()), owners);
         QVERIFY(LoopbackListeners::ownersInTable(tcp.toStdString(), false, 0x1D4D).empty());
+    }
+
+    // What the engine-peer question reads: whose a process is (its real or
+    // saved user), and the socket with two given ends.
+    void enginePeerReaders()
+    {
+        const std::string status = "Name:\topenvpn\nUmask:\t0022\nUid:\t1000\t0\t0\t0\nGid:\t1000\t0\t0\t0\n";
+        QVERIFY(CheckEnginePeerCommand::belongsTo(status, 1000));
+        QVERIFY(!CheckEnginePeerCommand::belongsTo(status, 1001));
+        // Real root, the caller kept as saved user (as the OpenConnect
+        // engine settles itself).
+        QVERIFY(CheckEnginePeerCommand::belongsTo("Uid:\t0\t0\t1000\t0\n", 1000));
+        QVERIFY(!CheckEnginePeerCommand::belongsTo("Uid:\t0\t1000\t0\t1000\n", 1000));
+        QVERIFY(!CheckEnginePeerCommand::belongsTo("Uid:\t1000\t0\t0\n", 1000));
+        QVERIFY(!CheckEnginePeerCommand::belongsTo("Uid:\t99999999999\t0\t0\t0\n", 1000));
+        QVERIFY(!CheckEnginePeerCommand::belongsTo("Name:\tUid:\t1000\t0\t0\t0\n", 1000));
+        QVERIFY(!CheckEnginePeerCommand::belongsTo("", 0));
+
+        const std::string head = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+        // 127.0.0.1:40000 to 127.0.0.1:5000, both directions, and one in
+        // TIME_WAIT (no inode) with the same ends as the question.
+        const std::string table = head
+            + "   0: 0100007F:9C40 0100007F:1388 01 00000000:00000000 00:00000000 00000000     0        0 777 1 0 20 4 30 10 -1\n"
+            + "   1: 0100007F:1388 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1000        0 778 1 0 20 4 30 10 -1\n"
+            + "   2: 0100007F:9C41 0100007F:1388 06 00000000:00000000 03:00000000 00000000     0        0 0 3 0\n";
+        CheckEnginePeerCommand::End engine;
+        const unsigned char loopback[4] = {127, 0, 0, 1};
+        std::memcpy(engine.address, loopback, 4);
+        engine.port = 40000;
+        CheckEnginePeerCommand::End application = engine;
+        application.port = 5000;
+        const auto rows = TcpTable::rows(table, false);
+        QCOMPARE(rows.size(), size_t(3));
+        QCOMPARE(CheckEnginePeerCommand::socketInode(rows, engine, application), 777ULL);
+        QCOMPARE(CheckEnginePeerCommand::socketInode(rows, application, engine), 778ULL);
+        engine.port = 40001;
+        QCOMPARE(CheckEnginePeerCommand::socketInode(rows, engine, application), 0ULL);
+        engine.address[3] = 2;
+        engine.port = 40000;
+        QCOMPARE(CheckEnginePeerCommand::socketInode(rows, engine, application), 0ULL);
+
+        QVERIFY(CheckEnginePeerCommand::namesSocket("socket:[777]", 777));
+        QVERIFY(!CheckEnginePeerCommand::namesSocket("socket:[7770]", 777));
+        QVERIFY(!CheckEnginePeerCommand::namesSocket("pipe:[777]", 777));
+    }
+
+    // The question asked of real sockets: held by the process that connected,
+    // by no other, and answered for the caller's own processes only.
+    void enginePeerAnswers()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString target = QStringLiteral("TCP:127.0.0.1:%1").arg(server.serverPort());
+        const auto ask = [&server](qint64 pid, QTcpSocket& accepted) {
+            CheckEnginePeerCommand command(int(pid), accepted.peerAddress().toString().toStdString(),
+                                           accepted.peerPort(), "127.0.0.1", server.serverPort());
+            int status = -1;
+            const QByteArray out = captured(STDOUT_FILENO, [&] { status = command.execute(); });
+            return out + QByteArray::number(status);
+        };
+
+        QProcess own;
+        own.start("socat", {"STDIO", target});
+        QVERIFY(own.waitForStarted());
+        QVERIFY(server.waitForNewConnection(10000));
+        QScopedPointer<QTcpSocket> ownConnection(server.nextPendingConnection());
+        QCOMPARE(ask(own.processId(), *ownConnection), QByteArray("held\n0"));
+        QCOMPARE(ask(::getpid(), *ownConnection), QByteArray("not held\n1"));
+        QCOMPARE(ask(999999999, *ownConnection), QByteArray("not held\n1"));
+
+        if (::getuid() == 0) {
+            // Another user's process holds its socket, but is not the
+            // caller's to ask about.
+            QProcess other;
+            other.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "socat", "STDIO", target});
+            QVERIFY(other.waitForStarted());
+            QVERIFY(server.waitForNewConnection(10000));
+            QScopedPointer<QTcpSocket> otherConnection(server.nextPendingConnection());
+            QCOMPARE(ask(other.processId(), *otherConnection), QByteArray("not held\n1"));
+            other.closeWriteChannel();
+            QVERIFY(other.waitForFinished(10000));
+        }
+        own.closeWriteChannel();
+        QVERIFY(own.waitForFinished(10000));
+        // The process has gone, and with it its socket.
+        QTRY_COMPARE(ownConnection->state(), QAbstractSocket::UnconnectedState);
     }
 
     // The dump's first field, the private key, never passes, however wg's
@@ -872,7 +963,7 @@ private slots:
         }
     }
 
-    // The 41 words of the command line, each with the first argument it
+    // The 42 words of the command line, each with the first argument it
     // reads: given alone, the tool names that argument as missing, or builds
     // the command when it takes none. Words it does not know are reported.
     void commandWords_data()
@@ -900,7 +991,7 @@ private slots:
             {"GetWireGuardHandShakeInfo", "PathToWg"}, {"RemoveWireGuardPeer", "PathToWg"},
             {"GetFirewallInfo", ""}, {"EnableFireWall", ""}, {"DisableFireWall", ""},
             {"ResetFireWallRules", "pf_anchor"}, {"ApplyFireWallRules", "pf_anchor"},
-            {"setInterfaceMtu", "interface_name"}, {"LatencyCheck", "host"}};
+            {"setInterfaceMtu", "interface_name"}, {"LatencyCheck", "host"}, {"CheckEnginePeer", "pid"}};
         for (const auto& [word, first] : words)
             QTest::newRow(word) << word << first;
         for (const char* unknown : {"openvpn", "OPENVPN", "SetInterfaceMtu", "Interface ", "LatencyCheckX", ""})
