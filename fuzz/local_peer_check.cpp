@@ -1,8 +1,6 @@
-// The readers behind the local listeners' peer check: the kernel's TCP
-// tables and a process's status file. The socket found is the first whole
-// line after the header whose two ends are the ones asked for, with its
-// user and inode; a status gives the fourth value of its first "Uid:" line.
-// A line longer than the readers take is skipped whole, never read as two;
+// The reader behind the local listeners' peer check: the kernel's TCP
+// tables. The socket found is the first whole line after the header whose
+// two ends are the ones asked for, with its user and inode. A line longer than the readers take is skipped whole, never read as two;
 // and an entry the kernel would write is found with the endpoints
 // tcpTableEndpoint() writes.
 
@@ -105,35 +103,12 @@ void checkTable(Fuzz::Input& input)
     }
 }
 
-void checkStatus(Fuzz::Input& input)
-{
-    QByteArray text = Fuzz::toBytes(input.rest());
-    QBuffer status(&text);
-    status.open(QIODevice::ReadOnly);
-    uint uid = 12345;
-    const bool found = LocalPeerCheck::readFileSystemUser(status, &uid);
-    for (const QByteArray& line : wholeLines(text)) {
-        if (!line.startsWith("Uid:"))
-            continue;
-        const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
-        bool ok = false;
-        const uint expected = ids.value(3).toUInt(&ok);
-        FUZZ_CHECK(found == (ok && ids.size() == 4), "the Uid line");
-        FUZZ_CHECK(!found || uid == expected, "the file-system user");
-        return;
-    }
-    FUZZ_CHECK(!found && uid == 12345, "a user without a Uid line");
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Fuzz::initApplication();
     Fuzz::Input input(data, size);
-    if (input.byte() & 1)
-        checkStatus(input);
-    else
-        checkTable(input);
+    checkTable(input);
     return 0;
 }

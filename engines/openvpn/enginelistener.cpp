@@ -1,5 +1,6 @@
 #include "enginelistener.h"
 
+#include "enginepeerquery.h"
 #include "localpeercheck.h"
 #include "quickack.h"
 
@@ -8,6 +9,8 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <utility>
 
 namespace {
 
@@ -25,10 +28,14 @@ EngineListener::EngineListener(const QProcess& engine, QString strangerText)
 
 EngineListener::~EngineListener()
 {
+    delete m_query;
     // The server and its connections may still be inside a signal.
     if (m_connection) {
         m_connection->disconnect(this);
         m_connection->deleteLater();
+    }
+    for (QTcpSocket* waiting : std::as_const(m_waiting)) {
+        waiting->abort();
     }
     m_server->disconnect(this);
     m_server->close();
@@ -51,6 +58,11 @@ void EngineListener::listen()
 void EngineListener::close()
 {
     m_server->close();
+    delete m_query;
+    m_query = nullptr;
+    for (QTcpSocket* waiting : std::exchange(m_waiting, {})) {
+        refuse(waiting, QStringLiteral("Closed a connection that came too late, the listener is closed"));
+    }
 }
 
 quint16 EngineListener::port() const
@@ -75,43 +87,90 @@ void EngineListener::acceptPending()
 {
     while (QTcpSocket* incoming = m_server->nextPendingConnection()) {
         qDebug() << "connectionAccepted";
-        // A refused connection leaves no trace: the buffer, the owner's
-        // state and its events belong to the accepted one.
-        if (m_engine.state() == QProcess::NotRunning) {
-            refuse(incoming, QStringLiteral("I don't expect a connection just yet! Go away and leave me alone!"));
+        m_waiting.append(incoming);
+    }
+    judgeWaiting();
+}
+
+QString EngineListener::refusalNow() const
+{
+    if (m_engine.state() == QProcess::NotRunning) {
+        return QStringLiteral("I don't expect a connection just yet! Go away and leave me alone!");
+    }
+    if (m_connection && m_connection->isOpen()) {
+        return QStringLiteral("I am already busy managing a connection! Go away and leave me alone!");
+    }
+    return m_refusal ? m_refusal() : QString();
+}
+
+void EngineListener::judgeWaiting()
+{
+    // A refused connection leaves no trace: the buffer, the owner's state
+    // and its events belong to the accepted one.
+    while (!m_query && !m_waiting.isEmpty()) {
+        QTcpSocket* const candidate = m_waiting.first();
+        const QString why = refusalNow();
+        if (!why.isEmpty()) {
+            m_waiting.removeFirst();
+            refuse(candidate, why);
             continue;
-        }
-        if (m_connection && m_connection->isOpen()) {
-            refuse(incoming, QStringLiteral("I am already busy managing a connection! Go away and leave me alone!"));
-            continue;
-        }
-        if (m_refusal) {
-            const QString why = m_refusal();
-            if (!why.isEmpty()) {
-                refuse(incoming, why);
-                continue;
-            }
         }
         QString reason;
-        if (!LocalPeerCheck::isHeldBy(*incoming, m_engine.processId(), &reason)) {
-            refuse(incoming, m_strangerText + reason);
-            continue;
+        switch (LocalPeerCheck::check(*candidate, m_engine.processId(), &reason)) {
+        case LocalPeerCheck::Verdict::Held:
+            m_waiting.removeFirst();
+            take(candidate);
+            break;
+        case LocalPeerCheck::Verdict::NotHeld:
+            m_waiting.removeFirst();
+            refuse(candidate, m_strangerText + reason);
+            break;
+        case LocalPeerCheck::Verdict::AskTheTool:
+            // Later connections wait, unread, for this answer.
+            m_query = new EnginePeerQuery(LocalPeerCheck::toolArguments(*candidate, m_engine.processId()));
+            connect(m_query, &EnginePeerQuery::answered, this, &EngineListener::toolAnswered);
+            m_query->start();
+            return;
         }
+    }
+}
 
-        if (m_connection) {
-            m_connection->disconnect(this);
-            m_connection->deleteLater();
-        }
-        m_buffer.clear();
-        m_skippingLine = false;
-        m_connection = incoming;
-        connect(incoming, &QTcpSocket::readyRead, this, &EngineListener::read);
-        connect(incoming, &QTcpSocket::disconnected, this, &EngineListener::connectionClosed);
-        emit accepted();
-        // Lines may have come with the connection.
-        if (m_connection == incoming && incoming->bytesAvailable() > 0) {
-            read();
-        }
+void EngineListener::toolAnswered(bool held, const QString& reason)
+{
+    m_query->deleteLater();
+    m_query = nullptr;
+    QTcpSocket* const candidate = m_waiting.takeFirst();
+    // Things may have changed while the tool was asked.
+    QString why = refusalNow();
+    if (why.isEmpty() && !held) {
+        why = m_strangerText + reason;
+    }
+    if (why.isEmpty() && candidate->state() != QAbstractSocket::ConnectedState) {
+        why = m_strangerText + QStringLiteral("the connection is already closed");
+    }
+    if (why.isEmpty()) {
+        take(candidate);
+    } else {
+        refuse(candidate, why);
+    }
+    judgeWaiting();
+}
+
+void EngineListener::take(QTcpSocket* incoming)
+{
+    if (m_connection) {
+        m_connection->disconnect(this);
+        m_connection->deleteLater();
+    }
+    m_buffer.clear();
+    m_skippingLine = false;
+    m_connection = incoming;
+    connect(incoming, &QTcpSocket::readyRead, this, &EngineListener::read);
+    connect(incoming, &QTcpSocket::disconnected, this, &EngineListener::connectionClosed);
+    emit accepted();
+    // Lines may have come with the connection.
+    if (m_connection == incoming && incoming->bytesAvailable() > 0) {
+        read();
     }
 }
 

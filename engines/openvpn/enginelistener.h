@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
+class EnginePeerQuery;
 class QProcess;
 class QTcpServer;
 class QTcpSocket;
@@ -14,10 +16,13 @@ class QTcpSocket;
 // connects back to (the management port of openvpn, each command port of
 // openconnect). Anybody on the machine may connect to 127.0.0.1, and the
 // connection steers the tunnel: it takes one connection at a time, only
-// while the program runs and only from that program (checked through the
-// peer's process); anything else is closed at once and logged, and leaves
-// no trace. What the program sends is framed into lines for the owner, or
-// read and dropped where nothing is expected.
+// while the program runs and only from that very process, the one our start
+// created (LocalPeerCheck, or the helper tool where only root may look into
+// it). Connections wait their turn, unread, while one is being judged;
+// anything refused is closed, logged, and leaves no trace, and the
+// program's own connection after it is still taken. What the program sends
+// is framed into lines for the owner, or read and dropped where nothing is
+// expected.
 class EngineListener : public QObject
 {
     Q_OBJECT
@@ -34,7 +39,8 @@ public:
 
     // Listens on an ephemeral port, unless it already does.
     void listen();
-    // Nobody is to connect any more; the connection stays.
+    // Nobody is to connect any more; the connection stays, and connections
+    // still waiting for judgement are closed.
     void close();
     // The port the program is told to connect to; 0 while not listening.
     quint16 port() const;
@@ -59,6 +65,12 @@ signals:
 
 private:
     void acceptPending();
+    // Judges the waiting connections in turn, until one waits for the tool.
+    void judgeWaiting();
+    // Why the program may not have a connection now; empty when it may.
+    QString refusalNow() const;
+    void toolAnswered(bool held, const QString& reason);
+    void take(QTcpSocket* connection);
     void refuse(QTcpSocket* connection, const QString& why);
     void read();
     void connectionClosed();
@@ -67,6 +79,10 @@ private:
     QString m_strangerText;
     QTcpServer* m_server;
     QTcpSocket* m_connection = nullptr;
+    // Connections not yet judged, in the order they came; the first one
+    // may be the subject of the tool's open question.
+    QList<QTcpSocket*> m_waiting;
+    EnginePeerQuery* m_query = nullptr;
     std::function<QString()> m_refusal;
     std::function<void(QByteArray&)> m_lineHandler;
     QString m_tooLongText;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QList>
+#include <QStringList>
 #include <QtEndian>
 
 #include <cstring>
@@ -71,19 +72,21 @@ bool sameEndpoint(const in_sockinfo& info, const QHostAddress& localAddress, qui
 }
 
 // The peer's socket, seen from the peer, has our ends swapped.
-bool processHoldsEndpoint(qint64 pid, const QHostAddress& peerAddress, quint16 peerPort,
-                          const QHostAddress& ourAddress, quint16 ourPort, QString* reason)
+LocalPeerCheck::Verdict processHoldsEndpoint(qint64 pid, const QHostAddress& peerAddress, quint16 peerPort,
+                                             const QHostAddress& ourAddress, quint16 ourPort, QString* reason)
 {
+    // Another user's process, and every process that acts as root, may be
+    // looked into by root alone.
     const int bytes = proc_pidinfo(int(pid), PROC_PIDLISTFDS, 0, nullptr, 0);
     if (bytes <= 0) {
         setReason(reason, QStringLiteral("cannot list the descriptors of process %1").arg(pid));
-        return false;
+        return LocalPeerCheck::Verdict::AskTheTool;
     }
     std::vector<proc_fdinfo> fds(size_t(bytes) / sizeof(proc_fdinfo) + 16);
     const int filled = proc_pidinfo(int(pid), PROC_PIDLISTFDS, 0, fds.data(), int(fds.size() * sizeof(proc_fdinfo)));
     if (filled <= 0) {
         setReason(reason, QStringLiteral("cannot list the descriptors of process %1").arg(pid));
-        return false;
+        return LocalPeerCheck::Verdict::AskTheTool;
     }
     for (size_t i = 0; i < size_t(filled) / sizeof(proc_fdinfo); ++i) {
         if (fds[i].proc_fdtype != PROX_FDTYPE_SOCKET) {
@@ -95,18 +98,16 @@ bool processHoldsEndpoint(qint64 pid, const QHostAddress& peerAddress, quint16 p
         }
         if (info.psi.soi_kind == SOCKINFO_TCP
             && sameEndpoint(info.psi.soi_proto.pri_tcp.tcpsi_ini, peerAddress, peerPort, ourAddress, ourPort)) {
-            return true;
+            return LocalPeerCheck::Verdict::Held;
         }
     }
     setReason(reason, QStringLiteral("the peer is not process %1").arg(pid));
-    return false;
+    return LocalPeerCheck::Verdict::NotHeld;
 }
 
 #else
 
-enum class Holding { Held, NotHeld, Unreadable };
-
-Holding processHoldsInode(qint64 pid, quint64 inode, QString* reason)
+LocalPeerCheck::Verdict processHoldsInode(qint64 pid, quint64 inode, QString* reason)
 {
     const QByteArray directory = "/proc/" + QByteArray::number(pid) + "/fd";
     DIR* fds = ::opendir(directory.constData());
@@ -114,7 +115,7 @@ Holding processHoldsInode(qint64 pid, quint64 inode, QString* reason)
         setReason(reason, QStringLiteral("cannot read the descriptors of process %1: %2")
                               .arg(pid)
                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        return Holding::Unreadable;
+        return LocalPeerCheck::Verdict::AskTheTool;
     }
     const QByteArray wanted = "socket:[" + QByteArray::number(inode) + "]";
     bool found = false;
@@ -123,8 +124,7 @@ Holding processHoldsInode(qint64 pid, quint64 inode, QString* reason)
             continue;
         }
         char target[64];
-        const QByteArray link = directory + '/' + entry->d_name;
-        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+        const ssize_t length = ::readlinkat(::dirfd(fds), entry->d_name, target, sizeof target);
         if (length > 0 && QByteArray(target, int(length)) == wanted) {
             found = true;
             break;
@@ -133,12 +133,13 @@ Holding processHoldsInode(qint64 pid, quint64 inode, QString* reason)
     ::closedir(fds);
     if (!found) {
         setReason(reason, QStringLiteral("the peer is not process %1").arg(pid));
+        return LocalPeerCheck::Verdict::NotHeld;
     }
-    return found ? Holding::Held : Holding::NotHeld;
+    return LocalPeerCheck::Verdict::Held;
 }
 
-bool processHoldsEndpoint(qint64 pid, const QHostAddress& peerAddress, quint16 peerPort,
-                          const QHostAddress& ourAddress, quint16 ourPort, QString* reason)
+LocalPeerCheck::Verdict processHoldsEndpoint(qint64 pid, const QHostAddress& peerAddress, quint16 peerPort,
+                                             const QHostAddress& ourAddress, quint16 ourPort, QString* reason)
 {
     // The peer's socket, seen from the peer, has our two ends swapped.
     const QByteArray local = LocalPeerCheck::tcpTableEndpoint(peerAddress, peerPort);
@@ -151,53 +152,47 @@ bool processHoldsEndpoint(qint64 pid, const QHostAddress& peerAddress, quint16 p
     }
     if (peer.inode == 0) {
         setReason(reason, QStringLiteral("no local socket is the peer"));
-        return false;
+        return LocalPeerCheck::Verdict::NotHeld;
     }
-    const Holding holding = processHoldsInode(pid, peer.inode, reason);
-    if (holding != Holding::Unreadable) {
-        return holding == Holding::Held;
+    // A socket belongs to the user its maker acted as: the engines we start
+    // act as root or, started directly, as this user. The owner alone never
+    // admits a peer (every user's engine acts as root); it only spares the
+    // helper tool the question for a peer that cannot be ours.
+    if (peer.uid != uint(::geteuid()) && peer.uid != 0) {
+        setReason(reason, QStringLiteral("the peer belongs to user %1").arg(peer.uid));
+        return LocalPeerCheck::Verdict::NotHeld;
     }
-    // A program started through the set-uid helper acts as root, and
-    // nobody but root may read its descriptors. Its sockets belong to the
-    // user it acts as, which no other user can make a socket of: the
-    // peer's socket must belong to that user.
-    uint processUser = 0;
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly) || !LocalPeerCheck::readFileSystemUser(status, &processUser)) {
-        setReason(reason, QStringLiteral("cannot read process %1").arg(pid));
-        return false;
-    }
-    if (peer.uid != processUser) {
-        setReason(reason, QStringLiteral("the peer belongs to user %1, process %2 acts as user %3")
-                              .arg(peer.uid)
-                              .arg(pid)
-                              .arg(processUser));
-        return false;
-    }
-    return true;
+    return processHoldsInode(pid, peer.inode, reason);
 }
 
 #endif
 
 } // namespace
 
-bool LocalPeerCheck::isHeldBy(const QAbstractSocket& connection, qint64 pid, QString* reason)
+LocalPeerCheck::Verdict LocalPeerCheck::check(const QAbstractSocket& connection, qint64 pid, QString* reason)
 {
     if (pid <= 0) {
         setReason(reason, QStringLiteral("no process to expect"));
-        return false;
+        return Verdict::NotHeld;
     }
     const QHostAddress peerAddress = connection.peerAddress();
     if (connection.state() != QAbstractSocket::ConnectedState || peerAddress.isNull()) {
         setReason(reason, QStringLiteral("the connection is already closed"));
-        return false;
+        return Verdict::NotHeld;
     }
     if (!peerAddress.isLoopback()) {
         setReason(reason, QStringLiteral("the peer %1 is not on this machine").arg(peerAddress.toString()));
-        return false;
+        return Verdict::NotHeld;
     }
     return processHoldsEndpoint(pid, peerAddress, connection.peerPort(), connection.localAddress(),
                                 connection.localPort(), reason);
+}
+
+QStringList LocalPeerCheck::toolArguments(const QAbstractSocket& connection, qint64 pid)
+{
+    return {QStringLiteral("CheckEnginePeer"), QString::number(pid), connection.peerAddress().toString(),
+            QString::number(connection.peerPort()), connection.localAddress().toString(),
+            QString::number(connection.localPort())};
 }
 
 QByteArray LocalPeerCheck::tcpTableEndpoint(const QHostAddress& address, quint16 port)
@@ -241,26 +236,6 @@ LocalPeerCheck::TcpSocket LocalPeerCheck::findTcpSocket(QIODevice& table, const 
         entry.inode = fields.at(9).toULongLong(&inodeOk);
         if (uidOk && inodeOk) {
             found = entry;
-        }
-        return false;
-    });
-    return found;
-}
-
-bool LocalPeerCheck::readFileSystemUser(QIODevice& status, uint* uid)
-{
-    bool found = false;
-    forEachLine(status, [&](const QByteArray& line) {
-        if (!line.startsWith("Uid:")) {
-            return true;
-        }
-        // Real, effective, saved and file-system user.
-        const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
-        bool ok = false;
-        const uint value = ids.value(3).toUInt(&ok);
-        if (ok && ids.size() == 4) {
-            *uid = value;
-            found = true;
         }
         return false;
     });

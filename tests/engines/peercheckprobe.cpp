@@ -1,7 +1,7 @@
 // Runs the local peer check as an ordinary user, the way the application
 // runs: drops to nobody, listens on 127.0.0.1 and prints "port <n>"; then
 // for each process id read from standard input, takes the next connection
-// and prints "held" or "refused <reason>".
+// and prints "held", "refused <reason>" or "ask the tool".
 
 #include "engines/openvpn/localpeercheck.h"
 
@@ -38,10 +38,17 @@ int main(int argc, char** argv)
         } else {
             QScopedPointer<QTcpSocket> connection(server.nextPendingConnection());
             QString reason;
-            if (LocalPeerCheck::isHeldBy(*connection, pid, &reason))
+            switch (LocalPeerCheck::check(*connection, pid, &reason)) {
+            case LocalPeerCheck::Verdict::Held:
                 std::printf("held\n");
-            else
+                break;
+            case LocalPeerCheck::Verdict::NotHeld:
                 std::printf("refused %s\n", qPrintable(reason));
+                break;
+            case LocalPeerCheck::Verdict::AskTheTool:
+                std::printf("ask the tool\n");
+                break;
+            }
         }
         std::fflush(stdout);
     }

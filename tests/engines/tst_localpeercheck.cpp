@@ -1,5 +1,6 @@
 // The peer check of the local listeners, with real connections: from this
-// process, from a child that connects, and from a child that does not.
+// process, from a child that connects, from a child that does not, and
+// from processes the checker may not look into.
 
 #include "support/testsupport.h"
 
@@ -48,21 +49,6 @@ private slots:
         QCOMPARE(find(header + padding + "\n" + entry).inode, quint64(4242));
     }
 
-    void statusReader()
-    {
-        auto read = [](QByteArray text, uint* uid) {
-            QBuffer status(&text);
-            status.open(QIODevice::ReadOnly);
-            return LocalPeerCheck::readFileSystemUser(status, uid);
-        };
-        uint uid = 0;
-        QVERIFY(read("Name:\tx\nUid:\t1000\t0\t0\t1001\nGid:\t0\t0\t0\t0\n", &uid));
-        QCOMPARE(uid, 1001u);
-        QVERIFY(!read("Uid:\t1000\t0\t0\n", &uid));
-        QVERIFY(!read("Uid:\t1000\t0\t0\tx\n", &uid));
-        QVERIFY(!read("Name:\t" + QByteArray(LocalPeerCheck::MAXIMUM_LINE - 7, 'x') + "Uid:\t1\t2\t3\t4\n", &uid));
-    }
-
     void ownConnection()
     {
         QTcpServer server;
@@ -73,19 +59,25 @@ private slots:
         QScopedPointer<QTcpSocket> accepted(server.nextPendingConnection());
 
         QString reason;
-        QVERIFY2(LocalPeerCheck::isHeldBy(*accepted, ::getpid(), &reason), qPrintable(reason));
+        QCOMPARE(LocalPeerCheck::check(*accepted, ::getpid(), &reason), LocalPeerCheck::Verdict::Held);
 
         // A process that holds no end of it.
         QProcess other;
         other.start("sleep", {"30"});
         QVERIFY(other.waitForStarted());
-        QVERIFY(!LocalPeerCheck::isHeldBy(*accepted, other.processId(), &reason));
+        QCOMPARE(LocalPeerCheck::check(*accepted, other.processId(), &reason), LocalPeerCheck::Verdict::NotHeld);
         QCOMPARE(reason, QString("the peer is not process %1").arg(other.processId()));
         other.kill();
         other.waitForFinished();
 
-        QVERIFY(!LocalPeerCheck::isHeldBy(*accepted, 0, &reason));
+        QCOMPARE(LocalPeerCheck::check(*accepted, 0, &reason), LocalPeerCheck::Verdict::NotHeld);
         QCOMPARE(reason, QStringLiteral("no process to expect"));
+
+        // The tool's question names the process and the two ends, the
+        // peer's first.
+        QCOMPARE(LocalPeerCheck::toolArguments(*accepted, 42),
+                 QStringList({"CheckEnginePeer", "42", "127.0.0.1", QString::number(accepted->peerPort()), "127.0.0.1",
+                              QString::number(server.serverPort())}));
     }
 
     void childConnection()
@@ -99,23 +91,25 @@ private slots:
         QScopedPointer<QTcpSocket> accepted(server.nextPendingConnection());
 
         QString reason;
-        QVERIFY2(LocalPeerCheck::isHeldBy(*accepted, child.processId(), &reason), qPrintable(reason));
-        QVERIFY(!LocalPeerCheck::isHeldBy(*accepted, ::getpid(), &reason));
+        QCOMPARE(LocalPeerCheck::check(*accepted, child.processId(), &reason), LocalPeerCheck::Verdict::Held);
+        QCOMPARE(LocalPeerCheck::check(*accepted, ::getpid(), &reason), LocalPeerCheck::Verdict::NotHeld);
 
         child.closeWriteChannel();
         QVERIFY(child.waitForFinished(10000));
         // The peer has gone: its socket is no longer anybody's.
         accepted->waitForDisconnected(10000);
-        QVERIFY(!LocalPeerCheck::isHeldBy(*accepted, child.processId(), &reason));
+        QCOMPARE(LocalPeerCheck::check(*accepted, child.processId(), &reason), LocalPeerCheck::Verdict::NotHeld);
     }
 
     // An ordinary user cannot read the descriptors of a program that acts
-    // as root (as openvpn does, started through the set-uid helper); the
-    // peer's socket must then belong to the user the program acts as.
+    // as root (as the engines do, started through the set-uid helper): the
+    // helper tool is asked then, whoever owns the peer's socket, since any
+    // user's engine acts as root. A peer of a third user cannot be ours, and
+    // a process of the checker's own is looked into directly.
     void checkerWithoutRights()
     {
         if (::geteuid() != 0)
-            QSKIP("needs root: runs the check as nobody against a root process");
+            QSKIP("needs root: runs the check as nobody against root and a third user");
         QProcess probe;
         probe.start(PEER_CHECK_PROBE, QStringList());
         QVERIFY(probe.waitForReadyRead(15000));
@@ -126,24 +120,30 @@ private slots:
             probe.write(QByteArray::number(pid) + "\n");
             return probe.waitForReadyRead(20000) ? probe.readLine().trimmed() : QByteArray("no answer");
         };
+        auto peerAs = [&target](QProcess& peer, int uid) {
+            peer.start("setpriv", {QString("--reuid=%1").arg(uid), QString("--regid=%1").arg(uid), "--clear-groups",
+                                   "socat", "STDIO", target});
+            return peer.waitForStarted();
+        };
 
         QProcess rootPeer;
         rootPeer.start("socat", {"STDIO", target});
         QVERIFY(rootPeer.waitForStarted());
-        QCOMPARE(answer(rootPeer.processId()), QByteArray("held"));
-
-        QProcess userPeer;
-        userPeer.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "socat", "STDIO", target});
-        QVERIFY(userPeer.waitForStarted());
-        QCOMPARE(answer(rootPeer.processId()),
-                 QString("refused the peer belongs to user 65534, process %1 acts as user 0").arg(rootPeer.processId()).toUtf8());
+        QCOMPARE(answer(rootPeer.processId()), QByteArray("ask the tool"));
 
         QProcess ownPeer;
-        ownPeer.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "socat", "STDIO", target});
-        QVERIFY(ownPeer.waitForStarted());
-        QCOMPARE(answer(ownPeer.processId()), QByteArray("held"));
+        QVERIFY(peerAs(ownPeer, 65534));
+        QCOMPARE(answer(rootPeer.processId()), QByteArray("ask the tool"));
 
-        for (QProcess* process : {&probe, &rootPeer, &userPeer, &ownPeer}) {
+        QProcess thirdPeer;
+        QVERIFY(peerAs(thirdPeer, 65533));
+        QCOMPARE(answer(thirdPeer.processId()), QByteArray("refused the peer belongs to user 65533"));
+
+        QProcess ownAgain;
+        QVERIFY(peerAs(ownAgain, 65534));
+        QCOMPARE(answer(ownAgain.processId()), QByteArray("held"));
+
+        for (QProcess* process : {&probe, &rootPeer, &ownPeer, &thirdPeer, &ownAgain}) {
             process->closeWriteChannel();
             if (!process->waitForFinished(10000))
                 process->kill();

@@ -4,6 +4,8 @@
 #   kalvix_test_recorder  records how an engine was started
 #   kalvix_test_responder answers ICMP echoes late in a test namespace
 #   kalvix_test_plugin    an openvpn plugin that leaves a mark when loaded
+#   engine_peer_probe     the application's engine listeners, run as an
+#                         ordinary user from a fake bundle
 # Everything but the unit test runs the set-uid tool or makes namespaces:
 # those carry the e2e label and skip when not run as root.
 
@@ -24,6 +26,10 @@ add_library(kalvix_test_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/openvpnplugin.cp
 target_link_libraries(kalvix_test_plugin PRIVATE ${CMAKE_DL_LIBS})
 halvoren_warnings(kalvix_test_plugin)
 
+add_executable(engine_peer_probe ${CMAKE_CURRENT_LIST_DIR}/enginepeerprobe.cpp)
+target_link_libraries(engine_peer_probe PRIVATE halvoren_app)
+halvoren_warnings(engine_peer_probe)
+
 add_library(kalvix_test_fixture STATIC
     ${CMAKE_CURRENT_LIST_DIR}/kalvixfixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kalvixfixture.h)
@@ -32,9 +38,10 @@ target_compile_definitions(kalvix_test_fixture PUBLIC
     KALVIX_TEST_DRIVER="$<TARGET_FILE:kalvix_test_driver>"
     KALVIX_TEST_RECORDER="$<TARGET_FILE:kalvix_test_recorder>"
     KALVIX_TEST_RESPONDER="$<TARGET_FILE:kalvix_test_responder>"
-    KALVIX_TEST_PLUGIN="$<TARGET_FILE:kalvix_test_plugin>")
+    KALVIX_TEST_PLUGIN="$<TARGET_FILE:kalvix_test_plugin>"
+    ENGINE_PEER_PROBE="$<TARGET_FILE:engine_peer_probe>")
 add_dependencies(kalvix_test_fixture
-    kalvix_test_driver kalvix_test_recorder kalvix_test_responder kalvix_test_plugin
+    kalvix_test_driver kalvix_test_recorder kalvix_test_responder kalvix_test_plugin engine_peer_probe
     Kalvix halvoren_engines openvpn_adapter
     standin_networksetup standin_route standin_ifconfig standin_pfctl openconnect_engine
     standin_rm)
@@ -43,7 +50,7 @@ halvoren_test_code_flags(kalvix_test_fixture)
 
 target_link_libraries(helper_tool_tst_kalvixunits PRIVATE kalvix_core)
 
-foreach(test IN ITEMS kalvixattacks kalvixcaller kalvixcommands kalvixnetwork kalvixopenvpn kalvixusers standins)
+foreach(test IN ITEMS enginepeers kalvixattacks kalvixcaller kalvixcommands kalvixnetwork kalvixopenvpn kalvixusers standins)
     if(TARGET helper_tool_tst_${test})
         target_link_libraries(helper_tool_tst_${test} PRIVATE kalvix_test_fixture)
         set_tests_properties(helper_tool_tst_${test} PROPERTIES LABELS "helper-tool;e2e")

@@ -329,6 +329,11 @@ bool FakeBundle::installHelper(const QString& source, const QString& name)
     return place(source, helpers() + name, false);
 }
 
+bool FakeBundle::installApplication(const QString& source)
+{
+    return place(source, application(), false);
+}
+
 ToolRun FakeBundle::run(const QStringList& arguments, const QStringList& driverOptions,
                         const QByteArray& rawStdin, const QString& driver, int timeoutMs) const
 {

@@ -142,6 +142,10 @@ public:
     QString toolAt(const QString& relative);
     // Puts a copy of `source` into Helpers under `name`.
     bool installHelper(const QString& source, const QString& name);
+    // Puts a copy of `source` in the application's place,
+    // Contents/MacOS/Brellwick, where the tool admits it as its caller.
+    bool installApplication(const QString& source);
+    QString application() const { return path() + "/Contents/MacOS/Brellwick"; }
 
     // Runs the tool through the driver (Farrowen unless `driver` is given).
     ToolRun run(const QStringList& arguments, const QStringList& driverOptions = {},
