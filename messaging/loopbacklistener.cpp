@@ -1,8 +1,10 @@
 #include "loopbacklistener.h"
 
 #include <QFile>
+#include <QNetworkInterface>
 #include <QList>
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
@@ -68,6 +70,26 @@ QByteArray addressBytesOf(const QHostAddress& address)
     return QByteArray(reinterpret_cast<const char*>(value.c), 16);
 }
 
+// The address as its own family gives it: an IPv4-mapped IPv6 address as
+// IPv4, without a scope.
+QHostAddress plain(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4) {
+        return QHostAddress(v4);
+    }
+    QHostAddress copy(address);
+    copy.setScopeId(QString());
+    return copy;
+}
+
+bool isUnspecified(const QHostAddress& address)
+{
+    const QHostAddress own = plain(address);
+    return own == QHostAddress(QHostAddress::AnyIPv4) || own == QHostAddress(QHostAddress::AnyIPv6);
+}
+
 QByteArray ipv4MappedBytesOf(const QByteArray& ipv4)
 {
     return QByteArray(10, '\0') + QByteArray(2, char(0xff)) + ipv4;
@@ -85,6 +107,20 @@ QList<LoopbackListener::Row> kernelTcpRows(bool ipv6)
 #endif
 
 } // namespace
+
+bool LoopbackListener::isOfThisMachine(const QHostAddress& address)
+{
+    const QHostAddress own = plain(address);
+    if (own.isNull()) {
+        return false;
+    }
+    if (own.isLoopback() || isUnspecified(own)) {
+        return true;
+    }
+    const QList<QHostAddress> interfaces = QNetworkInterface::allAddresses();
+    return std::any_of(interfaces.begin(), interfaces.end(),
+                       [&own](const QHostAddress& candidate) { return plain(candidate) == own; });
+}
 
 QList<LoopbackListener::Row> LoopbackListener::readTable(QIODevice& table)
 {
@@ -128,6 +164,8 @@ bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 po
     const int bytes = pids.empty() ? 0 : ::proc_listpids(PROC_UID_ONLY, me, pids.data(), int(pids.size() * sizeof(pid_t)));
     const QByteArray own = addressBytesOf(address);
     const bool ipv4 = address.protocol() == QAbstractSocket::IPv4Protocol;
+    // The system picks an address of its own for the unspecified one.
+    const bool anywhere = isUnspecified(address);
     for (int i = 0; i < bytes / int(sizeof(pid_t)); ++i) {
         const pid_t pid = pids[size_t(i)];
         if (pid <= 0) {
@@ -155,7 +193,7 @@ bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 po
             const QByteArray local = (socket.insi_vflag & INI_IPV4)
                 ? QByteArray(reinterpret_cast<const char*>(&socket.insi_laddr.ina_46.i46a_addr4.s_addr), 4)
                 : QByteArray(reinterpret_cast<const char*>(&socket.insi_laddr.ina_6), 16);
-            if (local == own || local == QByteArray(local.size(), '\0')
+            if (anywhere || local == own || local == QByteArray(local.size(), '\0')
                 || (ipv4 && local == ipv4MappedBytesOf(own))) {
                 return true;
             }
@@ -179,6 +217,9 @@ bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 po
     const uint me = uint(::geteuid());
     const bool ipv4 = address.protocol() == QAbstractSocket::IPv4Protocol;
     const QByteArray own = addressBytesOf(address);
+    // The system picks an address of its own for the unspecified one: any
+    // listener on the port may take the connection.
+    const bool anywhere = isUnspecified(address);
     const QByteArray any4(4, '\0');
     const QByteArray any6(16, '\0');
     int listeners = 0;
@@ -193,10 +234,12 @@ bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 po
             if (row.state != STATE_LISTEN || row.localPort != port) {
                 continue;
             }
-            const bool reaches = ipv6 ? (row.localAddress == any6 || row.localAddress == own
-                                         || (ipv4 && (row.localAddress == ipv4MappedBytesOf(own)
-                                                      || row.localAddress == ipv4MappedBytesOf(any4))))
-                                      : (row.localAddress == own || row.localAddress == any4);
+            const bool reaches = anywhere
+                || (ipv6 ? (row.localAddress == any6 || row.localAddress == own
+                            || (ipv4
+                                && (row.localAddress == ipv4MappedBytesOf(own)
+                                    || row.localAddress == ipv4MappedBytesOf(any4))))
+                         : (row.localAddress == own || row.localAddress == any4));
             if (!reaches) {
                 continue;
             }

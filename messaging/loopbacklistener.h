@@ -7,18 +7,25 @@
 class QIODevice;
 
 // Whether a TCP listener on this machine belongs to this user. The front end
-// alone reaches its back end on a loopback port; any local user may listen
-// on a free port first and play the back end. So before it sends anything
-// the front end asks that the listeners a connection to the address and
-// port may reach all belong to its own user; once connected, that the
-// socket which accepted it does too (a listener that went and was replaced
-// in between).
+// alone reaches its back end at an address of this machine; any local user
+// may listen on a free port first and play the back end. So before it sends
+// anything the front end asks that the listeners a connection to the
+// address and port may reach all belong to its own user; once connected,
+// that the socket which accepted it does too (a listener that went and was
+// replaced in between).
 class LoopbackListener
 {
 public:
+    // Whether a connection to `address` stays on this machine: a loopback
+    // address, the unspecified address (which the system takes for one of
+    // its own), or an address of one of its interfaces, also in the
+    // IPv4-mapped form.
+    static bool isOfThisMachine(const QHostAddress& address);
+
     // At least one listener that a connection to `address`:`port` may reach
-    // (bound to the address, to the wildcard, or to the IPv4-mapped form),
-    // and all of them of this user. False, with the reason, otherwise. On
+    // (bound to the address, to the wildcard, or to the IPv4-mapped form;
+    // for the unspecified address, any listener on the port), and all of
+    // them of this user. False, with the reason, otherwise. On
     // macOS, where only this user's processes can be looked into: one of
     // them holds such a listener.
     static bool belongsToThisUser(const QHostAddress& address, quint16 port, QString* reason = nullptr);

@@ -68,16 +68,18 @@ void WebSocketClientImpl::connect()
     const QString scheme = m_sslMode == QWebSocketServer::SecureMode ? QStringLiteral("wss://")
                                                                      : QStringLiteral("ws://");
     qDebug().noquote() << "Try connecting to" << scheme << m_address.toString() << ":" << m_port;
-    // On this machine any user may listen on a free port first: the
-    // listener must be this user's before a byte goes out.
+    // On this machine any user may listen on a free port first, at any of
+    // its addresses: the listener must be this user's before a byte goes
+    // out.
+    m_local = LoopbackListener::isOfThisMachine(m_address);
     QString reason;
-    if (m_address.isLoopback() && !LoopbackListener::belongsToThisUser(m_address, m_port, &reason)) {
+    if (m_local && !LoopbackListener::belongsToThisUser(m_address, m_port, &reason)) {
         refuseBackEnd(reason);
         return;
     }
     // The token file is that of a back end on this machine, which admits
     // only front ends on this machine: another host never sees it.
-    if (m_token.isEmpty() && m_address.isLoopback()) {
+    if (m_token.isEmpty() && m_local) {
         m_token = WebSocketAccessToken::readFile(m_port);
     }
     QNetworkRequest request(serverUrl());
@@ -131,7 +133,7 @@ void WebSocketClientImpl::onSocketConnected()
     }
     // The listener may have gone and been replaced since connect() looked.
     QString reason;
-    if (m_address.isLoopback()
+    if (m_local
         && !LoopbackListener::acceptedByThisUser(m_socket.localAddress(), m_socket.localPort(), m_socket.peerAddress(),
                                                  m_socket.peerPort(), &reason)) {
         refuseBackEnd(reason);

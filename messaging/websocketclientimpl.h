@@ -19,10 +19,11 @@ class FrontendMessageFactory;
 
 // The front-end end of the WebSocket transport. It presents the access
 // token of the back end on the port it connects to (WebSocketAccessToken),
-// read at connect() unless one was set. On this machine it talks only to a
-// back end of its own user (LoopbackListener). Calls made before the socket is open
-// are sent, in order, once it is; a connection that is not open within the
-// time-out reports an error. It never reconnects by itself.
+// read at connect() unless one was set. At any address of this machine it
+// talks only to a back end of its own user (LoopbackListener). Calls made
+// before the socket is open are sent, in order, once it is; a connection
+// that is not open within the time-out reports an error. It never
+// reconnects by itself.
 class WebSocketClientImpl : public QObject, public MessagePassingClient
 {
     Q_OBJECT
@@ -77,5 +78,7 @@ private:
     bool m_opening = true;
     // A listener of another user: nothing goes out, nothing comes in.
     bool m_refused = false;
+    // The address is one of this machine's: its listener is checked.
+    bool m_local = false;
     QTimer m_connectionTimer;
 };

@@ -437,25 +437,43 @@ private slots:
         QCOMPARE(seen.first().windowTitle, QStringLiteral("Halvoren error"));
     }
 
-    // A listener of another user on the port the front end alone is given:
-    // refused before a byte goes out, told as a failed connection; the
-    // front end's own back end on the next port is reached as before.
+    // A listener of another user on the port the front end alone is given,
+    // at any address of this machine: refused before a byte goes out, told
+    // as a failed connection. A listener of its own user there is reached.
+    void frontEndAloneRefusesAnotherUsersListener_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("listening");
+        QTest::newRow("loopback") << "127.0.0.1" << "127.0.0.1";
+        // The system takes the unspecified address for one of its own.
+        QTest::newRow("unspecified, loopback listener") << "0.0.0.0" << "127.0.0.1";
+        QTest::newRow("unspecified, wildcard listener") << "0.0.0.0" << "0.0.0.0";
+        QTest::newRow("own interface address") << "10.77.0.1" << "10.77.0.1";
+        QTest::newRow("own interface address, wildcard listener") << "10.77.0.1" << "0.0.0.0";
+    }
+
     void frontEndAloneRefusesAnotherUsersListener()
     {
+        QFETCH(QString, given);
+        QFETCH(QString, listening);
         if (::geteuid() != 0) {
             QSKIP("needs root: listens as another user in a network namespace of the test's own");
         }
         StandinNamespace space(QStringLiteral("fea"), false);
         QVERIFY2(space.isValid(), qPrintable(space.error()));
-        QTcpServer squatter;
-        // A socket belongs to the file-system user of the thread that makes it.
-        ::setfsuid(65534);
-        const bool listening = squatter.listen(QHostAddress::LocalHost, 0);
-        ::setfsuid(0);
-        QVERIFY(listening);
+        // An address of this machine that is not a loopback one.
+        QVERIFY(space.ip({"link", "add", "hv0", "type", "veth", "peer", "name", "hv1"})
+                && space.ip({"addr", "add", "10.77.0.1/24", "dev", "hv0"}) && space.ip({"link", "set", "hv0", "up"})
+                && space.ip({"link", "set", "hv1", "up"}));
         {
+            QTcpServer squatter;
+            // A socket belongs to the file-system user of the thread that makes it.
+            ::setfsuid(65534);
+            const bool squatting = squatter.listen(QHostAddress(listening), 0);
+            ::setfsuid(0);
+            QVERIFY(squatting);
             LogCapture log;
-            HalvorenFrontendMainRunnable runnable(QHostAddress::LocalHost, squatter.serverPort(), false);
+            HalvorenFrontendMainRunnable runnable(QHostAddress(given), squatter.serverPort(), false);
             QList<ModalDialogAnswerer::Seen> seen;
             QCOMPARE(runPressingOk(runnable, seen), 0);
             QCOMPARE(seen.size(), 1);
@@ -466,7 +484,23 @@ private slots:
             QVERIFY(!squatter.hasPendingConnections());
             QVERIFY(!squatter.waitForNewConnection(200));
         }
-        frontEndAloneLosesTheBackEnd();
+        // The own user's listener at the same place: reached, and the
+        // front end tells of its going.
+        QWebSocketServer own(QStringLiteral("HalvorenService"), QWebSocketServer::NonSecureMode);
+        QVERIFY(own.listen(QHostAddress(listening), 0));
+        bool reached = false;
+        QObject::connect(&own, &QWebSocketServer::newConnection, [&own, &reached]() {
+            QWebSocket* socket = own.nextPendingConnection();
+            reached = true;
+            socket->close();
+            socket->deleteLater();
+        });
+        HalvorenFrontendMainRunnable runnable(QHostAddress(given), own.serverPort(), false);
+        QList<ModalDialogAnswerer::Seen> seen;
+        QCOMPARE(runPressingOk(runnable, seen), 0);
+        QVERIFY(reached);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().text, HalvorenFrontendMainRunnable::DISCONNECTED_TEXT);
     }
 
     void locationIsStored()
