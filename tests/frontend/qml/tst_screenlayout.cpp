@@ -2,6 +2,7 @@
 
 #include "frontend/connectscreen.h"
 #include "fixtures/qmlwindowrig.h"
+#include "fixtures/quickitems.h"
 #include "fixtures/screenlayout.h"
 #include "fixtures/serversiterecords.h"
 #include "fixtures/shots.h"
@@ -175,17 +176,20 @@ private:
     static QString theme(int theme) { return theme == 2 ? QStringLiteral("modern") : QStringLiteral("classic"); }
 
     // Looks at the window as it is drawn now; the picture for `make shots`.
-    void look(Rig& rig, const QString& state)
+    // With a part, only its items count.
+    void look(Rig& rig, const QString& state, bool picture = true, QQuickItem* part = nullptr)
     {
         // Drawers still moving lie partly above the window.
         for (QObject* popup : rig.view()->rootObject()->findChildren<QObject*>()) {
             if (popup->inherits("QQuickDrawer") && popup->property("visible").toBool())
                 QTRY_VERIFY(popup->property("position").toReal() >= 1.0);
         }
-        const QImage picture = rig.view()->grabWindow();
+        // Drawn, so that every pending layout has run.
+        const QImage drawn = rig.view()->grabWindow();
         const qreal ratio = rig.view()->effectiveDevicePixelRatio();
-        Shots::save(picture, QStringLiteral("layout-%1%2").arg(state, ratio > 1 ? QStringLiteral("@2x") : QString()));
-        const QStringList faults = ScreenLayout::faults(rig.view());
+        if (picture)
+            Shots::save(drawn, QStringLiteral("layout-%1%2").arg(state, ratio > 1 ? QStringLiteral("@2x") : QString()));
+        const QStringList faults = part ? ScreenLayout::faults(rig.view(), part) : ScreenLayout::faults(rig.view());
         for (const QString& fault : faults)
             qInfo().noquote() << state << fault;
         if (!faults.isEmpty())
@@ -331,6 +335,50 @@ private:
         model.setTextReceived(QStringLiteral("1023.999 GiB"));
     }
 
+    // The entry of a connect-screen box whose text holds `text`, chosen as
+    // a user would.
+    static void choose(Rig& rig, const QString& box, const QString& text)
+    {
+        auto* combo = rig.view()->rootObject()->findChild<QQuickItem*>(box);
+        QVERIFY2(combo, qPrintable(box));
+        int found = -1;
+        const int count = combo->property("count").toInt();
+        for (int i = 0; i < count && found < 0; ++i) {
+            QString entry;
+            QMetaObject::invokeMethod(combo, "textAt", Q_RETURN_ARG(QString, entry), Q_ARG(int, i));
+            if (entry.contains(text))
+                found = i;
+        }
+        QVERIFY2(found >= 0, qPrintable(box + QLatin1Char(' ') + text));
+        combo->setProperty("currentIndex", found);
+        QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, found));
+        QTRY_VERIFY(combo->property("displayText").toString().contains(text));
+    }
+
+    // Opens the list of every combo box below `root` that a person can
+    // open now and that was not opened before, one at a time, and looks at
+    // the list alone.
+    void openEachList(Rig& rig, const QString& prefix, QQuickItem* root, QStringList& opened)
+    {
+        rig.view()->grabWindow();
+        const QList<QQuickItem*> items = QuickItems::belowInVisualTree(root);
+        for (QQuickItem* box : items) {
+            if (!box->inherits("QQuickComboBox") || !box->isVisible() || !box->isEnabled()
+                || opened.contains(box->objectName()))
+                continue;
+            QObject* popup = box->property("popup").value<QObject*>();
+            QVERIFY(popup);
+            QMetaObject::invokeMethod(popup, "open");
+            QTRY_VERIFY(popup->property("opened").toBool());
+            opened << box->objectName();
+            auto* list = popup->property("contentItem").value<QQuickItem*>();
+            QVERIFY(list && list->parentItem());
+            STEP(look(rig, QStringLiteral("%1-list-%2").arg(prefix, box->objectName()), true, list->parentItem()));
+            QMetaObject::invokeMethod(popup, "close");
+            QTRY_VERIFY(!popup->property("visible").toBool());
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -422,6 +470,68 @@ private slots:
         rig.controller().getFirstPageLoginController()->authFailed(true);
         rig.controller().setScreen(6);
         STEP(look(rig, prefix + QStringLiteral("firstpagelogin")));
+        QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("faults in %1 states").arg(m_faults.size())));
+    }
+
+    // Every list of the modern combo boxes, open, for each tunnel type: the
+    // frame of the chosen entry (and of each other one) lies whole in the
+    // list, as do the texts.
+    void comboLists_data()
+    {
+        QTest::addColumn<QString>("tunnel");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("OpenVPN") << QStringLiteral("OpenVPN")
+                                 << QStringList{QStringLiteral("tunnelTypeSelect"), QStringLiteral("protocolSelect"),
+                                                QStringLiteral("portSelect"),       QStringLiteral("cipherSelect"),
+                                                QStringLiteral("shadowSocksPort"),  QStringLiteral("wsstunnelPort")};
+        QTest::newRow("WireGuard") << QStringLiteral("WireGuard")
+                                   << QStringList{QStringLiteral("tunnelTypeSelect"), QStringLiteral("wireguardPort")};
+        QTest::newRow("OpenConnect") << QStringLiteral("OpenConnect")
+                                     << QStringList{QStringLiteral("tunnelTypeSelect"),
+                                                    QStringLiteral("openConnectProtocolSelect")};
+    }
+    void comboLists()
+    {
+        QFETCH(QString, tunnel);
+        QFETCH(QStringList, boxes);
+        GuiSettings().setTheme(GuiSettings::Theme(2));
+        Rig rig;
+        prepare(rig);
+        QVERIFY(rig.show());
+        STEP(choose(rig, QStringLiteral("tunnelTypeSelect"), tunnel));
+        QmlGuiConnectModel* connect = rig.controller().getConnectModel();
+        // TCP has the most ports.
+        if (tunnel == QLatin1String("OpenVPN"))
+            STEP(choose(rig, QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
+        STEP(setDrawer(rig, QStringLiteral("connectDrawer"), true, [&](bool open) { connect->setShowConnectDrawer(open); }));
+        QObject* drawer = rig.drawer(QStringLiteral("connectDrawer"));
+        QVERIFY(drawer);
+        auto* panel = drawer->property("contentItem").value<QQuickItem*>();
+        QVERIFY(panel);
+        const QString prefix = QStringLiteral("modern-connect-") + tunnel.toLower();
+        QStringList opened;
+        STEP(openEachList(rig, prefix, panel, opened));
+        if (tunnel == QLatin1String("OpenVPN")) {
+            // The stealth boxes open only while ticked, one at a time; the
+            // websocket tunnel runs beside port 443.
+            connect->setProperty("checkShadowsocks", true);
+            STEP(openEachList(rig, prefix, panel, opened));
+            STEP(choose(rig, QStringLiteral("portSelect"), QStringLiteral("443")));
+            connect->setProperty("checkWsstunnel", true);
+            STEP(openEachList(rig, prefix, panel, opened));
+        }
+        STEP(setDrawer(rig, QStringLiteral("connectDrawer"), false, [&](bool open) { connect->setShowConnectDrawer(open); }));
+        opened.sort();
+        boxes.sort();
+        QCOMPARE(opened, boxes);
+
+        if (tunnel == QLatin1String("OpenVPN")) {
+            rig.controller().showServerListPage(widestSite());
+            QTRY_VERIFY(rig.item(QStringLiteral("listView")));
+            opened.clear();
+            STEP(openEachList(rig, QStringLiteral("modern-serverlist"), rig.view()->rootObject(), opened));
+            QCOMPARE(opened, QStringList({QStringLiteral("sortComboBox"), QStringLiteral("filterComboBox")}));
+        }
         QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("faults in %1 states").arg(m_faults.size())));
     }
 
