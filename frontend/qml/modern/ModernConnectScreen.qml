@@ -97,8 +97,12 @@ Item {
         delegate: Component {
             ItemDelegate {
                 id: entry
-                width: box.width
+                // As wide as the list, never wider: the list clips its entries.
+                width: ListView.view ? ListView.view.width : box.popup.availableWidth
                 height: 25
+                // The text takes the entry's full height.
+                topPadding: 0
+                bottomPadding: 0
                 background: Rectangle {
                     radius: 10
                     color: entry.hovered ? connectWidget.hoverColor : "#272c4a"
@@ -115,9 +119,12 @@ Item {
             }
         }
         popup: Popup {
+            // The list is as wide as the box; the popup's padding lies
+            // around it.
+            x: -leftPadding
             y: box.height + 2
-            width: box.width
-            implicitHeight: Math.min(contentItem.implicitHeight + 4, 200)
+            width: box.width + leftPadding + rightPadding
+            implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding, 200)
             padding: 2
             background: Rectangle { radius: 10; color: "#272c4a" }
             contentItem: ListView {

@@ -189,8 +189,14 @@ Item {
                         spacing: 4
                         Text {
                             objectName: "country"
+                            // Layouts place their items on whole pixels: capped
+                            // at its own fractional width, the name could get up
+                            // to half a pixel less and lose its last letter to
+                            // the ellipsis. It asks for whole pixels and gets
+                            // less only when the box is full.
                             Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            Layout.preferredWidth: Math.ceil(implicitWidth)
+                            Layout.maximumWidth: Math.ceil(implicitWidth)
                             text: loadingModel.country
                             color: "white"
                             font.pointSize: 12

@@ -90,6 +90,9 @@ Item {
                 id: entry
                 width: box.popup.width - 10
                 height: 25
+                // The text takes the entry's full height.
+                topPadding: 0
+                bottomPadding: 0
                 enabled: box.validRole ? modelData.valid : true
                 background: Rectangle {
                     radius: 10

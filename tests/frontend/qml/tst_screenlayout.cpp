@@ -2,6 +2,7 @@
 
 #include "frontend/connectscreen.h"
 #include "fixtures/qmlwindowrig.h"
+#include "fixtures/quickitems.h"
 #include "fixtures/screenlayout.h"
 #include "fixtures/serversiterecords.h"
 #include "fixtures/shots.h"
@@ -38,9 +39,11 @@
 // Every screen of both themes as a user meets it, at the window's minimum
 // size (and, run with QT_SCALE_FACTOR=2, on a 2x display): with and without
 // the banners, the widest country name of the shipped server list, the
-// longest list of connection steps and the drawers open. In none of them is
-// a text elided or cut, nor anything drawn over what it is not meant to lie
-// on, nor a picture blurred or out of shape.
+// longest list of connection steps and the drawers open; modern screens
+// already shown as their country, state and values change; every modern
+// combo-box list open. In none of them is a text elided or cut, nor
+// anything drawn over what it is not meant to lie on, nor a picture blurred
+// or out of shape.
 
 // Goes on only while the helper it ran did not fail.
 #define STEP(call)                                                                                                     \
@@ -175,17 +178,20 @@ private:
     static QString theme(int theme) { return theme == 2 ? QStringLiteral("modern") : QStringLiteral("classic"); }
 
     // Looks at the window as it is drawn now; the picture for `make shots`.
-    void look(Rig& rig, const QString& state)
+    // With a part, only its items count.
+    void look(Rig& rig, const QString& state, bool picture = true, QQuickItem* part = nullptr)
     {
         // Drawers still moving lie partly above the window.
         for (QObject* popup : rig.view()->rootObject()->findChildren<QObject*>()) {
             if (popup->inherits("QQuickDrawer") && popup->property("visible").toBool())
                 QTRY_VERIFY(popup->property("position").toReal() >= 1.0);
         }
-        const QImage picture = rig.view()->grabWindow();
+        // Drawn, so that every pending layout has run.
+        const QImage drawn = rig.view()->grabWindow();
         const qreal ratio = rig.view()->effectiveDevicePixelRatio();
-        Shots::save(picture, QStringLiteral("layout-%1%2").arg(state, ratio > 1 ? QStringLiteral("@2x") : QString()));
-        const QStringList faults = ScreenLayout::faults(rig.view());
+        if (picture)
+            Shots::save(drawn, QStringLiteral("layout-%1%2").arg(state, ratio > 1 ? QStringLiteral("@2x") : QString()));
+        const QStringList faults = part ? ScreenLayout::faults(rig.view(), part) : ScreenLayout::faults(rig.view());
         for (const QString& fault : faults)
             qInfo().noquote() << state << fault;
         if (!faults.isEmpty())
@@ -331,6 +337,122 @@ private:
         model.setTextReceived(QStringLiteral("1023.999 GiB"));
     }
 
+    static QStringList startupSteps()
+    {
+        using Step = VpnStartupProgress;
+        return {Step::INIT_CONNECTION,
+                Step::PRELIMINARY_CHECKS,
+                Step::CHECKING_DEFAULT_ROUTE,
+                Step::WIREGUARD_PRIVATE_KEY_REFRESH_BEFORE_CONNECTING,
+                Step::LOOKUP_HOSTNAME_BEFORE_CONNECTING,
+                Step::PREPARE_GENERIC_VPN_ENVIRONMENT,
+                Step::PREPARE_OPENVPN_ENVIRONMENT,
+                Step::PREPARE_OPENCONNECT_ENVIRONMENT,
+                Step::PREPARE_IPSEC_ENVIRONMENT,
+                Step::PREPARE_WIREGUARD_ENVIRONMENT,
+                Step::ENABLE_SEAMLESS_RECONNECT,
+                Step::DISABLE_SEAMLESS_RECONNECT,
+                Step::ENABLE_IPV6_PROTECTION,
+                Step::DISABLE_IPV6_PROTECTION,
+                Step::GENERIC_VPN_STARTING,
+                Step::OPENVPN_STARTING,
+                Step::OPENCONNECT_STARTING,
+                Step::IPSEC_STARTING,
+                Step::WIREGUARD_STARTING};
+    }
+
+    // The states the engines report, and what the screen shows before one.
+    static QStringList statusWords()
+    {
+        return {QStringLiteral("n/a"),         QStringLiteral("CONNECTING"), QStringLiteral("WAIT"),
+                QStringLiteral("AUTH"),        QStringLiteral("GET_CONFIG"), QStringLiteral("ASSIGN_IP"),
+                QStringLiteral("ADD_ROUTES"),  QStringLiteral("CONNECTED"),  QStringLiteral("RECONNECTING"),
+                QStringLiteral("TCP_CONNECT"), QStringLiteral("RESOLVE"),    QStringLiteral("EXITING")};
+    }
+
+    // What the controllers write into a screen already shown: the country,
+    // the state word and the values.
+    static void change(Rig& rig, int screen, const QString& code, const QString& word, int step)
+    {
+        const bool filled = step % 2 == 1;
+        const CountryCode* country = CountryCode::findByIsoCode(code);
+        const QString city = shippedCountries().value(code);
+        if (screen == 1) {
+            using ServerSiteRecords::site;
+            rig.controller().onServerSiteSelected(site(code, city), GuiServerFilter());
+        } else if (screen == 3) {
+            QmlGuiLoadingModel& model = *rig.controller().getLoadingModel();
+            model.setFlag(country->getFlag());
+            model.setCountry(country->getCountryName());
+            model.setCity(city);
+            model.setFavorite(filled);
+            model.setProgressMessage(word);
+        } else {
+            QmlGuiStatusModel& model = *rig.controller().getStatusModel();
+            const QString none = QStringLiteral("n/a");
+            model.setFlag(country->getFlag());
+            model.setFlagSvg(country->getFlagSvg());
+            model.setCountry(country->getCountryName());
+            model.setCity(city);
+            model.setUpFavorite(filled);
+            model.setTextStatus(word);
+            model.setStatusColor(word == QLatin1String("CONNECTED") ? QStringLiteral("#55ce33") : QStringLiteral("#d91219"));
+            model.setIconColorFastatus(model.getStatusColor());
+            // As the address is looked for, found or verified.
+            const QStringList addresses = {none,
+                                           QStringLiteral("<a href=\"https://www.halvoren.example/whats-my-ip.php\" "
+                                                          "style=\"color: #FFFFFF\">Verified</a>"),
+                                           QStringLiteral("Detecting..."), QStringLiteral("203.0.113.225")};
+            model.setTextPublicIp(addresses.at(step % addresses.size()));
+            model.setTextSent(filled ? QStringLiteral("1023.999 MiB") : none);
+            model.setTextReceived(filled ? QStringLiteral("1023.999 GiB") : none);
+        }
+    }
+
+    // The entry of a connect-screen box whose text holds `text`, chosen as
+    // a user would.
+    static void choose(Rig& rig, const QString& box, const QString& text)
+    {
+        auto* combo = rig.view()->rootObject()->findChild<QQuickItem*>(box);
+        QVERIFY2(combo, qPrintable(box));
+        int found = -1;
+        const int count = combo->property("count").toInt();
+        for (int i = 0; i < count && found < 0; ++i) {
+            QString entry;
+            QMetaObject::invokeMethod(combo, "textAt", Q_RETURN_ARG(QString, entry), Q_ARG(int, i));
+            if (entry.contains(text))
+                found = i;
+        }
+        QVERIFY2(found >= 0, qPrintable(box + QLatin1Char(' ') + text));
+        combo->setProperty("currentIndex", found);
+        QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, found));
+        QTRY_VERIFY(combo->property("displayText").toString().contains(text));
+    }
+
+    // Opens the list of every combo box below `root` that a person can
+    // open now and that was not opened before, one at a time, and looks at
+    // the list alone.
+    void openEachList(Rig& rig, const QString& prefix, QQuickItem* root, QStringList& opened)
+    {
+        rig.view()->grabWindow();
+        const QList<QQuickItem*> items = QuickItems::belowInVisualTree(root);
+        for (QQuickItem* box : items) {
+            if (!box->inherits("QQuickComboBox") || !box->isVisible() || !box->isEnabled()
+                || opened.contains(box->objectName()))
+                continue;
+            QObject* popup = box->property("popup").value<QObject*>();
+            QVERIFY(popup);
+            QMetaObject::invokeMethod(popup, "open");
+            QTRY_VERIFY(popup->property("opened").toBool());
+            opened << box->objectName();
+            auto* list = popup->property("contentItem").value<QQuickItem*>();
+            QVERIFY(list && list->parentItem());
+            STEP(look(rig, QStringLiteral("%1-list-%2").arg(prefix, box->objectName()), true, list->parentItem()));
+            QMetaObject::invokeMethod(popup, "close");
+            QTRY_VERIFY(!popup->property("visible").toBool());
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -422,6 +544,137 @@ private slots:
         rig.controller().getFirstPageLoginController()->authFailed(true);
         rig.controller().setScreen(6);
         STEP(look(rig, prefix + QStringLiteral("firstpagelogin")));
+        QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("faults in %1 states").arg(m_faults.size())));
+    }
+
+    // A screen already laid out, as in the application, and then given the
+    // longest country names of the shipped list, every word of its state and
+    // new values, one after the other: each time the window is drawn anew.
+    void laterChanges_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::newRow("modern connect") << 1;
+        QTest::newRow("modern loading") << 3;
+        QTest::newRow("modern status") << 5;
+    }
+    void laterChanges()
+    {
+        QFETCH(int, screen);
+        GuiSettings().setTheme(GuiSettings::Theme(2));
+        Rig rig;
+        prepare(rig);
+        QVERIFY(rig.show());
+        rig.controller().setScreen(screen);
+        const QString prefix = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))
+            + QStringLiteral("-later-");
+        STEP(look(rig, prefix + QStringLiteral("first")));
+
+        QStringList words;
+        if (screen == 3) {
+            for (const QString& key : startupSteps()) {
+                const QString word = VpnFrontendLoadingController::stepText(key, VpnStartupProgress::SUFFIX_LABEL_SHORT);
+                if (!words.contains(word))
+                    words << word;
+            }
+        } else if (screen == 5) {
+            words = statusWords();
+        } else {
+            // The connect screen's state never changes.
+            words << QString();
+        }
+        QVERIFY(!words.isEmpty());
+        const QStringList named = {QStringLiteral("Starting"), QStringLiteral("WAIT"), QStringLiteral("RECONNECTING")};
+        int step = 0;
+        for (const char* code : {"USA", "GBR", "USA"}) {
+            for (const QString& word : std::as_const(words)) {
+                // Values come and go with the attempt: empty, then filled.
+                const bool filled = step % 2 == 1;
+                change(rig, screen, QLatin1String(code), word, step);
+                // Pictures of the states people met the fault in.
+                const bool picture = ++step <= 2 * words.size() && named.contains(word);
+                STEP(look(rig, QStringLiteral("%1%2-%3%4").arg(prefix, QLatin1String(code), word,
+                                                                   filled ? QStringLiteral("-filled") : QString()),
+                          picture));
+            }
+        }
+        STEP(look(rig, prefix + QStringLiteral("last")));
+        QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("faults in %1 states").arg(m_faults.size())));
+
+        // A name longer than the box has room for is elided in its place,
+        // with nothing else cut or moved out of the box.
+        if (screen != 1) {
+            const QString name = QStringLiteral("The Kingdom of Great Britain and Northern Ireland");
+            if (screen == 3)
+                rig.controller().getLoadingModel()->setCountry(name);
+            else
+                rig.controller().getStatusModel()->setCountry(name);
+            rig.view()->grabWindow();
+            const QStringList faults = ScreenLayout::faults(rig.view());
+            QVERIFY2(faults.size() == 1 && faults.first().contains(QLatin1String("\"country\" '") + name.left(20))
+                         && faults.first().contains(QLatin1String(" is elided")),
+                     qPrintable(faults.join(QLatin1Char('\n'))));
+        }
+    }
+
+    // Every list of the modern combo boxes, open, for each tunnel type: the
+    // frame of the chosen entry (and of each other one) lies whole in the
+    // list, as do the texts.
+    void comboLists_data()
+    {
+        QTest::addColumn<QString>("tunnel");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("OpenVPN") << QStringLiteral("OpenVPN")
+                                 << QStringList{QStringLiteral("tunnelTypeSelect"), QStringLiteral("protocolSelect"),
+                                                QStringLiteral("portSelect"),       QStringLiteral("cipherSelect"),
+                                                QStringLiteral("shadowSocksPort"),  QStringLiteral("wsstunnelPort")};
+        QTest::newRow("WireGuard") << QStringLiteral("WireGuard")
+                                   << QStringList{QStringLiteral("tunnelTypeSelect"), QStringLiteral("wireguardPort")};
+        QTest::newRow("OpenConnect") << QStringLiteral("OpenConnect")
+                                     << QStringList{QStringLiteral("tunnelTypeSelect"),
+                                                    QStringLiteral("openConnectProtocolSelect")};
+    }
+    void comboLists()
+    {
+        QFETCH(QString, tunnel);
+        QFETCH(QStringList, boxes);
+        GuiSettings().setTheme(GuiSettings::Theme(2));
+        Rig rig;
+        prepare(rig);
+        QVERIFY(rig.show());
+        STEP(choose(rig, QStringLiteral("tunnelTypeSelect"), tunnel));
+        QmlGuiConnectModel* connect = rig.controller().getConnectModel();
+        // TCP has the most ports.
+        if (tunnel == QLatin1String("OpenVPN"))
+            STEP(choose(rig, QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
+        STEP(setDrawer(rig, QStringLiteral("connectDrawer"), true, [&](bool open) { connect->setShowConnectDrawer(open); }));
+        QObject* drawer = rig.drawer(QStringLiteral("connectDrawer"));
+        QVERIFY(drawer);
+        auto* panel = drawer->property("contentItem").value<QQuickItem*>();
+        QVERIFY(panel);
+        const QString prefix = QStringLiteral("modern-connect-") + tunnel.toLower();
+        QStringList opened;
+        STEP(openEachList(rig, prefix, panel, opened));
+        if (tunnel == QLatin1String("OpenVPN")) {
+            // The stealth boxes open only while ticked, one at a time; the
+            // websocket tunnel runs beside port 443.
+            connect->setProperty("checkShadowsocks", true);
+            STEP(openEachList(rig, prefix, panel, opened));
+            STEP(choose(rig, QStringLiteral("portSelect"), QStringLiteral("443")));
+            connect->setProperty("checkWsstunnel", true);
+            STEP(openEachList(rig, prefix, panel, opened));
+        }
+        STEP(setDrawer(rig, QStringLiteral("connectDrawer"), false, [&](bool open) { connect->setShowConnectDrawer(open); }));
+        opened.sort();
+        boxes.sort();
+        QCOMPARE(opened, boxes);
+
+        if (tunnel == QLatin1String("OpenVPN")) {
+            rig.controller().showServerListPage(widestSite());
+            QTRY_VERIFY(rig.item(QStringLiteral("listView")));
+            opened.clear();
+            STEP(openEachList(rig, QStringLiteral("modern-serverlist"), rig.view()->rootObject(), opened));
+            QCOMPARE(opened, QStringList({QStringLiteral("sortComboBox"), QStringLiteral("filterComboBox")}));
+        }
         QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("faults in %1 states").arg(m_faults.size())));
     }
 
