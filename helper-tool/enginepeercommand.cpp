@@ -115,7 +115,8 @@ bool holdsInode(int directory, unsigned long long inode)
             continue;
         char target[64];
         const ssize_t length = ::readlinkat(::dirfd(fds), entry->d_name, target, sizeof target);
-        if (length > 0 && CheckEnginePeerCommand::namesSocket(std::string(target, static_cast<size_t>(length)), inode)) {
+        if (length > 0
+            && CheckEnginePeerCommand::namesSocket(std::string(target, static_cast<size_t>(length)), inode)) {
             held = true;
             break;
         }

@@ -94,7 +94,8 @@ std::vector<Row> rows(const std::string& table, bool ipv6)
     size_t start = table.find('\n'); // the header
     while (start != std::string::npos && start < table.size()) {
         const size_t end = table.find('\n', start + 1);
-        const std::string line = table.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+        const std::string line
+            = table.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
         start = end;
         // sl local rem st queues tr:when retrnsmt uid timeout inode ...
         const std::vector<std::string> fields = words(line);

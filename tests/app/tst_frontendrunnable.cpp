@@ -479,7 +479,8 @@ private slots:
             QCOMPARE(seen.size(), 1);
             QCOMPARE(seen.first().text, QStringLiteral("Connection error with Halvoren Service."));
             QCOMPARE(seen.first().windowTitle, QStringLiteral("Halvoren error"));
-            QVERIFY2(!log.matching(QStringLiteral("belongs to user 65534")).isEmpty(), qPrintable(log.matching("").join('\n')));
+            QVERIFY2(!log.matching(QStringLiteral("belongs to user 65534")).isEmpty(),
+                     qPrintable(log.matching("").join('\n')));
             // Not even a connection reached it.
             QVERIFY(!squatter.hasPendingConnections());
             QVERIFY(!squatter.waitForNewConnection(200));

@@ -41,7 +41,8 @@ private slots:
         const QString target = QStringLiteral("TCP:127.0.0.1:%1").arg(listener.port());
 
         // The program runs and waits for its turn, as a stopped engine would.
-        engine.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("read go; exec %1 STDIO %2").arg(socat, target)});
+        engine.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("read go; exec %1 STDIO %2").arg(socat, target)});
         QVERIFY(engine.waitForStarted());
         QProcess stranger;
         stranger.start(socat, {QStringLiteral("STDIO"), target});

@@ -235,12 +235,14 @@ private:
 
     int saidCount(const QString& prefix) const
     {
-        return int(std::count_if(m_said.begin(), m_said.end(), [&](const QString& line) { return line.startsWith(prefix); }));
+        return int(std::count_if(m_said.begin(), m_said.end(),
+                                 [&](const QString& line) { return line.startsWith(prefix); }));
     }
 
     bool setPortRange(const QByteArray& range) const
     {
-        return m_namespace->exec("sysctl", {"-q", "-w", "net.ipv4.ip_local_port_range=" + QString::fromLatin1(range)}) == 0;
+        const QString setting = "net.ipv4.ip_local_port_range=" + QString::fromLatin1(range);
+        return m_namespace->exec("sysctl", {"-q", "-w", setting}) == 0;
     }
 
     // A's listener, made on `port`: the only port the kernel then hands out
@@ -335,18 +337,30 @@ private slots:
         delete m_bundle;
     }
 
-    // B listens on a port, starts its engine for it (the tool's check
-    // passes: the listener is B's), stops the engine before it connects,
-    // and gives the port up; A's listener gets it. A starts its engine; B
-    // releases its own first.
-    void releasedOntoTheManagementPort()
+    // B listens on a port (on two for OpenConnect), starts its engine for
+    // it (the tool's check passes: the listener is B's), stops the engine
+    // before it connects, and gives the port up; A's listener gets it. A
+    // starts its engine; B releases its own first.
+    void releasedOntoTheApplicationsPort_data()
     {
+        QTest::addColumn<bool>("commandPort");
+        QTest::newRow("OpenVPN management port") << false;
+        QTest::newRow("OpenConnect command port") << true;
+    }
+
+    void releasedOntoTheApplicationsPort()
+    {
+        QFETCH(bool, commandPort);
         for (int round = 0; round < Rounds; ++round) {
             QTcpServer listenerB;
-            QVERIFY(m_namespace->listenInside(listenerB, 0, &m_b));
+            QTcpServer statusB;
+            QVERIFY(m_namespace->listenInside(listenerB, 0, &m_b) && m_namespace->listenInside(statusB, 0, &m_b));
             const quint16 port = listenerB.serverPort();
             pid_t pidB = 0;
-            QProcess* const b = startAsB(openVpn(QString::number(port), "udp.ovpn", *m_filesB), pidB);
+            const QString portB = QString::number(port);
+            QProcess* const b = startAsB(commandPort ? openConnect(portB, QString::number(statusB.serverPort()))
+                                                     : openVpn(portB, "udp.ovpn", *m_filesB),
+                                         pidB);
             const auto stopB = stopping(b, pidB);
             QVERIFY(pidB > 0);
             ConnectHold holdB(pidB);
@@ -355,13 +369,20 @@ private slots:
             listenerB.close();
 
             QCOMPARE(listenForA("listen", port), port);
+            if (commandPort)
+                QVERIFY(listenForA("listen2") > 0);
             const int from = int(m_said.size());
             std::unique_ptr<ConnectHold> holdA;
-            const pid_t pidA = startAForHold(openVpn("@port", "udp.ovpn", *m_filesA), holdA, port);
+            const pid_t pidA = startAForHold(commandPort ? openConnect("@port", "@port2")
+                                                         : openVpn("@port", "udp.ovpn", *m_filesA),
+                                             holdA, port);
             QVERIFY2(pidA > 0, "A's engine never came to connect");
 
             holdB.release();
-            refusedThenOwnTaken(*holdA, pidA, from, true);
+            refusedThenOwnTaken(*holdA, pidA, from, !commandPort);
+            // OpenConnect's status port too.
+            if (commandPort)
+                QVERIFY(!awaitSaid("accepted 2", from).isEmpty());
             holdA->release();
             endRound();
             if (QTest::currentTestFailed())
@@ -412,43 +433,6 @@ private slots:
         }
     }
 
-    // As the first case, on the command port of OpenConnect: B's engine
-    // passed the tool's check with B's two listeners and is released onto
-    // A's command port.
-    void releasedOntoAnOpenConnectCommandPort()
-    {
-        for (int round = 0; round < Rounds; ++round) {
-            QTcpServer commandB;
-            QTcpServer statusB;
-            QVERIFY(m_namespace->listenInside(commandB, 0, &m_b) && m_namespace->listenInside(statusB, 0, &m_b));
-            const quint16 port = commandB.serverPort();
-            pid_t pidB = 0;
-            QProcess* const b
-                = startAsB(openConnect(QString::number(port), QString::number(statusB.serverPort())), pidB);
-            const auto stopB = stopping(b, pidB);
-            QVERIFY(pidB > 0);
-            ConnectHold holdB(pidB);
-            prove(*b);
-            QVERIFY2(holdB.runUntilConnect(port), "B's engine never came to connect");
-            commandB.close();
-
-            QCOMPARE(listenForA("listen", port), port);
-            QVERIFY(listenForA("listen2") > 0);
-            const int from = int(m_said.size());
-            std::unique_ptr<ConnectHold> holdA;
-            const pid_t pidA = startAForHold(openConnect("@port", "@port2"), holdA, port);
-            QVERIFY2(pidA > 0, "A's engine never came to connect");
-
-            holdB.release();
-            refusedThenOwnTaken(*holdA, pidA, from, false);
-            // Its status port too.
-            QVERIFY(!awaitSaid("accepted 2", from).isEmpty());
-            holdA->release();
-            endRound();
-            if (QTest::currentTestFailed())
-                return;
-        }
-    }
 };
 
 HALVOREN_TEST_MAIN(TestEnginePeers)
