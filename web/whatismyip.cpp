@@ -162,6 +162,12 @@ void WhatIsMyIp::sendQuery()
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // The connection ends with the request. A WireGuard server answers on
+    // the port of its setup API, and Qt hands every request to a server the
+    // connection that one of them opened, kept as long as that one asked:
+    // left open, it would carry the setup requests of later connects, and
+    // its TLS context would keep the sessions of all their handshakes.
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     request.setRawHeader("User-Agent",
                          tr("%1/%2 (%3)").arg(m_applicationName, m_version.toString(), QStringLiteral("MacOSX")).toUtf8());
 

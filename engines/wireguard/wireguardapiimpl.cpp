@@ -137,7 +137,10 @@ void WireGuardApiImpl::request(RequestType type, const QString& path, const QStr
     // (the server closes each connection, and a setup and a teardown come
     // with every connect) and hold them all as long as connects keep it in
     // use; the next request comes at the next connect or re-authentication
-    // anyway.
+    // anyway. A request may also be handed a connection that another
+    // request to the same server opened, kept as long as that one asked: so
+    // the other requests to WireGuard servers (the public-address look-up,
+    // the connectivity check) end their connections too.
     request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     const QByteArray encodedKey = encodePublicKey(publicKey);
 

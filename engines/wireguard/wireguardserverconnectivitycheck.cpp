@@ -70,6 +70,9 @@ void WireGuardServerConnectivityCheck::checkConnectivity(const QString& currentS
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // The connection ends with the request, as the setup API's own do: the
+    // server's setup requests would ride on it otherwise.
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     QNetworkReply* reply = m_manager->get(request);
     ReplyHandler* handler = WebClock::current().watchReply(
         reply, QStringLiteral("WireGuardServerConnectivityCheck/checkConnectivity"), connectionTimeout(),

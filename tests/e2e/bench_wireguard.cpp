@@ -11,9 +11,10 @@
 // every call it makes to the front end during its runs is printed with its
 // time since the request, and the bare path's steps with theirs.
 // The slot "cycles" (`bench_wireguard cycles`, run by make bench in a
-// process of its own) connects and disconnects 60 times in one process and
-// fails when the heap in use, the descriptors or the threads grow with the
-// cycles:
+// process of its own) makes one OpenVPN connect to the configuration's
+// other site, then connects and disconnects WireGuard 60 times in one
+// process and fails when the heap in use, the descriptors or the threads
+// grow with the cycles:
 //   wireguard-cycles: 60 cycles, heap in use grows 0.50 KiB per cycle ...
 
 #include "support/testsupport.h"
@@ -28,12 +29,15 @@
 #include "config/halvorenserversiteslist.h"
 #include "engines/wireguard/wireguardsetupresponse.h"
 #include "fixtures/labconfiguration.h"
+#include "fixtures/labopenvpnserver.h"
 #include "fixtures/labstandins.h"
 #include "fixtures/labwireguard.h"
 #include "fixtures/privatewireguardrun.h"
 #include "fixtures/testbundle.h"
 #include "fixtures/tunnellab.h"
+#include "messaging/connectedstate.h"
 #include "messaging/recorders.h"
+#include "model/openvpnconnectionpreferences.h"
 #include "model/wireguardconnectionpreferences.h"
 #include "platform/macos/macosxabstractionimpl.h"
 #include "web/securenetworkaccessmanager.h"
@@ -169,6 +173,25 @@ class BenchWireGuard : public QObject
         return up && down ? seconds : -1;
     }
 
+    // An OpenVPN connect to the lab's OpenVPN site, held until the back end
+    // has learnt the public address, then stopped; false on failure.
+    bool openVpnRun(VpnBackendImpl& backend, RecordingFrontend& gui, const LabOpenVpnServer& server)
+    {
+        gui.calls.clear();
+        backend.startVPN(StartVpnMessage(LabConfiguration::openVpnPreferences(server), server.options().username,
+                                         server.options().password, false));
+        const bool detected = QTest::qWaitFor(
+            [&] {
+                return RecordedCalls::lastOf(gui.calls, "vpnConnectionState")
+                           .value(ConnectedState::JSONKEY_PUBLIC_IP_DETECTION_STATE)
+                           .toString()
+                    == ConnectedState::PUBLIC_IP_DETECTION_STATE_DETECTED;
+            },
+            60000);
+        backend.stopVPN();
+        return LabBackendServices::waitForStopped(backend) && detected;
+    }
+
     // The same steps by hand, in the client namespace; the time in seconds
     // to the first ping reply, negative on failure.
     double bareRun(TunnelLab& lab, LabWireGuardPeer& peer, QNetworkAccessManager& network, const QString& directory)
@@ -255,11 +278,13 @@ class BenchWireGuard : public QObject
         return replied ? seconds : -1;
     }
 
-    // The lab with a peer and its setup API, the configuration that names
-    // them, and a back end; `run` goes on inside the client namespace.
-    void withLab(const std::function<void(TunnelLab&, LabWireGuardPeer&, LabWireGuardSetupApi&, VpnBackendImpl&,
-                                          RecordingFrontend&, QSharedPointer<ConnectionPreferences>, const QString&)>&
-                     run)
+    // The lab with a peer and its setup API and an OpenVPN server, the
+    // configuration that names them (a WireGuard and an OpenVPN site, as
+    // the service ships them together), and a back end; `run` goes on
+    // inside the client namespace.
+    void withLab(const std::function<void(TunnelLab&, LabWireGuardPeer&, LabWireGuardSetupApi&, LabOpenVpnServer&,
+                                          VpnBackendImpl&, RecordingFrontend&, QSharedPointer<ConnectionPreferences>,
+                                          const QString&)>& run)
     {
         PrivateWireGuardRun wireGuardRun;
         QVERIFY2(wireGuardRun.isValid(), qPrintable(wireGuardRun.error()));
@@ -269,10 +294,18 @@ class BenchWireGuard : public QObject
         QVERIFY2(peer, qPrintable(lab.error()));
         LabWireGuardSetupApi* setupApi = lab.add<LabWireGuardSetupApi>(*peer, USER, PASSWORD);
         QVERIFY2(setupApi, qPrintable(lab.error()));
+        // The service's configurations hold OpenVPN sites besides the
+        // WireGuard ones.
+        LabOpenVpnServer* openVpn = lab.add<LabOpenVpnServer>();
+        QVERIFY2(openVpn, qPrintable(lab.error()));
         QTemporaryDir configuration;
         QVERIFY(configuration.isValid());
         const QString directory = configuration.path();
-        QVERIFY(LabConfiguration::installWireGuard(directory, *setupApi));
+        const auto install = [&] {
+            return LabConfiguration::install(directory, openVpn, nullptr)
+                && LabConfiguration::installWireGuard(directory, *setupApi);
+        };
+        QVERIFY(install());
         LabStandins standins(lab);
         QVERIFY2(standins.isValid(), qPrintable(standins.error()));
         TunnelLab::ClientScope scope(lab);
@@ -284,13 +317,13 @@ class BenchWireGuard : public QObject
         RecordingFrontend gui;
         auto backend = services.makeBackend(gui);
         // After the back end, which installs the shipped configuration.
-        QVERIFY(LabConfiguration::installWireGuard(directory, *setupApi));
+        QVERIFY(install());
         HalvorenServerSite site = HalvorenConfig::getServerSitesList().getServerSiteById("DEU-Berlin");
         QCOMPARE(site.getId(), QString("DEU-Berlin"));
         const auto preferences = QSharedPointer<WireGuardConnectionPreferences>::create(
             site.toServerSiteDetails(), int(LabWireGuardSetupApi::PORT));
 
-        run(lab, *peer, *setupApi, *backend, gui, preferences, directory);
+        run(lab, *peer, *setupApi, *openVpn, *backend, gui, preferences, directory);
 
         backend.reset();
         // Handlers the back end let go of hold the tunnel interface, which
@@ -311,9 +344,9 @@ private slots:
 
     void measure()
     {
-        withLab([this](TunnelLab& lab, LabWireGuardPeer& peer, LabWireGuardSetupApi&, VpnBackendImpl& backend,
-                       RecordingFrontend& gui, QSharedPointer<ConnectionPreferences> preferences,
-                       const QString& directory) {
+        withLab([this](TunnelLab& lab, LabWireGuardPeer& peer, LabWireGuardSetupApi&, LabOpenVpnServer&,
+                       VpnBackendImpl& backend, RecordingFrontend& gui,
+                       QSharedPointer<ConnectionPreferences> preferences, const QString& directory) {
             QNetworkAccessManager bareNetwork;
             const bool trace = BenchSupport::tracing();
             const QtMessageHandler previous = trace ? qInstallMessageHandler(BenchSupport::traceMessage) : nullptr;
@@ -348,8 +381,15 @@ private slots:
     // the threads must stay where they were.
     void cycles()
     {
-        withLab([this](TunnelLab& lab, LabWireGuardPeer&, LabWireGuardSetupApi& setupApi, VpnBackendImpl& backend,
-                       RecordingFrontend& gui, QSharedPointer<ConnectionPreferences> preferences, const QString&) {
+        QVERIFY(LabPrerequisites::installHelpers({"openvpn", "openvpn-engine"}).isEmpty());
+        withLab([this](TunnelLab& lab, LabWireGuardPeer&, LabWireGuardSetupApi& setupApi, LabOpenVpnServer& openVpn,
+                       VpnBackendImpl& backend, RecordingFrontend& gui,
+                       QSharedPointer<ConnectionPreferences> preferences, const QString&) {
+            // First, as a user may well have done, a connect to the other
+            // site: the back end asks the public address of the WireGuard
+            // server, on the port of its setup API.
+            QVERIFY2(openVpnRun(backend, gui, openVpn), "the OpenVPN connect did not learn the public address");
+            QVERIFY(!setupApi.service().requests(ServiceFixture::SERVER_WHATISMYIP_PATH).isEmpty());
             const int cycles = BenchSupport::countFromEnvironment("HALVOREN_WIREGUARD_CYCLES", CYCLES);
             QList<ProcessSample> samples;
             for (int cycle = 0; cycle < cycles; ++cycle) {

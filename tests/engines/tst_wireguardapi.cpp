@@ -9,6 +9,7 @@
 #include "engines/wireguard/wireguardapiimpl.h"
 #include "engines/wireguard/wireguardapinullimpl.h"
 #include "engines/wireguard/wireguardconfig.h"
+#include "fixtures/configbuilder.h"
 #include "fixtures/logcapture.h"
 #include "fixtures/manualwebclock.h"
 #include "fixtures/recordingwireguardcallbacks.h"
@@ -16,8 +17,10 @@
 #include "fixtures/testpki.h"
 #include "fixtures/trustconfiguration.h"
 #include "web/securenetworkaccessmanager.h"
+#include "web/whatismyip.h"
 
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -296,6 +299,16 @@ private slots:
         QCOMPARE(log.matching("the answer came after its receiver was gone, dropped").size(), 3);
     }
 
+    void connectsLeaveNoTlsStateBehind_data()
+    {
+        QTest::addColumn<bool>("addressAskedFirst");
+        QTest::newRow("setup API alone") << false;
+        // The server, a WireGuard server of the configuration, was asked
+        // for the public address before (on the setup API's port, over a
+        // connection the server keeps open), as while connected elsewhere.
+        QTest::newRow("after the public-address look-up") << true;
+    }
+
     // Connect after connect in one process, the client keeps nothing of
     // the earlier connects' TLS sessions: the setup API closes every
     // connection, so each request is a handshake of its own, and the heap
@@ -305,9 +318,28 @@ private slots:
 #ifndef __GLIBC__
         QSKIP("The heap in use is read through glibc");
 #else
+        QFETCH(bool, addressAskedFirst);
         ServiceFixture::Response response = ServiceFixture::Response::json(SEVEN_KEYS);
         response.closeConnection = true;
         answerEverywhere(response);
+        if (addressAskedFirst) {
+            QVERIFY(TestSupport::ConfigBuilder::fromDirectory(m_dir->path())
+                        .set("wireguard.json", QStringLiteral(R"({"serverSites": {"DEU": {"Berlin": {
+                                                              "servers": ["127.0.0.1"], "ports": [%1]}}}})")
+                                                   .arg(m_service->port())
+                                                   .toUtf8())
+                        .writeDirectory(m_dir->path()));
+            m_service->route("GET", ServiceFixture::SERVER_WHATISMYIP_PATH,
+                             ServiceFixture::Response::text("203.0.113.9"));
+            WhatIsMyIp ip(m_manager.get(), QStringLiteral("HalvorenDesktop"), SemVer(QStringLiteral("1.0.0")),
+                          m_service->url(ServiceFixture::WHATISMYIP_PATH).toString());
+            QCOMPARE(ip.getWhatIsMyIpUrl(), m_service->url(ServiceFixture::SERVER_WHATISMYIP_PATH).toString());
+            QSignalSpy spy(&ip, &WhatIsMyIp::updateIp);
+            ip.queryMyIp();
+            m_clock->advance(5000);
+            QVERIFY(QTest::qWaitFor([&] { return spy.size() == 2; }, 30000));
+            QCOMPARE(m_service->requests(ServiceFixture::SERVER_WHATISMYIP_PATH).size(), 1);
+        }
         const auto connectAndDisconnect = [this] {
             // The test's own records of the requests go first.
             m_callbacks = RecordingWireGuardCallbacks();

@@ -14,6 +14,8 @@
 #include "fixtures/testpki.h"
 #include "web/securenetworkaccessmanager.h"
 
+#include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -172,6 +174,34 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(success.size(), reached ? 1 : 0);
         QCOMPARE(failure.size(), reached ? 0 : 1);
+    }
+
+    // The check's connection ends with it: the server's setup API listens
+    // on the same port, and its next request must not be handed the
+    // connection (with the TLS context that would keep the sessions of
+    // every later handshake).
+    void leavesNoConnectionOpen()
+    {
+        installTwoSites();
+        m_service->route("GET", WireGuardServerConnectivityCheck::WHATISMYIP_API_ENDPOINT,
+                         ServiceFixture::Response::text("203.0.113.4"));
+        m_service->route("GET", "/api/v1/setup", ServiceFixture::Response::json("{}"));
+        WireGuardServerConnectivityCheck check(m_manager.get());
+        QSignalSpy success(&check, &WireGuardServerConnectivityCheck::connectivitySuccess);
+        QPointer<QNetworkReply> checkReply;
+        connect(m_manager.get(), &QNetworkAccessManager::finished, this,
+                [&checkReply](QNetworkReply* reply) { checkReply = reply; });
+        check.checkConnectivity(CURRENT, m_service->port());
+        // A request sent while the check's is still under way may share
+        // its connection; the next connect comes after it.
+        QVERIFY(QTest::qWaitFor([&] { return success.size() == 1 && checkReply.isNull(); }, 30000));
+
+        const std::unique_ptr<QNetworkReply> setup(m_manager->get(QNetworkRequest(m_service->url("/api/v1/setup"))));
+        QVERIFY(QTest::qWaitFor([&] { return setup->isFinished(); }, 30000));
+        QCOMPARE(setup->error(), QNetworkReply::NoError);
+        const QList<ServiceFixture::Request> requests = m_service->requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.last().connection, requests.first().connection + 1);
     }
 };
 
