@@ -84,12 +84,6 @@ QHostAddress plain(const QHostAddress& address)
     return copy;
 }
 
-bool isUnspecified(const QHostAddress& address)
-{
-    const QHostAddress own = plain(address);
-    return own == QHostAddress(QHostAddress::AnyIPv4) || own == QHostAddress(QHostAddress::AnyIPv6);
-}
-
 QByteArray ipv4MappedBytesOf(const QByteArray& ipv4)
 {
     return QByteArray(10, '\0') + QByteArray(2, char(0xff)) + ipv4;
@@ -107,6 +101,12 @@ QList<LoopbackListener::Row> kernelTcpRows(bool ipv6)
 #endif
 
 } // namespace
+
+bool LoopbackListener::isUnspecified(const QHostAddress& address)
+{
+    const QHostAddress own = plain(address);
+    return own == QHostAddress(QHostAddress::AnyIPv4) || own == QHostAddress(QHostAddress::AnyIPv6);
+}
 
 bool LoopbackListener::isOfThisMachine(const QHostAddress& address)
 {

@@ -21,6 +21,8 @@ public:
     // its own), or an address of one of its interfaces, also in the
     // IPv4-mapped form.
     static bool isOfThisMachine(const QHostAddress& address);
+    // 0.0.0.0 or ::, also in the IPv4-mapped form.
+    static bool isUnspecified(const QHostAddress& address);
 
     // At least one listener that a connection to `address`:`port` may reach
     // (bound to the address, to the wildcard, or to the IPv4-mapped form;

@@ -77,9 +77,10 @@ void WebSocketClientImpl::connect()
         refuseBackEnd(reason);
         return;
     }
-    // The token file is that of a back end on this machine, which admits
-    // only front ends on this machine: another host never sees it.
-    if (m_token.isEmpty() && m_local) {
+    // The token file is that of a back end on this machine, which listens
+    // on loopback only (the unspecified address reaches it there): another
+    // host, or another address of this machine, never sees it.
+    if (m_token.isEmpty() && (m_address.isLoopback() || LoopbackListener::isUnspecified(m_address))) {
         m_token = WebSocketAccessToken::readFile(m_port);
     }
     QNetworkRequest request(serverUrl());

@@ -761,22 +761,25 @@ private slots:
         QCOMPARE(connected.count(), 0);
     }
 
-    // The token file belongs to a back end on this machine, which admits
-    // only front ends on this machine: it is presented to a loopback
-    // address and to no other.
+    // The token file belongs to a back end on this machine, which listens
+    // on loopback only: it is presented to a loopback address and to the
+    // unspecified one (which reaches loopback), and to no other.
     void webSocketClientPresentsLocalTokenOnlyToLoopback_data()
     {
-        QTest::addColumn<bool>("loopback");
-        QTest::newRow("loopback") << true;
-        QTest::newRow("another address of this machine") << false;
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("presented");
+        QTest::newRow("loopback") << "127.0.0.1" << true;
+        QTest::newRow("unspecified") << "0.0.0.0" << true;
+        QTest::newRow("another address of this machine") << "" << false;
     }
 
     void webSocketClientPresentsLocalTokenOnlyToLoopback()
     {
-        QFETCH(bool, loopback);
-        QHostAddress address(QHostAddress::LocalHost);
-        if (!loopback) {
-            address = QHostAddress();
+        QFETCH(QString, given);
+        QFETCH(bool, presented);
+        QHostAddress address(given);
+        QHostAddress listening(QHostAddress::LocalHost);
+        if (given.isEmpty()) {
             for (const QHostAddress& candidate : QNetworkInterface::allAddresses()) {
                 if (candidate.protocol() == QAbstractSocket::IPv4Protocol && !candidate.isLoopback()) {
                     address = candidate;
@@ -785,9 +788,10 @@ private slots:
             }
             if (address.isNull())
                 QSKIP("this machine has no IPv4 address besides loopback");
+            listening = address;
         }
         QTcpServer peer;
-        QVERIFY(peer.listen(address, 0));
+        QVERIFY(peer.listen(listening, 0));
         QVERIFY(WebSocketAccessToken::generate().writeFile(peer.serverPort()));
         const auto removeToken = qScopeGuard([&] { WebSocketAccessToken::removeFile(peer.serverPort()); });
         QByteArray opening;
@@ -802,7 +806,7 @@ private slots:
                                    WebSocketClientImpl::CONNECTION_TIMEOUT_MSEC, QWebSocketServer::NonSecureMode);
         client.connect();
         QTRY_VERIFY_WITH_TIMEOUT(opening.contains("\r\n\r\n"), WAIT);
-        QCOMPARE(opening.toLower().contains("\r\n" + WebSocketAccessToken::HEADER_NAME.toLower() + ":"), loopback);
+        QCOMPARE(opening.toLower().contains("\r\n" + WebSocketAccessToken::HEADER_NAME.toLower() + ":"), presented);
     }
 
     // A frame the client end cannot read closes its own connection.
