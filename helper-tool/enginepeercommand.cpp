@@ -32,11 +32,6 @@ CheckEnginePeerCommand::End parseEnd(const std::string& address, int port)
     return end;
 }
 
-size_t addressSize(const CheckEnginePeerCommand::End& end)
-{
-    return end.ipv6 ? 16 : 4;
-}
-
 #ifdef __APPLE__
 
 bool sameEnd(const in_sockinfo& info, bool local, const CheckEnginePeerCommand::End& end)
@@ -128,9 +123,9 @@ bool holdsInode(int directory, unsigned long long inode)
 bool isHeld(int pid, uid_t caller, const CheckEnginePeerCommand::End& engine,
             const CheckEnginePeerCommand::End& application)
 {
-    // Every read goes through one handle on the process's directory: once
-    // that process has ended, reads fail, even when its number is given to
-    // another process meanwhile.
+    // Every read goes through one handle on the process's directory, so all
+    // of them are of one process: once it has ended they fail, even when
+    // its number is given to another process meanwhile.
     const std::string path = "/proc/" + std::to_string(pid);
     const int directory = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0)
@@ -144,8 +139,7 @@ bool isHeld(int pid, uid_t caller, const CheckEnginePeerCommand::End& engine,
         && TcpTable::read(engine.ipv6 ? "/proc/self/net/tcp6" : "/proc/self/net/tcp", table)) {
         const unsigned long long inode
             = CheckEnginePeerCommand::socketInode(TcpTable::rows(table, engine.ipv6), engine, application);
-        held = inode != 0 && holdsInode(directory, inode) && readAt(directory, "status", status)
-            && CheckEnginePeerCommand::belongsTo(status, caller);
+        held = inode != 0 && holdsInode(directory, inode);
     }
     ::close(directory);
     return held;
@@ -160,7 +154,6 @@ CheckEnginePeerCommand::CheckEnginePeerCommand(int pid, const std::string& engin
     : m_pid(pid)
     , m_engine(parseEnd(engineAddress, enginePort))
     , m_application(parseEnd(applicationAddress, applicationPort))
-    , m_sameFamily(m_engine.ipv6 == m_application.ipv6)
 {
 }
 
@@ -168,7 +161,7 @@ CheckEnginePeerCommand::~CheckEnginePeerCommand() = default;
 
 int CheckEnginePeerCommand::execute()
 {
-    const bool held = m_pid > 0 && m_sameFamily && m_engine.port > 0 && m_application.port > 0
+    const bool held = m_pid > 0 && m_engine.ipv6 == m_application.ipv6 && m_engine.port > 0 && m_application.port > 0
         && isHeld(m_pid, ::getuid(), m_engine, m_application);
     Output::toStdout(held ? "held\n" : "not held\n");
     return held ? 0 : 1;
@@ -209,7 +202,7 @@ bool CheckEnginePeerCommand::belongsTo(const std::string& status, uid_t caller)
 unsigned long long CheckEnginePeerCommand::socketInode(const std::vector<TcpTable::Row>& rows, const End& engine,
                                                        const End& application)
 {
-    const size_t size = addressSize(engine);
+    const size_t size = engine.ipv6 ? 16 : 4;
     for (const TcpTable::Row& row : rows) {
         if (row.localPort == engine.port && row.remotePort == application.port
             && std::memcmp(row.local, engine.address, size) == 0

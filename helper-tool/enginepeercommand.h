@@ -47,5 +47,4 @@ private:
     int m_pid;
     End m_engine;
     End m_application;
-    bool m_sameFamily;
 };

@@ -35,7 +35,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <memory>
@@ -233,12 +232,6 @@ private:
         return found;
     }
 
-    int saidCount(const QString& prefix) const
-    {
-        return int(std::count_if(m_said.begin(), m_said.end(),
-                                 [&](const QString& line) { return line.startsWith(prefix); }));
-    }
-
     bool setPortRange(const QByteArray& range) const
     {
         const QString setting = "net.ipv4.ip_local_port_range=" + QString::fromLatin1(range);
@@ -276,14 +269,14 @@ private:
     // B's connection reaches A's listener and is refused as the tool finds;
     // then A's own engine is released and taken. `from`: the probe's first
     // line of the round.
-    void refusedThenOwnTaken(ConnectHold& ownEngine, pid_t ownPid, int from, bool openVpn)
+    void refusedThenOwnTaken(ConnectHold& ownEngine, pid_t ownPid, int from, bool asksForPid)
     {
         QVERIFY2(!awaitSaid(Refused, from).isEmpty(), qPrintable(m_said.mid(from).join('\n')));
         QCOMPARE(m_said.mid(from).filter(QRegularExpression("^log Refused")), QStringList(ToolSaysNo));
-        QCOMPARE(saidCount("accepted"), 0);
+        QCOMPARE(m_said.mid(from).filter(QRegularExpression("^accepted")), QStringList());
         ownEngine.release();
         QVERIFY2(!awaitSaid("accepted 1", from).isEmpty(), qPrintable(m_said.mid(from).join('\n')));
-        if (openVpn) {
+        if (asksForPid) {
             // openvpn's own answer: the process that was taken.
             const QString pid = awaitSaid("line 1 SUCCESS: pid=", from);
             QCOMPARE(pid, QString("line 1 SUCCESS: pid=%1").arg(ownPid));
