@@ -454,14 +454,23 @@ const std::vector<std::pair<std::string, Builder>>& table()
          }},
         {"CheckEnginePeer",
          [](CommandFactory& f) -> std::unique_ptr<Command> {
+             // The pid, then the two ends of each connection in turn.
              const int pid = f.requireIntArgWithin("pid", 1, INT_MAX);
-             const std::string engineAddress = AC::ipAddress("engine_address", f.requireArg("engine_address"));
-             const int enginePort = f.requireIntArgWithin("engine_port", 1, 65535);
-             const std::string applicationAddress
-                 = AC::ipAddress("application_address", f.requireArg("application_address"));
-             const int applicationPort = f.requireIntArgWithin("application_port", 1, 65535);
-             return std::make_unique<CheckEnginePeerCommand>(pid, engineAddress, enginePort, applicationAddress,
-                                                             applicationPort);
+             std::vector<CheckEnginePeerCommand::Connection> connections;
+             do {
+                 if (connections.size() == CheckEnginePeerCommand::MaxConnections)
+                     throw IllegalArgumentException("engine_address", f.requireArg("engine_address"));
+                 CheckEnginePeerCommand::Connection connection;
+                 const std::string engineAddress = AC::ipAddress("engine_address", f.requireArg("engine_address"));
+                 connection.engine
+                     = CheckEnginePeerCommand::end(engineAddress, f.requireIntArgWithin("engine_port", 1, 65535));
+                 const std::string applicationAddress
+                     = AC::ipAddress("application_address", f.requireArg("application_address"));
+                 connection.application = CheckEnginePeerCommand::end(
+                     applicationAddress, f.requireIntArgWithin("application_port", 1, 65535));
+                 connections.push_back(connection);
+             } while (f.hasMoreArgs());
+             return std::make_unique<CheckEnginePeerCommand>(pid, std::move(connections));
          }},
     };
     return rows;
@@ -497,6 +506,11 @@ std::unique_ptr<Command> CommandFactory::buildCommand()
             return row.second(*this);
     }
     return std::make_unique<UnknownCommand>(m_word, m_arguments);
+}
+
+bool CommandFactory::hasMoreArgs() const
+{
+    return m_next != m_arguments.end();
 }
 
 std::string CommandFactory::requireArg(const std::string& name)

@@ -8,7 +8,8 @@
 
 // Turns the command line into exactly one command: the command of the table,
 // or a report command when the word is unknown or an argument is missing or
-// refused. Arguments are read front to back; extra ones are ignored.
+// refused. Arguments are read front to back; extra ones are ignored,
+// except by a command that takes a list of them.
 class CommandFactory
 {
 public:
@@ -18,6 +19,7 @@ public:
     // Never throws for bad input.
     std::unique_ptr<Command> createCommand();
 
+    bool hasMoreArgs() const;
     std::string requireArg(const std::string& name);
     int requireIntArg(const std::string& name);
     bool requireBoolArg(const std::string& name);

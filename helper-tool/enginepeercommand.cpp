@@ -2,6 +2,7 @@
 
 #include "helper-tool/output.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -14,23 +15,14 @@
 #include <netinet/in.h>
 #include <sys/proc_info.h>
 #else
+#include "helper-tool/tcptable.h"
+
 #include <dirent.h>
 #endif
 
 namespace {
 
-CheckEnginePeerCommand::End parseEnd(const std::string& address, int port)
-{
-    CheckEnginePeerCommand::End end;
-    end.port = port;
-    // The factory has checked that the text is an address of one family.
-    if (::inet_pton(AF_INET, address.c_str(), end.address) != 1) {
-        end.ipv6 = true;
-        if (::inet_pton(AF_INET6, address.c_str(), end.address) != 1)
-            end.port = 0;
-    }
-    return end;
-}
+using Connections = std::vector<CheckEnginePeerCommand::Connection>;
 
 #ifdef __APPLE__
 
@@ -47,34 +39,39 @@ bool sameEnd(const in_sockinfo& info, bool local, const CheckEnginePeerCommand::
     return end.ipv6 && std::memcmp(&address, end.address, 16) == 0;
 }
 
-bool isHeld(int pid, uid_t caller, const CheckEnginePeerCommand::End& engine,
-            const CheckEnginePeerCommand::End& application)
+std::vector<bool> heldAmong(int pid, uid_t caller, const Connections& connections)
 {
+    std::vector<bool> held(connections.size(), false);
     proc_bsdinfo process = {};
     if (::proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &process, sizeof process) != sizeof process
         || (process.pbi_ruid != caller && process.pbi_svuid != caller))
-        return false;
+        return held;
     const int bytes = ::proc_pidinfo(pid, PROC_PIDLISTFDS, 0, nullptr, 0);
     if (bytes <= 0)
-        return false;
+        return held;
     std::vector<proc_fdinfo> fds(static_cast<size_t>(bytes) / sizeof(proc_fdinfo) + 16);
     const int filled = ::proc_pidinfo(pid, PROC_PIDLISTFDS, 0, fds.data(), int(fds.size() * sizeof(proc_fdinfo)));
-    bool held = false;
-    for (int i = 0; !held && filled > 0 && i < filled / int(sizeof(proc_fdinfo)); ++i) {
+    // One pass over the process's descriptors answers for every connection.
+    for (int i = 0; filled > 0 && i < filled / int(sizeof(proc_fdinfo)); ++i) {
         if (fds[static_cast<size_t>(i)].proc_fdtype != PROX_FDTYPE_SOCKET)
             continue;
         socket_fdinfo info = {};
         if (::proc_pidfdinfo(pid, fds[static_cast<size_t>(i)].proc_fd, PROC_PIDFDSOCKETINFO, &info, sizeof info)
-            != sizeof info)
+                != sizeof info
+            || info.psi.soi_kind != SOCKINFO_TCP)
             continue;
         const in_sockinfo& socket = info.psi.soi_proto.pri_tcp.tcpsi_ini;
-        held = info.psi.soi_kind == SOCKINFO_TCP && sameEnd(socket, true, engine)
-            && sameEnd(socket, false, application);
+        for (size_t c = 0; c < connections.size(); ++c) {
+            if (sameEnd(socket, true, connections[c].engine) && sameEnd(socket, false, connections[c].application))
+                held[c] = true;
+        }
     }
     // The process must still be the caller's: a process id is only a number.
     proc_bsdinfo after = {};
-    return held && ::proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &after, sizeof after) == sizeof after
-        && after.pbi_start_tvsec == process.pbi_start_tvsec && after.pbi_start_tvusec == process.pbi_start_tvusec;
+    if (::proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &after, sizeof after) != sizeof after
+        || after.pbi_start_tvsec != process.pbi_start_tvsec || after.pbi_start_tvusec != process.pbi_start_tvusec)
+        held.assign(connections.size(), false);
+    return held;
 }
 
 #else
@@ -94,52 +91,65 @@ bool readAt(int directory, const char* name, std::string& text)
     return got == 0;
 }
 
-bool holdsInode(int directory, unsigned long long inode)
+// The sockets among the process's descriptors, sorted.
+std::vector<unsigned long long> socketInodes(int directory)
 {
+    std::vector<unsigned long long> inodes;
     const int fd = ::openat(directory, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return inodes;
     DIR* fds = ::fdopendir(fd);
     if (!fds) {
         ::close(fd);
-        return false;
+        return inodes;
     }
-    bool held = false;
     while (const dirent* entry = ::readdir(fds)) {
         if (entry->d_name[0] == '.')
             continue;
         char target[64];
         const ssize_t length = ::readlinkat(::dirfd(fds), entry->d_name, target, sizeof target);
-        if (length > 0
-            && CheckEnginePeerCommand::namesSocket(std::string(target, static_cast<size_t>(length)), inode)) {
-            held = true;
-            break;
-        }
+        const unsigned long long inode
+            = length > 0 ? CheckEnginePeerCommand::socketInode(std::string(target, static_cast<size_t>(length))) : 0;
+        if (inode != 0)
+            inodes.push_back(inode);
     }
     ::closedir(fds);
-    return held;
+    std::sort(inodes.begin(), inodes.end());
+    return inodes;
 }
 
-bool isHeld(int pid, uid_t caller, const CheckEnginePeerCommand::End& engine,
-            const CheckEnginePeerCommand::End& application)
+std::vector<bool> heldAmong(int pid, uid_t caller, const Connections& connections)
 {
+    std::vector<bool> held(connections.size(), false);
     // Every read goes through one handle on the process's directory, so all
     // of them are of one process: once it has ended they fail, even when
     // its number is given to another process meanwhile.
     const std::string path = "/proc/" + std::to_string(pid);
     const int directory = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0)
-        return false;
+        return held;
     std::string status;
-    std::string table;
-    bool held = false;
-    // The table of the tool's own network namespace, which is the caller's,
-    // where the application's listener took the connection.
-    if (readAt(directory, "status", status) && CheckEnginePeerCommand::belongsTo(status, caller)
-        && TcpTable::read(engine.ipv6 ? "/proc/self/net/tcp6" : "/proc/self/net/tcp", table)) {
-        const unsigned long long inode
-            = CheckEnginePeerCommand::socketInode(TcpTable::rows(table, engine.ipv6), engine, application);
-        held = inode != 0 && holdsInode(directory, inode);
+    if (readAt(directory, "status", status) && CheckEnginePeerCommand::belongsTo(status, caller)) {
+        // Each connection's socket is looked up by its ends, in the tool's
+        // own network namespace, which is the caller's, where the
+        // application's listener took it; then one pass over the process's
+        // descriptors answers for all of them.
+        TcpTable::Kernel kernel;
+        std::vector<unsigned long long> wanted(connections.size(), 0);
+        for (size_t c = 0; c < connections.size(); ++c) {
+            const CheckEnginePeerCommand::End& engine = connections[c].engine;
+            const CheckEnginePeerCommand::End& application = connections[c].application;
+            TcpTable::Row row;
+            if (engine.ipv6 == application.ipv6
+                && kernel.connection(engine.ipv6, engine.address, engine.port, application.address, application.port,
+                                     row))
+                wanted[c] = row.inode;
+        }
+        if (std::any_of(wanted.begin(), wanted.end(), [](unsigned long long inode) { return inode != 0; })) {
+            const std::vector<unsigned long long> own = socketInodes(directory);
+            for (size_t c = 0; c < connections.size(); ++c)
+                held[c] = wanted[c] != 0 && std::binary_search(own.begin(), own.end(), wanted[c]);
+        }
     }
     ::close(directory);
     return held;
@@ -149,11 +159,21 @@ bool isHeld(int pid, uid_t caller, const CheckEnginePeerCommand::End& engine,
 
 } // namespace
 
-CheckEnginePeerCommand::CheckEnginePeerCommand(int pid, const std::string& engineAddress, int enginePort,
-                                               const std::string& applicationAddress, int applicationPort)
+CheckEnginePeerCommand::End CheckEnginePeerCommand::end(const std::string& address, int port)
+{
+    End end;
+    end.port = port;
+    if (::inet_pton(AF_INET, address.c_str(), end.address) != 1) {
+        end.ipv6 = true;
+        if (::inet_pton(AF_INET6, address.c_str(), end.address) != 1)
+            end.port = 0;
+    }
+    return end;
+}
+
+CheckEnginePeerCommand::CheckEnginePeerCommand(int pid, std::vector<Connection> connections)
     : m_pid(pid)
-    , m_engine(parseEnd(engineAddress, enginePort))
-    , m_application(parseEnd(applicationAddress, applicationPort))
+    , m_connections(std::move(connections))
 {
 }
 
@@ -161,10 +181,20 @@ CheckEnginePeerCommand::~CheckEnginePeerCommand() = default;
 
 int CheckEnginePeerCommand::execute()
 {
-    const bool held = m_pid > 0 && m_engine.ipv6 == m_application.ipv6 && m_engine.port > 0 && m_application.port > 0
-        && isHeld(m_pid, ::getuid(), m_engine, m_application);
-    Output::toStdout(held ? "held\n" : "not held\n");
-    return held ? 0 : 1;
+    std::vector<bool> held(m_connections.size(), false);
+    if (m_pid > 0 && !m_connections.empty() && m_connections.size() <= MaxConnections)
+        held = heldAmong(m_pid, ::getuid(), m_connections);
+    std::string answer;
+    bool any = false;
+    for (size_t c = 0; c < m_connections.size(); ++c) {
+        const Connection& connection = m_connections[c];
+        const bool yes = held[c] && connection.engine.port > 0 && connection.application.port > 0
+            && connection.engine.ipv6 == connection.application.ipv6;
+        answer += yes ? "held\n" : "not held\n";
+        any = any || yes;
+    }
+    Output::toStdout(answer);
+    return any ? 0 : 1;
 }
 
 bool CheckEnginePeerCommand::belongsTo(const std::string& status, uid_t caller)
@@ -199,20 +229,18 @@ bool CheckEnginePeerCommand::belongsTo(const std::string& status, uid_t caller)
     return false;
 }
 
-unsigned long long CheckEnginePeerCommand::socketInode(const std::vector<TcpTable::Row>& rows, const End& engine,
-                                                       const End& application)
+unsigned long long CheckEnginePeerCommand::socketInode(const std::string& target)
 {
-    const size_t size = engine.ipv6 ? 16 : 4;
-    for (const TcpTable::Row& row : rows) {
-        if (row.localPort == engine.port && row.remotePort == application.port
-            && std::memcmp(row.local, engine.address, size) == 0
-            && std::memcmp(row.remote, application.address, size) == 0)
-            return row.inode;
+    const std::string prefix = "socket:[";
+    if (target.size() < prefix.size() + 2 || target.compare(0, prefix.size(), prefix) != 0 || target.back() != ']')
+        return 0;
+    unsigned long long inode = 0;
+    for (size_t i = prefix.size(); i + 1 < target.size(); ++i) {
+        const char digit = target[i];
+        const auto value = static_cast<unsigned long long>(digit - '0');
+        if (digit < '0' || digit > '9' || inode > (~0ULL - value) / 10)
+            return 0;
+        inode = inode * 10 + value;
     }
-    return 0;
-}
-
-bool CheckEnginePeerCommand::namesSocket(const std::string& target, unsigned long long inode)
-{
-    return target == "socket:[" + std::to_string(inode) + "]";
+    return inode;
 }

@@ -34,10 +34,10 @@ bool reachesFromIpv6(const unsigned char* address)
 
 namespace LoopbackListeners {
 
-std::vector<uid_t> ownersInTable(const std::string& table, bool ipv6, int port)
+std::vector<uid_t> ownersAmong(const std::vector<TcpTable::Row>& rows, bool ipv6, int port)
 {
     std::vector<uid_t> users;
-    for (const TcpTable::Row& row : TcpTable::rows(table, ipv6)) {
+    for (const TcpTable::Row& row : rows) {
         if (row.state != TcpTable::Listening || row.localPort != port)
             continue;
         if (ipv6 ? reachesFromIpv6(row.local) : reachesIpv4Loopback(row.local))
@@ -97,18 +97,19 @@ bool owners(int port, std::vector<uid_t>& users)
 bool owners(int port, std::vector<uid_t>& users)
 {
     users.clear();
-    std::string table;
-    if (!TcpTable::read("/proc/self/net/tcp", table))
+    TcpTable::Kernel kernel;
+    std::vector<TcpTable::Row> rows;
+    if (!kernel.listeners(false, port, rows))
         return false;
-    users = ownersInTable(table, false, port);
+    users = ownersAmong(rows, false, port);
     // Beside an IPv4 listener on the port, an IPv6 one can only be IPv6-only:
     // the two could not be bound otherwise, and connections to 127.0.0.1 go
-    // to the IPv4 one. Each table costs the kernel a walk of all its sockets.
+    // to the IPv4 one.
     if (!users.empty())
         return true;
-    // Without IPv6 there is no table of it, and no listener there.
-    if (TcpTable::read("/proc/self/net/tcp6", table))
-        users = ownersInTable(table, true, port);
+    if (!kernel.listeners(true, port, rows))
+        return false;
+    users = ownersAmong(rows, true, port);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <string>
+#include "helper-tool/tcptable.h"
+
 #include <sys/types.h>
 #include <vector>
 
@@ -12,17 +13,16 @@
 // connection to 127.0.0.1 may reach belongs to the caller.
 namespace LoopbackListeners {
 
-// The users of the listening sockets in one of the kernel's TCP tables
-// (the text of /proc/net/tcp, or of /proc/net/tcp6 with `ipv6`) that a
-// connection to 127.0.0.1:port may reach: those bound to 127.0.0.1, to the
-// wildcard address, or to their IPv4-mapped forms. Lines it cannot read are
-// skipped.
-std::vector<uid_t> ownersInTable(const std::string& table, bool ipv6, int port);
+// The users of the listening sockets among `rows` (of the IPv4 family, or
+// of IPv6 with `ipv6`) that a connection to 127.0.0.1:port may reach: those
+// bound to 127.0.0.1, to the wildcard address, or to their IPv4-mapped
+// forms.
+std::vector<uid_t> ownersAmong(const std::vector<TcpTable::Row>& rows, bool ipv6, int port);
 
 // Every such listener on this machine (in the tool's network namespace): the
-// IPv4 table's, or, when it has none, the IPv6 table's (beside an IPv4
-// listener on the port an IPv6 one can only be IPv6-only). False when the
-// kernel's tables cannot be read.
+// IPv4 ones, or, when there are none, the IPv6 ones (beside an IPv4 listener
+// on the port an IPv6 one can only be IPv6-only). False when the
+// kernel cannot be asked.
 bool owners(int port, std::vector<uid_t>& users);
 
 // True when at least one listener is there and every one belongs to `user`.

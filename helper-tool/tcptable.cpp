@@ -1,131 +1,154 @@
 #include "helper-tool/tcptable.h"
 
-#include <cstdint>
-#include <cstdio>
+#ifndef __APPLE__
+
+#include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
-bool parseHex(const std::string& text, unsigned long long highest, unsigned long long& value)
+// Far more listeners than one port can have; a longer answer is refused.
+constexpr size_t MaxRows = 4096;
+
+struct Request
 {
-    if (text.empty() || text.size() > 16)
-        return false;
-    value = 0;
-    for (char c : text) {
-        int digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
-            return false;
-        value = value * 16 + static_cast<unsigned long long>(digit);
-    }
-    return value <= highest;
+    nlmsghdr header;
+    inet_diag_req_v2 query;
+};
+
+Request request(bool ipv6, unsigned int states, int flags, unsigned int sequence)
+{
+    Request message = {};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = static_cast<unsigned short>(NLM_F_REQUEST | flags);
+    message.header.nlmsg_seq = sequence;
+    message.query.sdiag_family = ipv6 ? AF_INET6 : AF_INET;
+    message.query.sdiag_protocol = IPPROTO_TCP;
+    message.query.idiag_states = states;
+    message.query.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.query.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    return message;
 }
 
-bool parseDecimal(const std::string& text, size_t longest, unsigned long long& value)
+TcpTable::Row rowOf(const inet_diag_msg& socket)
 {
-    if (text.empty() || text.size() > longest)
-        return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned long long>(c - '0');
-    }
-    return true;
-}
-
-std::vector<std::string> words(const std::string& line)
-{
-    std::vector<std::string> list;
-    size_t start = 0;
-    while (start < line.size()) {
-        while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
-            ++start;
-        size_t end = start;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t')
-            ++end;
-        if (end > start)
-            list.push_back(line.substr(start, end - start));
-        start = end;
-    }
-    return list;
-}
-
-// The kernel prints each 32-bit word of the address as the number it holds
-// in memory, so the bytes come back by storing the number again.
-bool addressBytes(const std::string& text, unsigned char* bytes, size_t size)
-{
-    if (text.size() != size * 2)
-        return false;
-    for (size_t word = 0; word < size / 4; ++word) {
-        unsigned long long value = 0;
-        if (!parseHex(text.substr(word * 8, 8), 0xffffffffULL, value))
-            return false;
-        const uint32_t stored = static_cast<uint32_t>(value);
-        std::memcpy(bytes + word * 4, &stored, 4);
-    }
-    return true;
-}
-
-// "address:port" as the table prints it.
-bool endpoint(const std::string& text, size_t size, unsigned char* address, int& port)
-{
-    const size_t colon = text.find(':');
-    unsigned long long value = 0;
-    if (colon == std::string::npos || !parseHex(text.substr(colon + 1), 0xffff, value))
-        return false;
-    port = static_cast<int>(value);
-    return addressBytes(text.substr(0, colon), address, size);
+    TcpTable::Row row;
+    const size_t size = socket.idiag_family == AF_INET6 ? 16 : 4;
+    std::memcpy(row.local, socket.id.idiag_src, size);
+    std::memcpy(row.remote, socket.id.idiag_dst, size);
+    row.localPort = ntohs(socket.id.idiag_sport);
+    row.remotePort = ntohs(socket.id.idiag_dport);
+    row.state = socket.idiag_state;
+    row.uid = socket.idiag_uid;
+    row.inode = socket.idiag_inode;
+    return row;
 }
 
 } // namespace
 
 namespace TcpTable {
 
-std::vector<Row> rows(const std::string& table, bool ipv6)
+Kernel::Kernel()
+    : m_fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG))
 {
-    std::vector<Row> list;
-    const size_t size = ipv6 ? 16 : 4;
-    size_t start = table.find('\n'); // the header
-    while (start != std::string::npos && start < table.size()) {
-        const size_t end = table.find('\n', start + 1);
-        const std::string line
-            = table.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
-        start = end;
-        // sl local rem st queues tr:when retrnsmt uid timeout inode ...
-        const std::vector<std::string> fields = words(line);
-        Row row;
-        unsigned long long state = 0;
-        unsigned long long uid = 0;
-        if (fields.size() < 10 || !endpoint(fields[1], size, row.local, row.localPort)
-            || !endpoint(fields[2], size, row.remote, row.remotePort) || !parseHex(fields[3], 0xff, state)
-            || !parseDecimal(fields[7], 10, uid) || uid > 0xffffffffULL || !parseDecimal(fields[9], 19, row.inode))
-            continue;
-        row.state = static_cast<int>(state);
-        row.uid = static_cast<uid_t>(uid);
-        list.push_back(row);
-    }
-    return list;
 }
 
-bool read(const char* path, std::string& text)
+Kernel::~Kernel()
 {
-    text.clear();
-    FILE* file = std::fopen(path, "re");
-    if (!file)
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+template <typename Take>
+bool Kernel::ask(const void* message, size_t size, Take take)
+{
+    sockaddr_nl kernel = {};
+    kernel.nl_family = AF_NETLINK;
+    if (m_fd < 0
+        || ::sendto(m_fd, message, size, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel)
+            != static_cast<ssize_t>(size))
         return false;
-    char buffer[8192];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    const unsigned int sequence = static_cast<const nlmsghdr*>(message)->nlmsg_seq;
+    const bool dump = static_cast<const nlmsghdr*>(message)->nlmsg_flags & NLM_F_DUMP;
+    alignas(nlmsghdr) char buffer[32 * 1024];
+    for (;;) {
+        const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        int length = static_cast<int>(got);
+        for (const auto* answer = reinterpret_cast<const nlmsghdr*>(buffer); NLMSG_OK(answer, length);
+             answer = NLMSG_NEXT(answer, length)) {
+            // What is left of an earlier question is not this one's.
+            if (answer->nlmsg_seq != sequence)
+                continue;
+            if (answer->nlmsg_type == NLMSG_DONE)
+                return true;
+            if (answer->nlmsg_type == NLMSG_ERROR) {
+                // No such socket, or no such family here: nothing to take.
+                const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(answer));
+                return answer->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) && error->error == -ENOENT;
+            }
+            if (answer->nlmsg_type != SOCK_DIAG_BY_FAMILY || answer->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+                continue;
+            const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(answer));
+            if (socket->idiag_family != AF_INET && socket->idiag_family != AF_INET6)
+                continue;
+            if (!take(*socket))
+                return false;
+            // A question by both ends has one answer and no end mark.
+            if (!dump)
+                return true;
+        }
+    }
+}
+
+bool Kernel::listeners(bool ipv6, int port, std::vector<Row>& rows)
+{
+    rows.clear();
+    // By the kernel's own filter: it walks the listeners only, and of them
+    // answers for the port alone.
+    Request message = request(ipv6, 1U << Listening, NLM_F_DUMP, ++m_sequence);
+    message.query.id.idiag_sport = htons(static_cast<uint16_t>(port));
+    return ask(&message, sizeof message, [&](const inet_diag_msg& socket) {
+        const Row row = rowOf(socket);
+        if (row.state == Listening && row.localPort == port)
+            rows.push_back(row);
+        return rows.size() <= MaxRows;
+    });
+}
+
+bool Kernel::connection(bool ipv6, const unsigned char* local, int localPort, const unsigned char* remote,
+                        int remotePort, Row& row)
+{
+    const size_t size = ipv6 ? 16 : 4;
+    Request message = request(ipv6, ~0U, 0, ++m_sequence);
+    message.query.id.idiag_sport = htons(static_cast<uint16_t>(localPort));
+    message.query.id.idiag_dport = htons(static_cast<uint16_t>(remotePort));
+    std::memcpy(message.query.id.idiag_src, local, size);
+    std::memcpy(message.query.id.idiag_dst, remote, size);
+    bool found = false;
+    const bool asked = ask(&message, sizeof message, [&](const inet_diag_msg& socket) {
+        row = rowOf(socket);
+        // The kernel may answer with the listener the ends would reach when
+        // no connection has them; only the connection itself counts.
+        found = row.inode != 0 && row.state != Listening && row.localPort == localPort
+            && row.remotePort == remotePort && std::memcmp(row.local, local, size) == 0
+            && std::memcmp(row.remote, remote, size) == 0;
+        return true;
+    });
+    return asked && found;
 }
 
 } // namespace TcpTable
+
+#endif

@@ -1,32 +1,61 @@
 #pragma once
 
-#include <string>
 #include <sys/types.h>
 #include <vector>
 
-// The kernel's TCP tables (/proc/net/tcp and /proc/net/tcp6) as the tool
-// reads them: one row per socket, addresses as their bytes in network
-// order (4 or 16 of them).
+// The kernel's TCP sockets as the tool asks for them on Linux: by their
+// ends, over the kernel's socket-diagnostics interface, never by reading
+// the whole table. Any user can fill the table with sockets of its own
+// (each connection it closes stays there a minute), and a read of the whole
+// of it then takes seconds; a question by port or by both ends costs the
+// same however many sockets the machine holds. Asked in the tool's own
+// network namespace, which is its caller's.
 namespace TcpTable {
 
 struct Row
 {
-    unsigned char local[16] = {};
+    unsigned char local[16] = {}; // address bytes in network order: 4 or 16 of them
     int localPort = 0;
     unsigned char remote[16] = {};
     int remotePort = 0;
-    int state = 0; // 0x0A listening, 0x01 established
+    int state = 0; // Established, Listening, ...
     uid_t uid = 0;
     unsigned long long inode = 0;
 };
 
+constexpr int Established = 0x01;
 constexpr int Listening = 0x0A;
 
-// The rows of a table's text, a header line first; `ipv6` for the IPv6
-// table. Lines it cannot read are skipped.
-std::vector<Row> rows(const std::string& table, bool ipv6);
+// One connection to the kernel for a run of questions.
+class Kernel
+{
+public:
+    Kernel();
+    ~Kernel();
+    Kernel(const Kernel&) = delete;
+    Kernel& operator=(const Kernel&) = delete;
 
-// Reads a table file whole; false when it cannot be read.
-bool read(const char* path, std::string& text);
+    bool isOpen() const { return m_fd >= 0; }
+
+    // The listening sockets on `port` of one family. False when the kernel
+    // cannot be asked; without IPv6 there are none of it, and that is true.
+    bool listeners(bool ipv6, int port, std::vector<Row>& rows);
+
+    // The socket whose own end is `local`:`localPort` and whose far end is
+    // `remote`:`remotePort`. False when there is none, when only a socket
+    // that has ended is left with those ends (it has no inode), or when the
+    // kernel cannot be asked.
+    bool connection(bool ipv6, const unsigned char* local, int localPort, const unsigned char* remote, int remotePort,
+                    Row& row);
+
+private:
+    // Sends one request and hands each answer of it to `take`; false when
+    // the kernel refuses or cannot be asked.
+    template <typename Take>
+    bool ask(const void* request, size_t size, Take take);
+
+    int m_fd = -1;
+    unsigned int m_sequence = 0;
+};
 
 } // namespace TcpTable

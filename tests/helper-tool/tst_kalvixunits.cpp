@@ -365,61 +365,76 @@ private slots:
         QCOMPARE(check.helperProgramResult(tool, path.toStdString(), "openvpn"), openvpnCode);
     }
 
-    // The listeners of the kernel's TCP tables that a connection to
-    // 127.0.0.1 on the port reaches, with their users.
+    // The listeners that a connection to 127.0.0.1 on the port reaches, with
+    // their users. A row: "address state uid" (0A listening, 01
+    // established), on port 7500 unless a fourth field names another.
     void loopbackListeners_data()
     {
-        QTest::addColumn<QByteArray>("tcp");
-        QTest::addColumn<QByteArray>("tcp6");
+        QTest::addColumn<QStringList>("tcp");
+        QTest::addColumn<QStringList>("tcp6");
         QTest::addColumn<QList<uint>>("owners");
-        const QByteArray head = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
-        const QByteArray head6 = "  sl  local_address                         remote_address                        st tx_queue "
-                                 "rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
-        // 127.0.0.1 and 0.0.0.0 as the kernel prints them here; port 0x1D4C.
-        const auto row = [](const QByteArray& address, const char* state, int uid) {
-            return "   0: " + address + ":1D4C 00000000:0000 " + state + " 00000000:00000000 00:00000000 00000000  "
-                + QByteArray::number(uid) + "        0 4242 1 0000000000000000 100 0 0 10 0\n";
-        };
-        const auto row6 = [](const QByteArray& address, int uid) {
-            return "   0: " + address + ":1D4C 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 "
-                + "00000000  " + QByteArray::number(uid) + "        0 4243 1 0000000000000000 100 0 0 10 0\n";
-        };
-        const uint32_t loopback = htonl(INADDR_LOOPBACK);
-        const QByteArray lo = QByteArray::number(loopback, 16).rightJustified(8, '0').toUpper();
-        const uint32_t ffff = htonl(0xffff);
-        const QByteArray mapped = "0000000000000000" + QByteArray::number(ffff, 16).rightJustified(8, '0').toUpper() + lo;
-        const QByteArray any6(32, '0');
-        const uint32_t one = htonl(1);
-        const QByteArray one6 = QByteArray(24, '0') + QByteArray::number(one, 16).rightJustified(8, '0').toUpper();
-        QTest::newRow("loopback") << head + row(lo, "0A", 1000) << head6 << QList<uint>{1000};
-        QTest::newRow("wildcard") << head + row("00000000", "0A", 1001) << head6 << QList<uint>{1001};
-        QTest::newRow("not listening") << head + row(lo, "01", 1000) << head6 << QList<uint>{};
-        QTest::newRow("another loopback address") << head + row("0200007F", "0A", 1000) + row(lo, "0A", 7) << head6
-                                                  << QList<uint>{7};
-        QTest::newRow("IPv6 wildcard alone") << head << head6 + row6(any6, 1002) << QList<uint>{1002};
-        QTest::newRow("IPv6 wildcard beside IPv4") << head + row(lo, "0A", 1000) << head6 + row6(any6, 1002)
+        QTest::newRow("loopback") << QStringList{"127.0.0.1 0A 1000"} << QStringList{} << QList<uint>{1000};
+        QTest::newRow("wildcard") << QStringList{"0.0.0.0 0A 1001"} << QStringList{} << QList<uint>{1001};
+        QTest::newRow("not listening") << QStringList{"127.0.0.1 01 1000"} << QStringList{} << QList<uint>{};
+        QTest::newRow("another port") << QStringList{"127.0.0.1 0A 1000 7501"} << QStringList{} << QList<uint>{};
+        QTest::newRow("another loopback address") << QStringList{"127.0.0.2 0A 1000", "127.0.0.1 0A 7"}
+                                                  << QStringList{} << QList<uint>{7};
+        QTest::newRow("IPv6 wildcard alone") << QStringList{} << QStringList{":: 0A 1002"} << QList<uint>{1002};
+        QTest::newRow("IPv6 wildcard beside IPv4") << QStringList{"127.0.0.1 0A 1000"} << QStringList{":: 0A 1002"}
                                                    << QList<uint>{1000};
-        QTest::newRow("IPv4-mapped loopback") << head << head6 + row6(mapped, 1003) << QList<uint>{1003};
-        QTest::newRow("IPv6 loopback") << head << head6 + row6(one6, 1004) << QList<uint>{};
-        QTest::newRow("malformed") << head + "   0: 0100007F:1D4C 0A\n" + "   1: XYZ:1D4C 00000000:0000 0A 0 0 0 5 0 1\n"
-                                   << head6 << QList<uint>{};
+        QTest::newRow("IPv4-mapped loopback") << QStringList{} << QStringList{"::ffff:127.0.0.1 0A 1003"}
+                                              << QList<uint>{1003};
+        QTest::newRow("IPv6 loopback") << QStringList{} << QStringList{"::1 0A 1004"} << QList<uint>{};
     }
 
     void loopbackListeners()
     {
-        QFETCH(QByteArray, tcp);
-        QFETCH(QByteArray, tcp6);
+        QFETCH(QStringList, tcp);
+        QFETCH(QStringList, tcp6);
         QFETCH(QList<uint>, owners);
-        // As the tool reads them: the IPv6 table when the IPv4 one has none.
-        std::vector<uid_t> found = LoopbackListeners::ownersInTable(tcp.toStdString(), false, 0x1D4C);
+        const auto rows = [](const QStringList& specs, bool ipv6) {
+            std::vector<TcpTable::Row> list;
+            for (const QString& spec : specs) {
+                const QStringList fields = spec.split(' ');
+                TcpTable::Row row;
+                [&] { QCOMPARE(::inet_pton(ipv6 ? AF_INET6 : AF_INET, qPrintable(fields[0]), row.local), 1); }();
+                row.state = fields[1].toInt(nullptr, 16);
+                row.uid = fields[2].toUInt();
+                row.localPort = fields.size() > 3 ? fields[3].toInt() : 7500;
+                list.push_back(row);
+            }
+            return list;
+        };
+        // As the tool asks: the IPv6 listeners when there are no IPv4 ones.
+        std::vector<uid_t> found = LoopbackListeners::ownersAmong(rows(tcp, false), false, 7500);
         if (found.empty())
-            found = LoopbackListeners::ownersInTable(tcp6.toStdString(), true, 0x1D4C);
+            found = LoopbackListeners::ownersAmong(rows(tcp6, true), true, 7500);
         QCOMPARE(QList<uint>(found.begin(), found.end()), owners);
-        QVERIFY(LoopbackListeners::ownersInTable(tcp.toStdString(), false, 0x1D4D).empty());
+    }
+
+    // The kernel's own answer, by the port: the listener is found whatever
+    // else the machine holds, and is gone once closed.
+    void loopbackListenersOfTheKernel()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const int port = server.serverPort();
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, quint16(port));
+        QVERIFY(client.waitForConnected(10000));
+        std::vector<uid_t> users;
+        QVERIFY(LoopbackListeners::owners(port, users));
+        QCOMPARE(QList<uint>(users.begin(), users.end()), QList<uint>{uint(::getuid())});
+        QVERIFY(LoopbackListeners::allBelongTo(port, ::getuid()));
+        QVERIFY(!LoopbackListeners::allBelongTo(port, ::getuid() + 1));
+        server.close();
+        QVERIFY(LoopbackListeners::owners(port, users));
+        QVERIFY(users.empty());
+        QVERIFY(!LoopbackListeners::allBelongTo(port, ::getuid()));
     }
 
     // What the engine-peer question reads: whose a process is (its real or
-    // saved user), and the socket with two given ends.
+    // saved user), and which sockets its descriptors name.
     void enginePeerReaders()
     {
         const std::string status = "Name:\topenvpn\nUmask:\t0022\nUid:\t1000\t0\t0\t0\nGid:\t1000\t0\t0\t0\n";
@@ -434,44 +449,28 @@ private slots:
         QVERIFY(!CheckEnginePeerCommand::belongsTo("Name:\tUid:\t1000\t0\t0\t0\n", 1000));
         QVERIFY(!CheckEnginePeerCommand::belongsTo("", 0));
 
-        const std::string head = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
-        // 127.0.0.1:40000 to 127.0.0.1:5000, both directions, and one in
-        // TIME_WAIT (no inode) with the same ends as the question.
-        const std::string table = head
-            + "   0: 0100007F:9C40 0100007F:1388 01 00000000:00000000 00:00000000 00000000     0        0 777 1 0 20 4 30 10 -1\n"
-            + "   1: 0100007F:1388 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1000        0 778 1 0 20 4 30 10 -1\n"
-            + "   2: 0100007F:9C41 0100007F:1388 06 00000000:00000000 03:00000000 00000000     0        0 0 3 0\n";
-        CheckEnginePeerCommand::End engine;
-        const unsigned char loopback[4] = {127, 0, 0, 1};
-        std::memcpy(engine.address, loopback, 4);
-        engine.port = 40000;
-        CheckEnginePeerCommand::End application = engine;
-        application.port = 5000;
-        const auto rows = TcpTable::rows(table, false);
-        QCOMPARE(rows.size(), size_t(3));
-        QCOMPARE(CheckEnginePeerCommand::socketInode(rows, engine, application), 777ULL);
-        QCOMPARE(CheckEnginePeerCommand::socketInode(rows, application, engine), 778ULL);
-        engine.port = 40001;
-        QCOMPARE(CheckEnginePeerCommand::socketInode(rows, engine, application), 0ULL);
-        engine.address[3] = 2;
-        engine.port = 40000;
-        QCOMPARE(CheckEnginePeerCommand::socketInode(rows, engine, application), 0ULL);
-
-        QVERIFY(CheckEnginePeerCommand::namesSocket("socket:[777]", 777));
-        QVERIFY(!CheckEnginePeerCommand::namesSocket("socket:[7770]", 777));
-        QVERIFY(!CheckEnginePeerCommand::namesSocket("pipe:[777]", 777));
+        QCOMPARE(CheckEnginePeerCommand::socketInode("socket:[777]"), 777ULL);
+        QCOMPARE(CheckEnginePeerCommand::socketInode("socket:[18446744073709551615]"), 18446744073709551615ULL);
+        for (const char* other : {"pipe:[777]", "socket:[]", "socket:[77a]", "socket:[777", "socket:[18446744073709551616]",
+                                  "/dev/null", ""})
+            QCOMPARE(CheckEnginePeerCommand::socketInode(other), 0ULL);
     }
 
     // The question asked of real sockets: held by the process that connected,
-    // by no other, and answered for the caller's own processes only.
+    // by no other, and answered for the caller's own processes only; several
+    // connections are answered together, a line each.
     void enginePeerAnswers()
     {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         const QString target = QStringLiteral("TCP:127.0.0.1:%1").arg(server.serverPort());
-        const auto ask = [&server](qint64 pid, QTcpSocket& accepted) {
-            CheckEnginePeerCommand command(int(pid), accepted.peerAddress().toString().toStdString(),
-                                           accepted.peerPort(), "127.0.0.1", server.serverPort());
+        const auto connection = [&server](const QTcpSocket& accepted) {
+            return CheckEnginePeerCommand::Connection{
+                CheckEnginePeerCommand::end(accepted.peerAddress().toString().toStdString(), accepted.peerPort()),
+                CheckEnginePeerCommand::end("127.0.0.1", server.serverPort())};
+        };
+        const auto ask = [](qint64 pid, const std::vector<CheckEnginePeerCommand::Connection>& connections) {
+            CheckEnginePeerCommand command(int(pid), connections);
             int status = -1;
             const QByteArray out = captured(STDOUT_FILENO, [&] { status = command.execute(); });
             return out + QByteArray::number(status);
@@ -482,9 +481,24 @@ private slots:
         QVERIFY(own.waitForStarted());
         QVERIFY(server.waitForNewConnection(10000));
         QScopedPointer<QTcpSocket> ownConnection(server.nextPendingConnection());
-        QCOMPARE(ask(own.processId(), *ownConnection), QByteArray("held\n0"));
-        QCOMPARE(ask(::getpid(), *ownConnection), QByteArray("not held\n1"));
-        QCOMPARE(ask(999999999, *ownConnection), QByteArray("not held\n1"));
+        QTcpSocket here;
+        here.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(server.waitForNewConnection(10000));
+        QScopedPointer<QTcpSocket> hereConnection(server.nextPendingConnection());
+        QCOMPARE(ask(own.processId(), {connection(*ownConnection)}), QByteArray("held\n0"));
+        QCOMPARE(ask(::getpid(), {connection(*ownConnection)}), QByteArray("not held\n1"));
+        QCOMPARE(ask(999999999, {connection(*ownConnection)}), QByteArray("not held\n1"));
+        QCOMPARE(ask(own.processId(), {connection(*hereConnection), connection(*ownConnection)}),
+                 QByteArray("not held\nheld\n0"));
+        QCOMPARE(ask(::getpid(), {connection(*hereConnection), connection(*ownConnection)}),
+                 QByteArray("held\nnot held\n0"));
+        // The ends the other way round name the application's socket.
+        const CheckEnginePeerCommand::Connection swapped{connection(*hereConnection).application,
+                                                         connection(*hereConnection).engine};
+        QCOMPARE(ask(::getpid(), {swapped}), QByteArray("held\n0"));
+        CheckEnginePeerCommand::Connection mixed = connection(*hereConnection);
+        mixed.application = CheckEnginePeerCommand::end("::1", server.serverPort());
+        QCOMPARE(ask(::getpid(), {mixed}), QByteArray("not held\n1"));
 
         if (::getuid() == 0) {
             // Another user's process holds its socket, but is not the
@@ -494,7 +508,7 @@ private slots:
             QVERIFY(other.waitForStarted());
             QVERIFY(server.waitForNewConnection(10000));
             QScopedPointer<QTcpSocket> otherConnection(server.nextPendingConnection());
-            QCOMPARE(ask(other.processId(), *otherConnection), QByteArray("not held\n1"));
+            QCOMPARE(ask(other.processId(), {connection(*otherConnection)}), QByteArray("not held\n1"));
             other.closeWriteChannel();
             QVERIFY(other.waitForFinished(10000));
         }
