@@ -23,7 +23,11 @@ EngineListener::EngineListener(const QProcess& engine, QString strangerText)
     , m_strangerText(std::move(strangerText))
     , m_server(new QTcpServer)
 {
-    connect(m_server, &QTcpServer::newConnection, this, &EngineListener::acceptPending);
+    // The server stops taking connections from the kernel at this many not
+    // yet handed out, and goes on when they are: one batch per pass.
+    m_server->setMaxPendingConnections(BATCH);
+    m_server->setListenBacklogSize(LISTEN_BACKLOG);
+    connect(m_server, &QTcpServer::newConnection, this, &EngineListener::scheduleTaking);
 }
 
 EngineListener::~EngineListener()
@@ -34,9 +38,10 @@ EngineListener::~EngineListener()
         m_connection->disconnect(this);
         m_connection->deleteLater();
     }
-    for (QTcpSocket* waiting : std::as_const(m_waiting)) {
+    for (QTcpSocket* waiting : std::as_const(m_asked) + std::as_const(m_undecided)) {
         waiting->abort();
     }
+    logUncountedRefusals();
     m_server->disconnect(this);
     m_server->close();
     m_server->deleteLater();
@@ -57,12 +62,14 @@ void EngineListener::listen()
 
 void EngineListener::close()
 {
+    // Connections the server still holds go with it.
     m_server->close();
     delete m_query;
     m_query = nullptr;
-    for (QTcpSocket* waiting : std::exchange(m_waiting, {})) {
+    for (QTcpSocket* waiting : std::exchange(m_asked, {}) + std::exchange(m_undecided, {})) {
         refuse(waiting, QStringLiteral("Closed a connection that came too late, the listener is closed"));
     }
+    logUncountedRefusals();
 }
 
 quint16 EngineListener::port() const
@@ -78,18 +85,30 @@ void EngineListener::setLineHandler(std::function<void(QByteArray&)> handler, QS
 
 void EngineListener::refuse(QTcpSocket* connection, const QString& why)
 {
-    qWarning().noquote() << why;
+    // Another user may send connections without end: the log keeps the
+    // first of a run, and the number of the rest.
+    if (++m_refusals <= LOGGED_REFUSALS) {
+        qWarning().noquote() << why;
+    }
     connection->abort();
     connection->deleteLater();
 }
 
-void EngineListener::acceptPending()
+void EngineListener::logUncountedRefusals()
 {
-    while (QTcpSocket* incoming = m_server->nextPendingConnection()) {
-        qDebug() << "connectionAccepted";
-        m_waiting.append(incoming);
+    if (m_refusals > LOGGED_REFUSALS) {
+        qWarning("Refused %d more connections, not logged one by one", m_refusals - LOGGED_REFUSALS);
     }
-    judgeWaiting();
+    m_refusals = 0;
+}
+
+void EngineListener::scheduleTaking()
+{
+    if (m_takingScheduled) {
+        return;
+    }
+    m_takingScheduled = true;
+    QMetaObject::invokeMethod(this, &EngineListener::takeBatch, Qt::QueuedConnection);
 }
 
 QString EngineListener::refusalNow() const
@@ -103,48 +122,88 @@ QString EngineListener::refusalNow() const
     return m_refusal ? m_refusal() : QString();
 }
 
-void EngineListener::judgeWaiting()
+void EngineListener::takeBatch()
 {
+    m_takingScheduled = false;
+    // While the tool's queue is full, the rest wait in the kernel's; they
+    // are taken in once the tool has answered.
+    QList<QTcpSocket*> batch;
+    while (batch.size() < BATCH && m_undecided.size() + batch.size() < MAX_UNDECIDED) {
+        QTcpSocket* const incoming = m_server->nextPendingConnection();
+        if (!incoming) {
+            break;
+        }
+        batch.append(incoming);
+    }
+    if (batch.size() == BATCH && m_server->hasPendingConnections()) {
+        scheduleTaking();
+    }
+    if (batch.isEmpty()) {
+        return;
+    }
     // A refused connection leaves no trace: the buffer, the owner's state
     // and its events belong to the accepted one.
-    while (!m_query && !m_waiting.isEmpty()) {
-        QTcpSocket* const candidate = m_waiting.first();
-        const QString why = refusalNow();
-        if (!why.isEmpty()) {
-            m_waiting.removeFirst();
-            refuse(candidate, why);
-            continue;
+    const QString why = refusalNow();
+    if (!why.isEmpty()) {
+        for (QTcpSocket* incoming : std::as_const(batch)) {
+            refuse(incoming, why);
         }
-        QString reason;
-        switch (LocalPeerCheck::check(*candidate, m_engine.processId(), &reason)) {
+        return;
+    }
+    const QList<const QAbstractSocket*> judged(batch.cbegin(), batch.cend());
+    const QList<LocalPeerCheck::Judgement> judgements = LocalPeerCheck::check(judged, m_engine.processId());
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        switch (judgements.at(i).verdict) {
         case LocalPeerCheck::Verdict::Held:
-            m_waiting.removeFirst();
-            take(candidate);
+            takeUnlessRefused(batch.at(i));
             break;
         case LocalPeerCheck::Verdict::NotHeld:
-            m_waiting.removeFirst();
-            refuse(candidate, m_strangerText + reason);
+            refuse(batch.at(i), m_strangerText + judgements.at(i).reason);
             break;
         case LocalPeerCheck::Verdict::AskTheTool:
-            // Later connections wait, unread, for this answer.
-            m_query = new EnginePeerQuery(LocalPeerCheck::toolArguments(*candidate, m_engine.processId()));
-            connect(m_query, &EnginePeerQuery::answered, this, &EngineListener::toolAnswered);
-            m_query->start();
-            return;
+            // It waits, unread, for the tool's answer.
+            m_undecided.append(batch.at(i));
+            break;
         }
     }
+    askTheTool();
 }
 
-void EngineListener::toolAnswered(bool held, const QString& reason)
+void EngineListener::askTheTool()
+{
+    if (m_query || m_undecided.isEmpty()) {
+        return;
+    }
+    m_asked = std::exchange(m_undecided, {});
+    const QList<const QAbstractSocket*> asked(m_asked.cbegin(), m_asked.cend());
+    m_query = new EnginePeerQuery(LocalPeerCheck::toolArguments(asked, m_engine.processId()), asked.size());
+    connect(m_query, &EnginePeerQuery::answered, this, &EngineListener::toolAnswered);
+    m_query->start();
+}
+
+void EngineListener::toolAnswered(const QList<bool>& held, const QString& reason)
 {
     m_query->deleteLater();
     m_query = nullptr;
-    QTcpSocket* const candidate = m_waiting.takeFirst();
-    // Things may have changed while the tool was asked.
-    QString why = refusalNow();
-    if (why.isEmpty() && !held) {
-        why = m_strangerText + reason;
+    const QList<QTcpSocket*> asked = std::exchange(m_asked, {});
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        if (held.value(i)) {
+            takeUnlessRefused(asked.at(i));
+        } else {
+            refuse(asked.at(i), m_strangerText + reason);
+        }
     }
+    askTheTool();
+    // Taking may have stopped while the tool's queue was full.
+    if (m_server->hasPendingConnections()) {
+        scheduleTaking();
+    }
+}
+
+void EngineListener::takeUnlessRefused(QTcpSocket* candidate)
+{
+    // Things may have changed since it came.
+    QString why = refusalNow();
     if (why.isEmpty() && candidate->state() != QAbstractSocket::ConnectedState) {
         why = m_strangerText + QStringLiteral("the connection is already closed");
     }
@@ -153,7 +212,6 @@ void EngineListener::toolAnswered(bool held, const QString& reason)
     } else {
         refuse(candidate, why);
     }
-    judgeWaiting();
 }
 
 void EngineListener::take(QTcpSocket* incoming)

@@ -3,30 +3,42 @@
 #include "platform/macos/kalvix.h"
 #include "platform/macos/kalvixsecuritycheck.h"
 
-EnginePeerQuery::EnginePeerQuery(QStringList arguments, QObject* parent)
+EnginePeerQuery::EnginePeerQuery(QStringList arguments, qsizetype connections, QObject* parent)
     : QObject(parent)
     , m_arguments(std::move(arguments))
+    , m_connections(connections)
 {
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this,
-            [this] { finish(false, QStringLiteral("the helper tool gave no answer in time")); });
+            [this] { refuseAll(QStringLiteral("the helper tool gave no answer in time")); });
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
-            finish(false, QStringLiteral("the helper tool could not be started: ") + m_process.errorString());
+            refuseAll(QStringLiteral("the helper tool could not be started: ") + m_process.errorString());
         }
     });
     connect(&m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
-        // Only the one answer that says so admits the peer.
-        const QByteArray answer = m_process.readAllStandardOutput();
-        if (status == QProcess::NormalExit && exitCode == 0 && answer == "held\n") {
-            finish(true, QString());
+        // A line for each connection, and only a line that says so admits
+        // a peer; an answer of any other shape admits none.
+        const QByteArray answer = m_process.read(m_connections * 10 + 1);
+        QList<QByteArray> lines = answer.split('\n');
+        const bool whole = answer.endsWith('\n') && lines.size() == m_connections + 1;
+        lines.removeLast();
+        QList<bool> held;
+        for (const QByteArray& line : std::as_const(lines)) {
+            if (line != "held" && line != "not held") {
+                break;
+            }
+            held.append(line == "held");
+        }
+        const bool anyHeld = held.contains(true);
+        if (status == QProcess::NormalExit && whole && held.size() == m_connections && exitCode == (anyHeld ? 0 : 1)) {
+            finish(held, QStringLiteral("the helper tool finds no such socket in it"));
             return;
         }
         const QByteArray errors = m_process.readAllStandardError().left(500).trimmed();
-        finish(false, answer == "not held\n" ? QStringLiteral("the helper tool finds no such socket in it")
-                                              : QStringLiteral("the helper tool did not answer (exit code %1) %2")
-                                                    .arg(exitCode)
-                                                    .arg(QString::fromUtf8(errors)));
+        refuseAll(QStringLiteral("the helper tool did not answer (exit code %1) %2")
+                      .arg(exitCode)
+                      .arg(QString::fromUtf8(errors)));
     });
 }
 
@@ -46,7 +58,12 @@ void EnginePeerQuery::start()
     m_process.start(Kalvix::programPath(), m_arguments, QIODevice::ReadWrite);
 }
 
-void EnginePeerQuery::finish(bool held, const QString& reason)
+void EnginePeerQuery::refuseAll(const QString& reason)
+{
+    finish(QList<bool>(m_connections, false), reason);
+}
+
+void EnginePeerQuery::finish(const QList<bool>& held, const QString& reason)
 {
     if (m_answered) {
         return;

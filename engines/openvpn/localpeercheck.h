@@ -1,18 +1,20 @@
 #pragma once
 
-#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class QAbstractSocket;
-class QHostAddress;
-class QIODevice;
 
-// Tells whether the far end of a TCP connection on this machine is held by
+// Tells whether the far ends of TCP connections on this machine are held by
 // a given process. The local listeners of the tunnels (the management port
 // of openvpn, the command ports of openconnect) accept only the program they
 // started; anybody else on the machine may connect to 127.0.0.1 too, and so
 // may every other user's engine, which acts as root like ours.
+//
+// Connections are judged together, and what that costs does not grow with
+// the number of sockets on the machine: each peer socket is looked up by
+// its two ends, and the process is looked into once for all of them.
 class LocalPeerCheck
 {
 public:
@@ -25,35 +27,24 @@ public:
         AskTheTool,
     };
 
-    // Whether `pid` holds the socket at the other end of `connection`,
+    struct Judgement
+    {
+        Verdict verdict = Verdict::NotHeld;
+        // Why it is not held, or why the tool is to be asked.
+        QString reason;
+    };
+
+    // Whether `pid` holds the socket at the other end of each connection,
     // decided by the process's own descriptors, never by who owns the
-    // socket. NotHeld comes with the reason in `reason` when given: no such
+    // socket; a judgement for each connection, in order. Not held: no such
     // socket (the peer left, or it is not on this machine), a socket of a
     // user who is neither this one nor root (no process of ours makes
     // those), or another process.
-    static Verdict check(const QAbstractSocket& connection, qint64 pid, QString* reason = nullptr);
+    static QList<Judgement> check(const QList<const QAbstractSocket*>& connections, qint64 pid);
+    static Judgement check(const QAbstractSocket& connection, qint64 pid);
 
-    // The helper tool's command line that asks the same as root: it answers
-    // for a process of the caller's own only.
-    static QStringList toolArguments(const QAbstractSocket& connection, qint64 pid);
-
-    // The readers of the kernel's files behind the check on Linux; the
-    // check opens the files, these only read what they hold.
-
-    // One address and port as the kernel's TCP tables print them.
-    static QByteArray tcpTableEndpoint(const QHostAddress& address, quint16 port);
-
-    struct TcpSocket
-    {
-        quint64 inode = 0;
-        uint uid = 0;
-    };
-    // The socket whose own end is `local` and whose far end is `remote`, in
-    // a TCP table (a header line, then one line per socket); inode 0 when
-    // there is none or its line is malformed. Lines longer than any the
-    // kernel writes are skipped whole.
-    static TcpSocket findTcpSocket(QIODevice& table, const QByteArray& local, const QByteArray& remote);
-
-    // The longest line the readers take.
-    static constexpr qint64 MAXIMUM_LINE = 512;
+    // The helper tool's command line that asks the same as root, for all
+    // the connections at once: it answers for a process of the caller's own
+    // only.
+    static QStringList toolArguments(const QList<const QAbstractSocket*>& connections, qint64 pid);
 };

@@ -37,13 +37,13 @@ int main(int argc, char** argv)
             std::printf("no connection\n");
         } else {
             QScopedPointer<QTcpSocket> connection(server.nextPendingConnection());
-            QString reason;
-            switch (LocalPeerCheck::check(*connection, pid, &reason)) {
+            const LocalPeerCheck::Judgement judgement = LocalPeerCheck::check(*connection, pid);
+            switch (judgement.verdict) {
             case LocalPeerCheck::Verdict::Held:
                 std::printf("held\n");
                 break;
             case LocalPeerCheck::Verdict::NotHeld:
-                std::printf("refused %s\n", qPrintable(reason));
+                std::printf("refused %s\n", qPrintable(judgement.reason));
                 break;
             case LocalPeerCheck::Verdict::AskTheTool:
                 std::printf("ask the tool\n");

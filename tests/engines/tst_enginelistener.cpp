@@ -6,14 +6,26 @@
 #include "engines/openvpn/enginelistener.h"
 #include "fixtures/logcapture.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTimer>
 
-#ifdef Q_OS_LINUX
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <poll.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <netinet/tcp.h>
 #endif
 
 class TestEngineListener : public QObject
@@ -64,6 +76,80 @@ private slots:
         QVERIFY(engine.waitForFinished(15000));
     }
 
+    // A flood of other connections, all waiting in the kernel's queue when
+    // the program connects behind them: they are taken in a batch at a
+    // time, so the event loop keeps turning, and the program is taken. The
+    // log holds the first refusals and then their number.
+    void floodThenTheProgram()
+    {
+        const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
+        if (socat.isEmpty()) {
+            QSKIP("socat is not installed");
+        }
+        rlimit files = {};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        constexpr int Strangers = 1500;
+        QVERIFY2(files.rlim_cur > 3 * Strangers, "too few descriptors allowed");
+
+        LogCapture log;
+        QProcess engine;
+        auto listener = std::make_unique<EngineListener>(engine, QStringLiteral("stranger: "));
+        listener->listen();
+        const QString target = QStringLiteral("TCP:127.0.0.1:%1").arg(listener->port());
+        engine.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("read go; exec %1 STDIO %2").arg(socat, target)});
+        QVERIFY(engine.waitForStarted());
+
+        // Made while the event loop does not turn: all of them wait for it.
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(listener->port());
+        std::vector<int> strangers;
+        for (int i = 0; i < Strangers; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            QVERIFY(fd >= 0);
+            strangers.push_back(fd);
+            QVERIFY(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno == EINPROGRESS);
+        }
+        const auto closeStrangers = qScopeGuard([&strangers] {
+            for (int fd : strangers)
+                ::close(fd);
+        });
+        engine.write("go\n");
+
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { longest = std::max(longest, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start(20);
+        QVERIFY(QTest::qWaitFor([&] { return listener->connection() != nullptr; }, 15000));
+        // Those still waiting behind it are refused too.
+        const auto allRefused = [&strangers] {
+            std::vector<pollfd> polled;
+            for (int fd : strangers)
+                polled.push_back({fd, POLLRDHUP, 0});
+            ::poll(polled.data(), polled.size(), 0);
+            return std::all_of(polled.begin(), polled.end(),
+                               [](const pollfd& p) { return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0; });
+        };
+        QVERIFY(QTest::qWaitFor(allRefused, 15000));
+        ticker.stop();
+        QVERIFY2(longest < 250, qPrintable(QString("the event loop stood still for %1 ms").arg(longest)));
+
+        listener->close();
+        QCOMPARE(log.matching(QStringLiteral("stranger: ")).size(), EngineListener::LOGGED_REFUSALS);
+        const QStringList counted = log.matching(QStringLiteral("more connections, not logged one by one"));
+        QCOMPARE(counted.size(), 1);
+        QVERIFY2(counted.first().split(' ').value(1).toInt() >= Strangers - 2 * EngineListener::BATCH,
+                 qPrintable(counted.first()));
+        listener.reset();
+        engine.closeWriteChannel();
+        QVERIFY(engine.waitForFinished(15000));
+    }
 
     // openvpn writes each line with a write of its own and keeps Nagle's
     // algorithm, so its next line waits for our acknowledgement. Answering

@@ -6,7 +6,6 @@
 
 #include "engines/openvpn/localpeercheck.h"
 
-#include <QBuffer>
 #include <QHostAddress>
 #include <QProcess>
 #include <QScopedPointer>
@@ -20,35 +19,6 @@ class TestLocalPeerCheck : public QObject
     Q_OBJECT
 
 private slots:
-    // The kernel's table as it prints it; a line longer than any it writes
-    // is skipped whole, so its tail is never taken for a socket of its own.
-    void tcpTableReader()
-    {
-        const QByteArray local = LocalPeerCheck::tcpTableEndpoint(QHostAddress("127.0.0.1"), 12001);
-        const QByteArray remote = LocalPeerCheck::tcpTableEndpoint(QHostAddress("127.0.0.1"), 80);
-        QCOMPARE(local, QByteArray("0100007F:2EE1"));
-        QCOMPARE(LocalPeerCheck::tcpTableEndpoint(QHostAddress("::1"), 80),
-                 QByteArray("00000000000000000000000001000000:0050"));
-        const QByteArray entry = "   1: " + local + " " + remote
-            + " 01 00000000:00000000 00:00000000 00000000  1000        0 4242 1 0000000000000000 20 4 30 10 -1\n";
-        const QByteArray header = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
-                                  "timeout inode\n";
-        auto find = [&](QByteArray text) {
-            QBuffer table(&text);
-            table.open(QIODevice::ReadOnly);
-            return LocalPeerCheck::findTcpSocket(table, local, remote);
-        };
-        QCOMPARE(find(header + entry).inode, quint64(4242));
-        QCOMPARE(find(header + entry).uid, 1000u);
-        QCOMPARE(find(entry).inode, quint64(0)); // the first line is the header
-        QCOMPARE(find(header + entry.left(entry.indexOf(" 4242"))).inode, quint64(0));
-        // Exactly what one read of a line takes, so that the rest starts
-        // with what looks like an entry.
-        const QByteArray padding(LocalPeerCheck::MAXIMUM_LINE - 1, 'x');
-        QCOMPARE(find(header + padding + entry).inode, quint64(0));
-        QCOMPARE(find(header + padding + "\n" + entry).inode, quint64(4242));
-    }
-
     void ownConnection()
     {
         QTcpServer server;
@@ -58,26 +28,71 @@ private slots:
         QVERIFY(server.waitForNewConnection(10000));
         QScopedPointer<QTcpSocket> accepted(server.nextPendingConnection());
 
-        QString reason;
-        QCOMPARE(LocalPeerCheck::check(*accepted, ::getpid(), &reason), LocalPeerCheck::Verdict::Held);
+        QCOMPARE(LocalPeerCheck::check(*accepted, ::getpid()).verdict, LocalPeerCheck::Verdict::Held);
 
         // A process that holds no end of it.
         QProcess other;
         other.start("sleep", {"30"});
         QVERIFY(other.waitForStarted());
-        QCOMPARE(LocalPeerCheck::check(*accepted, other.processId(), &reason), LocalPeerCheck::Verdict::NotHeld);
-        QCOMPARE(reason, QString("the peer is not process %1").arg(other.processId()));
+        const LocalPeerCheck::Judgement notOther = LocalPeerCheck::check(*accepted, other.processId());
+        QCOMPARE(notOther.verdict, LocalPeerCheck::Verdict::NotHeld);
+        QCOMPARE(notOther.reason, QString("the peer is not process %1").arg(other.processId()));
         other.kill();
         other.waitForFinished();
 
-        QCOMPARE(LocalPeerCheck::check(*accepted, 0, &reason), LocalPeerCheck::Verdict::NotHeld);
-        QCOMPARE(reason, QStringLiteral("no process to expect"));
+        const LocalPeerCheck::Judgement nobody = LocalPeerCheck::check(*accepted, 0);
+        QCOMPARE(nobody.verdict, LocalPeerCheck::Verdict::NotHeld);
+        QCOMPARE(nobody.reason, QStringLiteral("no process to expect"));
+    }
 
-        // The tool's question names the process and the two ends, the
-        // peer's first.
-        QCOMPARE(LocalPeerCheck::toolArguments(*accepted, 42),
-                 QStringList({"CheckEnginePeer", "42", "127.0.0.1", QString::number(accepted->peerPort()), "127.0.0.1",
+    // Several connections judged at once, each on its own: the child's, this
+    // process's own, one whose peer has gone, and one that is closed here.
+    // The tool's question names the process, then the two ends of each
+    // connection, the peer's first.
+    void connectionsTogether()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString target = QString("TCP:127.0.0.1:%1").arg(server.serverPort());
+        QProcess child;
+        child.start("socat", {"-", target});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(server.waitForNewConnection(10000));
+        QScopedPointer<QTcpSocket> fromChild(server.nextPendingConnection());
+        QTcpSocket own;
+        own.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(server.waitForNewConnection(10000));
+        QScopedPointer<QTcpSocket> fromOwn(server.nextPendingConnection());
+        QTcpSocket gone;
+        gone.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(server.waitForNewConnection(10000));
+        QScopedPointer<QTcpSocket> fromGone(server.nextPendingConnection());
+        gone.abort();
+        QTcpSocket closed;
+        closed.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(server.waitForNewConnection(10000));
+        QScopedPointer<QTcpSocket> closedHere(server.nextPendingConnection());
+        closedHere->abort();
+
+        const QList<const QAbstractSocket*> connections{fromChild.data(), fromOwn.data(), fromGone.data(),
+                                                        closedHere.data()};
+        const QList<LocalPeerCheck::Judgement> judgements = LocalPeerCheck::check(connections, child.processId());
+        QCOMPARE(judgements.size(), 4);
+        QCOMPARE(judgements[0].verdict, LocalPeerCheck::Verdict::Held);
+        QCOMPARE(judgements[1].verdict, LocalPeerCheck::Verdict::NotHeld);
+        QCOMPARE(judgements[1].reason, QString("the peer is not process %1").arg(child.processId()));
+        QCOMPARE(judgements[2].verdict, LocalPeerCheck::Verdict::NotHeld);
+        QCOMPARE(judgements[2].reason, QString("no local socket is the peer"));
+        QCOMPARE(judgements[3].verdict, LocalPeerCheck::Verdict::NotHeld);
+        QCOMPARE(judgements[3].reason, QString("the connection is already closed"));
+
+        QCOMPARE(LocalPeerCheck::toolArguments(connections.mid(0, 2), 42),
+                 QStringList({"CheckEnginePeer", "42", "127.0.0.1", QString::number(fromChild->peerPort()),
+                              "127.0.0.1", QString::number(server.serverPort()), "127.0.0.1",
+                              QString::number(fromOwn->peerPort()), "127.0.0.1",
                               QString::number(server.serverPort())}));
+        child.kill();
+        child.waitForFinished();
     }
 
     void childConnection()
@@ -90,15 +105,14 @@ private slots:
         QVERIFY(server.waitForNewConnection(10000));
         QScopedPointer<QTcpSocket> accepted(server.nextPendingConnection());
 
-        QString reason;
-        QCOMPARE(LocalPeerCheck::check(*accepted, child.processId(), &reason), LocalPeerCheck::Verdict::Held);
-        QCOMPARE(LocalPeerCheck::check(*accepted, ::getpid(), &reason), LocalPeerCheck::Verdict::NotHeld);
+        QCOMPARE(LocalPeerCheck::check(*accepted, child.processId()).verdict, LocalPeerCheck::Verdict::Held);
+        QCOMPARE(LocalPeerCheck::check(*accepted, ::getpid()).verdict, LocalPeerCheck::Verdict::NotHeld);
 
         child.closeWriteChannel();
         QVERIFY(child.waitForFinished(10000));
         // The peer has gone: its socket is no longer anybody's.
         accepted->waitForDisconnected(10000);
-        QCOMPARE(LocalPeerCheck::check(*accepted, child.processId(), &reason), LocalPeerCheck::Verdict::NotHeld);
+        QCOMPARE(LocalPeerCheck::check(*accepted, child.processId()).verdict, LocalPeerCheck::Verdict::NotHeld);
     }
 
     // An ordinary user cannot read the descriptors of a program that acts
