@@ -9,9 +9,12 @@
 //                     proof yet; prints "engine <pid>"
 //   proof             writes the caller proof to the engine's tool
 //   stop              kills the engine and drops the listeners; prints "stopped"
+//   longest           prints "longest <ms>": the longest the event loop was
+//                     held since the last start (a 20 ms ticker's widest gap)
 // and reports on standard output:
-//   accepted <n>      listener n took a connection (on the first one, the
-//                     probe then asks openvpn for its process id)
+//   accepted <n> <ms> listener n took a connection, <ms> after the start
+//                     (on the first one, the probe then asks openvpn for
+//                     its process id)
 //   line <n> <text>   a line received on listener n
 //   log <text>        a message the application logged
 
@@ -21,10 +24,13 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -42,6 +48,34 @@ void logToStdout(QtMsgType, const QMessageLogContext&, const QString& message)
 {
     say("log " + message.toUtf8());
 }
+
+// The widest gap between the ticks of a 20 ms timer: how long the event
+// loop was held.
+class Ticker
+{
+public:
+    Ticker()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_sinceTick.restart());
+        });
+        m_timer.start(20);
+        m_sinceTick.start();
+    }
+    void reset()
+    {
+        m_longest = 0;
+        m_sinceTick.restart();
+    }
+    qint64 longest() const { return std::max(m_longest, m_sinceTick.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
+
+QElapsedTimer sinceStart;
 
 struct Run
 {
@@ -66,7 +100,7 @@ std::unique_ptr<EngineListener> makeListener(QProcess& engine, int number)
     listener->setLineHandler([number](QByteArray& line) { say("line " + QByteArray::number(number) + ' ' + line); },
                              QStringLiteral("line too long"));
     QObject::connect(self, &EngineListener::accepted, self, [self, number] {
-        say("accepted " + QByteArray::number(number));
+        say("accepted " + QByteArray::number(number) + ' ' + QByteArray::number(sinceStart.elapsed()));
         if (number == 1) {
             self->connection()->write("pid\n");
         }
@@ -82,6 +116,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(logToStdout);
     Run run;
+    Ticker ticker;
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
@@ -111,11 +146,15 @@ int main(int argc, char** argv)
                                   : field == "@port2" ? QString::number(run.second->port())
                                                       : QString::fromUtf8(field));
                 }
+                sinceStart.start();
+                ticker.reset();
                 run.engine->start(Kalvix::programPath(), arguments, QIODevice::ReadWrite);
                 run.engine->waitForStarted();
                 say("engine " + QByteArray::number(run.engine->processId()));
             } else if (command == "proof") {
                 run.engine->write(KalvixSecurityCheck::challengeFor(QDateTime::currentMSecsSinceEpoch()));
+            } else if (command == "longest") {
+                say("longest " + QByteArray::number(ticker.longest()));
             } else if (command == "stop") {
                 run.reset();
                 say("stopped");

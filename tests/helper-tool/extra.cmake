@@ -56,3 +56,19 @@ foreach(test IN ITEMS enginepeers kalvixattacks kalvixcaller kalvixcommands kalv
         set_tests_properties(helper_tool_tst_${test} PROPERTIES LABELS "helper-tool;e2e")
     endif()
 endforeach()
+
+# Another account's floods at the application's engine listeners: the
+# flooder runs as that account (or as root) in the tests' namespaces.
+add_executable(connection_flood ${CMAKE_CURRENT_LIST_DIR}/connectionflood.cpp)
+halvoren_warnings(connection_flood)
+target_sources(kalvix_test_fixture PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/enginefloods.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/enginefloods.h)
+target_compile_definitions(kalvix_test_fixture PUBLIC CONNECTION_FLOOD="$<TARGET_FILE:connection_flood>")
+add_dependencies(kalvix_test_fixture connection_flood)
+foreach(test IN ITEMS managementportfloods commandportfloods)
+    if(TARGET helper_tool_tst_${test})
+        target_link_libraries(helper_tool_tst_${test} PRIVATE kalvix_test_fixture)
+        set_tests_properties(helper_tool_tst_${test} PROPERTIES LABELS "helper-tool;e2e")
+    endif()
+endforeach()
