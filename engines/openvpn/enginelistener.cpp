@@ -216,6 +216,8 @@ void EngineListener::takeUnlessRefused(QTcpSocket* candidate)
 
 void EngineListener::take(QTcpSocket* incoming)
 {
+    // Only for the one taken: every other connection is counted as refused.
+    qDebug() << "connectionAccepted";
     if (m_connection) {
         m_connection->disconnect(this);
         m_connection->deleteLater();
