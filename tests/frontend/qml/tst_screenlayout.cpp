@@ -688,6 +688,70 @@ private slots:
         }
     }
 
+    // An attempt walked step by step on the modern loading screen. Each step
+    // sets its warning, hidden until the step takes too long: no hidden text,
+    // however many lines it would take, moves the server box. Shown, the
+    // warning lies whole in its bar.
+    void loadingWarnings()
+    {
+        using Step = VpnStartupProgress;
+        GuiSettings().setTheme(GuiSettings::Theme(2));
+        Rig rig;
+        prepare(rig);
+        QVERIFY(rig.show());
+        QmlGuiLoadingModel* model = rig.controller().getLoadingModel();
+        model->setShowLoadingDrawer(false);
+        rig.controller().setScreen(3);
+        QQuickItem* box = rig.item(QStringLiteral("serverBox"));
+        QQuickItem* bar = rig.item(QStringLiteral("warningBar"));
+        QVERIFY(box && bar);
+        auto* text = bar->findChild<QQuickItem*>(QStringLiteral("timeoutWarning"));
+        QVERIFY(text);
+        const auto scene = [](QQuickItem* item, qreal height) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), height));
+        };
+        const qreal top = scene(box, box->height()).top();
+        VpnFrontendLoadingController& controller = *model->getController();
+        // The lines of the warnings met, each once; 0 for a step without one.
+        QList<int> lines;
+        for (const QString& key : startupSteps()) {
+            controller.updateProgress(Step(nullParameters(), key,
+                                           key == Step::INIT_CONNECTION ? Step::ProgressState::Init
+                                                                        : Step::ProgressState::Ongoing));
+            QVERIFY(!model->getTimeoutWarning());
+            rig.view()->grabWindow();
+            const int count = model->getTimeoutWarningText().trimmed().isEmpty() ? 0 : text->property("lineCount").toInt();
+            const bool picture = !lines.contains(count);
+            if (picture)
+                lines << count;
+            const QString state = QStringLiteral("modern-loading-step-") + key.toLower();
+            STEP(look(rig, state, picture));
+            QVERIFY2(qAbs(scene(box, box->height()).top() - top) < 0.5,
+                     qPrintable(QStringLiteral("%1, its warning of %2 lines hidden: the server box moves from %3 to %4")
+                                    .arg(key)
+                                    .arg(count)
+                                    .arg(top)
+                                    .arg(scene(box, box->height()).top())));
+            if (count == 0)
+                continue;
+            // As the step's timer would.
+            model->showTimeOutWarning();
+            STEP(look(rig, state + QStringLiteral("-warning"), picture));
+            const QRectF drawn = scene(text, text->property("contentHeight").toReal());
+            QVERIFY2(scene(bar, bar->height()).contains(drawn),
+                     qPrintable(QStringLiteral("%1: the warning of %2 lines lies out of its bar").arg(key).arg(count)));
+        }
+        // The walk met no warning, one of one line and one of three or more.
+        std::sort(lines.begin(), lines.end());
+        QStringList met;
+        for (int count : std::as_const(lines))
+            met << QString::number(count);
+        qInfo() << "server box top:" << top << "warnings met, in lines:" << met.join(QStringLiteral(", "));
+        QVERIFY2(lines.contains(0) && lines.contains(1) && lines.last() >= 3,
+                 qPrintable(QStringLiteral("warnings of %1 lines").arg(met.join(QStringLiteral(", ")))));
+        QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("faults in %1 states").arg(m_faults.size())));
+    }
+
     // Every list of the modern combo boxes, open, for each tunnel type: the
     // frame of the chosen entry (and of each other one) lies whole in the
     // list, as do the texts.
