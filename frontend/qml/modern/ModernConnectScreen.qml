@@ -52,10 +52,12 @@ Item {
         fillMode: Image.PreserveAspectFit
     }
 
-    // A translucent box of the settings rows; enabled with two entries or more.
+    // A translucent box of the settings rows; enabled with two entries or
+    // more. Wide enough for the longest cipher name the sites offer; the
+    // port-number boxes of the stealth rows take a third of it.
     component ScreenBox: ComboBox {
         id: box
-        Layout.preferredWidth: connectWidget.layoutComboBoxWidth * 0.75
+        Layout.preferredWidth: connectWidget.layoutComboBoxWidth
         Layout.preferredHeight: connectWidget.layoutRowHeight
         enabled: count > 1
         font.pointSize: 11

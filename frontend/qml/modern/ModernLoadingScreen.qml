@@ -269,12 +269,16 @@ Item {
             }
         }
 
-        // The delayed warning of a step that takes too long.
+        // The delayed warning of a step that takes too long. Each step sets
+        // its text before the warning shows: the hidden text must not size
+        // the bar, or the server box above would move from step to step. A
+        // warning shown grows the bar as far as its wrapped text needs.
         Rectangle {
+            objectName: "warningBar"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
             Layout.preferredWidth: loadingWidget.width * 0.98
-            Layout.preferredHeight: Math.max(27, warningText.implicitHeight + 8)
+            Layout.preferredHeight: loadingModel.timeoutWarning ? Math.max(27, warningText.implicitHeight + 8) : 27
             radius: 15
             color: loadingModel.timeoutWarning ? "red" : "transparent"
             Text {

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -94,23 +95,63 @@ QMap<QString, QString> shippedCountries()
     return cities;
 }
 
-// The code of the country whose name is widest, as the screens draw it.
-QString widestCountry()
+// The cipher names the shipped sites offer, each once.
+QStringList shippedCiphers()
+{
+    QFile json(TestSupport::sourceDir() + QStringLiteral("/resources/config/config5.json"));
+    if (!json.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject root = QJsonDocument::fromJson(json.readAll()).object();
+    const QString offersKey = QStringLiteral("supportedCiphers");
+    QList<QJsonArray> offerLists = {root.value(QStringLiteral("default")).toObject().value(offersKey).toArray()};
+    const QJsonObject countries = root.value(QStringLiteral("serverSites")).toObject();
+    for (const QJsonValue& cities : countries) {
+        for (const QJsonValue& site : cities.toObject())
+            offerLists << site.toObject().value(offersKey).toArray();
+    }
+    QStringList names;
+    for (const QJsonArray& offers : std::as_const(offerLists)) {
+        for (const QJsonValue& offer : offers) {
+            // A lone name counts as a list of one.
+            const QJsonValue ciphers = offer.toObject().value(QStringLiteral("ciphers"));
+            const QJsonArray list = ciphers.isArray() ? ciphers.toArray() : QJsonArray{ciphers};
+            for (const QJsonValue& name : list) {
+                if (name.isString() && !names.contains(name.toString()))
+                    names << name.toString();
+            }
+        }
+    }
+    return names;
+}
+
+// Of the keys, the one whose text is widest as the screens draw it.
+QString widest(const QStringList& keys, const std::function<QString(const QString&)>& text)
 {
     QFont font;
     font.setPointSize(12);
     const QFontMetricsF metrics(font);
-    QString widest;
+    QString found;
     qreal width = 0;
-    const QStringList codes = shippedCountries().keys();
-    for (const QString& code : codes) {
-        const qreal w = metrics.horizontalAdvance(CountryCode::findByIsoCode(code)->getCountryName());
+    for (const QString& key : keys) {
+        const qreal w = metrics.horizontalAdvance(text(key));
         if (w > width) {
             width = w;
-            widest = code;
+            found = key;
         }
     }
-    return widest;
+    return found;
+}
+
+// The code of the country whose name is widest.
+QString widestCountry()
+{
+    return widest(shippedCountries().keys(),
+                  [](const QString& code) { return CountryCode::findByIsoCode(code)->getCountryName(); });
+}
+
+QString widestCipher()
+{
+    return widest(shippedCiphers(), [](const QString& name) { return name; });
 }
 
 QString widestCity()
@@ -225,12 +266,19 @@ private:
     }
 
     // The widest country of the shipped list with every offer of the
-    // connect screen.
+    // connect screen, each offer with every shipped cipher.
     static ServerSiteDetails widestSite()
     {
         ConnectScreen::Spec spec = ConnectScreen::fullSpec();
         spec.country = widestCountry();
         spec.city = widestCity();
+        const QStringList ciphers = shippedCiphers();
+        for (OpenVpnConnectionDetails& offer : spec.offers) {
+            for (const QString& cipher : ciphers) {
+                if (!offer.getCiphers().contains(cipher))
+                    offer.addCipher(cipher);
+            }
+        }
         return ConnectScreen::site(spec);
     }
 
@@ -251,7 +299,8 @@ private:
         rig.controller().onServerSiteSelected(widestSite(), GuiServerFilter());
     }
 
-    // OpenVPN on the connect screen, chosen as a user would.
+    // OpenVPN on the connect screen with the widest shipped cipher, chosen
+    // as a user would.
     static void chooseOpenVpn(Rig& rig)
     {
         QmlGuiConnectModel* model = rig.controller().getConnectModel();
@@ -266,6 +315,7 @@ private:
             }
         }
         QTRY_VERIFY(model->isEnableOpenVpnConfigWidget());
+        choose(rig, QStringLiteral("cipherSelect"), widestCipher());
     }
 
     // The longest attempt there is: WireGuard with the key refresh and the
@@ -429,6 +479,23 @@ private:
         QTRY_VERIFY(combo->property("displayText").toString().contains(text));
     }
 
+    // The cipher box shows the chosen cipher, in view, so that the looks
+    // above judged it: a row scrolled away is not looked at.
+    static void cipherInView(Rig& rig)
+    {
+        QQuickItem* box = rig.item(QStringLiteral("cipherSelect"));
+        QVERIFY(box);
+        auto* shown = box->property("contentItem").value<QQuickItem*>();
+        QVERIFY(shown);
+        QCOMPARE(shown->property("text").toString(), widestCipher());
+        const QRectF rect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        QVERIFY(QRectF(QPointF(0, 0), rig.view()->size()).contains(rect));
+        for (QQuickItem* up = box->parentItem(); up; up = up->parentItem()) {
+            if (up->clip())
+                QVERIFY(up->mapRectToScene(QRectF(0, 0, up->width(), up->height())).contains(rect));
+        }
+    }
+
     // Opens the list of every combo box below `root` that a person can
     // open now and that was not opened before, one at a time, and looks at
     // the list alone.
@@ -463,8 +530,10 @@ private slots:
         QApplication::setFont(QFont(QStringLiteral("Roboto")));
         QVERIFY(m_steps.load(QStringLiteral(":/halvoren")));
         QVERIFY(!shippedCountries().isEmpty());
+        QVERIFY(!shippedCiphers().isEmpty());
         QCoreApplication::installTranslator(&m_steps);
         qInfo() << "widest shipped country:" << CountryCode::findByIsoCode(widestCountry())->getCountryName()
+                << "widest shipped cipher:" << widestCipher()
                 << "device pixel ratio:" << qApp->devicePixelRatio();
     }
 
@@ -507,9 +576,12 @@ private slots:
         // Connect, with the most settings rows there are.
         STEP(chooseOpenVpn(rig));
         STEP(look(rig, prefix + QStringLiteral("connect")));
+        if (theme == 1)
+            STEP(cipherInView(rig));
         if (theme == 2) {
             STEP(setDrawer(rig, QStringLiteral("connectDrawer"), true, [&](bool open) { connect->setShowConnectDrawer(open); }));
             STEP(look(rig, prefix + QStringLiteral("connect-drawer")));
+            STEP(cipherInView(rig));
             STEP(setDrawer(rig, QStringLiteral("connectDrawer"), false, [&](bool open) { connect->setShowConnectDrawer(open); }));
         }
 
@@ -614,6 +686,70 @@ private slots:
                          && faults.first().contains(QLatin1String(" is elided")),
                      qPrintable(faults.join(QLatin1Char('\n'))));
         }
+    }
+
+    // An attempt walked step by step on the modern loading screen. Each step
+    // sets its warning, hidden until the step takes too long: no hidden text,
+    // however many lines it would take, moves the server box. Shown, the
+    // warning lies whole in its bar.
+    void loadingWarnings()
+    {
+        using Step = VpnStartupProgress;
+        GuiSettings().setTheme(GuiSettings::Theme(2));
+        Rig rig;
+        prepare(rig);
+        QVERIFY(rig.show());
+        QmlGuiLoadingModel* model = rig.controller().getLoadingModel();
+        model->setShowLoadingDrawer(false);
+        rig.controller().setScreen(3);
+        QQuickItem* box = rig.item(QStringLiteral("serverBox"));
+        QQuickItem* bar = rig.item(QStringLiteral("warningBar"));
+        QVERIFY(box && bar);
+        auto* text = bar->findChild<QQuickItem*>(QStringLiteral("timeoutWarning"));
+        QVERIFY(text);
+        const auto scene = [](QQuickItem* item, qreal height) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), height));
+        };
+        const qreal top = scene(box, box->height()).top();
+        VpnFrontendLoadingController& controller = *model->getController();
+        // The lines of the warnings met, each once; 0 for a step without one.
+        QList<int> lines;
+        for (const QString& key : startupSteps()) {
+            controller.updateProgress(Step(nullParameters(), key,
+                                           key == Step::INIT_CONNECTION ? Step::ProgressState::Init
+                                                                        : Step::ProgressState::Ongoing));
+            QVERIFY(!model->getTimeoutWarning());
+            rig.view()->grabWindow();
+            const int count = model->getTimeoutWarningText().trimmed().isEmpty() ? 0 : text->property("lineCount").toInt();
+            const bool picture = !lines.contains(count);
+            if (picture)
+                lines << count;
+            const QString state = QStringLiteral("modern-loading-step-") + key.toLower();
+            STEP(look(rig, state, picture));
+            QVERIFY2(qAbs(scene(box, box->height()).top() - top) < 0.5,
+                     qPrintable(QStringLiteral("%1, its warning of %2 lines hidden: the server box moves from %3 to %4")
+                                    .arg(key)
+                                    .arg(count)
+                                    .arg(top)
+                                    .arg(scene(box, box->height()).top())));
+            if (count == 0)
+                continue;
+            // As the step's timer would.
+            model->showTimeOutWarning();
+            STEP(look(rig, state + QStringLiteral("-warning"), picture));
+            const QRectF drawn = scene(text, text->property("contentHeight").toReal());
+            QVERIFY2(scene(bar, bar->height()).contains(drawn),
+                     qPrintable(QStringLiteral("%1: the warning of %2 lines lies out of its bar").arg(key).arg(count)));
+        }
+        // The walk met no warning, one of one line and one of three or more.
+        std::sort(lines.begin(), lines.end());
+        QStringList met;
+        for (int count : std::as_const(lines))
+            met << QString::number(count);
+        qInfo() << "server box top:" << top << "warnings met, in lines:" << met.join(QStringLiteral(", "));
+        QVERIFY2(lines.contains(0) && lines.contains(1) && lines.last() >= 3,
+                 qPrintable(QStringLiteral("warnings of %1 lines").arg(met.join(QStringLiteral(", ")))));
+        QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("faults in %1 states").arg(m_faults.size())));
     }
 
     // Every list of the modern combo boxes, open, for each tunnel type: the
