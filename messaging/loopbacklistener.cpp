@@ -279,18 +279,28 @@ bool listenersOfThisUser(const QHostAddress& address, quint16 port, QString* rea
 bool LoopbackListener::acceptedByThisUser(const QHostAddress& ourAddress, quint16 ourPort,
                                           const QHostAddress& peerAddress, quint16 peerPort, QString* reason)
 {
-    const bool ipv6 = peerAddress.protocol() != QAbstractSocket::IPv4Protocol;
+    const bool ipv4 = peerAddress.protocol() == QAbstractSocket::IPv4Protocol;
     // The accepting socket's own end is our far end, and the other way round.
     const QByteArray local = addressBytesOf(peerAddress);
     const QByteArray remote = addressBytesOf(ourAddress);
-    for (const Row& row : kernelTcpRows(ipv6)) {
-        if (row.localPort == peerPort && row.remotePort == ourPort && row.localAddress == local
-            && row.remoteAddress == remote) {
-            if (row.uid == uint(::geteuid())) {
-                return true;
+    for (const bool ipv6 : {false, true}) {
+        if (!ipv4 && !ipv6) {
+            continue;
+        }
+        // A dual-stack listener takes an IPv4 connection on a socket of its
+        // own family, filed with the IPv6 ones under the mapped ends.
+        const bool mapped = ipv4 && ipv6;
+        const QByteArray accepting = mapped ? ipv4MappedBytesOf(local) : local;
+        const QByteArray connecting = mapped ? ipv4MappedBytesOf(remote) : remote;
+        for (const Row& row : kernelTcpRows(ipv6)) {
+            if (row.localPort == peerPort && row.remotePort == ourPort && row.localAddress == accepting
+                && row.remoteAddress == connecting) {
+                if (row.uid == uint(::geteuid())) {
+                    return true;
+                }
+                setListenerReason(reason, QStringLiteral("the connection was accepted by user %1").arg(row.uid));
+                return false;
             }
-            setListenerReason(reason, QStringLiteral("the connection was accepted by user %1").arg(row.uid));
-            return false;
         }
     }
     setListenerReason(reason, QStringLiteral("no socket of this machine accepted the connection"));

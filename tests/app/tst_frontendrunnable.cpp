@@ -444,7 +444,7 @@ private slots:
     // at any address of this machine: refused before a byte goes out, told
     // as a failed connection. A listener of its own user there is reached,
     // and none of another user's on the same port at the addresses `beside`.
-    // "::" listens on IPv6 alone.
+    // "::" listens on IPv6 alone, "any" on both families at once.
     void frontEndAloneRefusesAnotherUsersListener_data()
     {
         QTest::addColumn<QString>("given");
@@ -459,6 +459,7 @@ private slots:
         QTest::newRow("unspecified IPv6") << "::" << "::1" << QStringList{"0.0.0.0", "fd77::1"};
         // Judged and reached as its IPv4 form.
         QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.1" << "127.0.0.1" << QStringList{"10.77.0.1", "::"};
+        QTest::newRow("loopback, dual-stack listener") << "127.0.0.1" << "any" << QStringList{};
         QTest::newRow("own interface address") << "10.77.0.1" << "10.77.0.1" << QStringList{};
         QTest::newRow("own interface address, wildcard listener") << "10.77.0.1" << "0.0.0.0" << QStringList{};
     }
@@ -478,6 +479,9 @@ private slots:
                 && space.ip({"addr", "add", "10.77.0.1/24", "dev", "hv0"})
                 && space.ip({"-6", "addr", "add", "fd77::1/64", "dev", "hv0", "nodad"})
                 && space.ip({"link", "set", "hv0", "up"}) && space.ip({"link", "set", "hv1", "up"}));
+        const auto address = [](const QString& text) {
+            return text == QStringLiteral("any") ? QHostAddress(QHostAddress::Any) : QHostAddress(text);
+        };
         // A socket belongs to the file-system user of the thread that makes it.
         const auto listenAsAnotherUser = [](QTcpServer& server, const QHostAddress& at, quint16 port) {
             ::setfsuid(65534);
@@ -487,7 +491,7 @@ private slots:
         };
         {
             QTcpServer squatter;
-            QVERIFY(listenAsAnotherUser(squatter, QHostAddress(listening), 0));
+            QVERIFY(listenAsAnotherUser(squatter, address(listening), 0));
             LogCapture log;
             HalvorenFrontendMainRunnable runnable(QHostAddress(given), squatter.serverPort(), false);
             QList<ModalDialogAnswerer::Seen> seen;
@@ -505,7 +509,7 @@ private slots:
         // it on the same port: the own one is reached, and the front end
         // tells of its going.
         QWebSocketServer own(QStringLiteral("HalvorenService"), QWebSocketServer::NonSecureMode);
-        QVERIFY(own.listen(QHostAddress(listening), 0));
+        QVERIFY(own.listen(address(listening), 0));
         std::vector<std::unique_ptr<QTcpServer>> others;
         for (const QString& at : beside) {
             others.push_back(std::make_unique<QTcpServer>());
