@@ -108,6 +108,20 @@ bool LoopbackListener::isUnspecified(const QHostAddress& address)
     return own == QHostAddress(QHostAddress::AnyIPv4) || own == QHostAddress(QHostAddress::AnyIPv6);
 }
 
+QHostAddress LoopbackListener::reachedAddress(const QHostAddress& address)
+{
+    // Strict: an IPv4 address is not taken for ::.
+    if (address == QHostAddress(QHostAddress::AnyIPv6)) {
+        return QHostAddress(QHostAddress::LocalHostIPv6);
+    }
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4) {
+        return v4 == 0 ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(v4);
+    }
+    return address;
+}
+
 bool LoopbackListener::isOfThisMachine(const QHostAddress& address)
 {
     const QHostAddress own = plain(address);
@@ -154,9 +168,11 @@ QList<LoopbackListener::Row> LoopbackListener::readTable(QIODevice& table)
 
 #ifdef Q_OS_MACOS
 
+namespace {
+
 // Only this user's own processes can be looked into: the listener must be
 // among their sockets, and a listener held by anybody else is not.
-bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 port, QString* reason)
+bool listenersOfThisUser(const QHostAddress& address, quint16 port, QString* reason)
 {
     const uid_t me = ::geteuid();
     const int count = ::proc_listpids(PROC_UID_ONLY, me, nullptr, 0);
@@ -164,8 +180,6 @@ bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 po
     const int bytes = pids.empty() ? 0 : ::proc_listpids(PROC_UID_ONLY, me, pids.data(), int(pids.size() * sizeof(pid_t)));
     const QByteArray own = addressBytesOf(address);
     const bool ipv4 = address.protocol() == QAbstractSocket::IPv4Protocol;
-    // The system picks an address of its own for the unspecified one.
-    const bool anywhere = isUnspecified(address);
     for (int i = 0; i < bytes / int(sizeof(pid_t)); ++i) {
         const pid_t pid = pids[size_t(i)];
         if (pid <= 0) {
@@ -193,7 +207,7 @@ bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 po
             const QByteArray local = (socket.insi_vflag & INI_IPV4)
                 ? QByteArray(reinterpret_cast<const char*>(&socket.insi_laddr.ina_46.i46a_addr4.s_addr), 4)
                 : QByteArray(reinterpret_cast<const char*>(&socket.insi_laddr.ina_6), 16);
-            if (anywhere || local == own || local == QByteArray(local.size(), '\0')
+            if (local == own || local == QByteArray(local.size(), '\0')
                 || (ipv4 && local == ipv4MappedBytesOf(own))) {
                 return true;
             }
@@ -202,6 +216,8 @@ bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 po
     setListenerReason(reason, QStringLiteral("no listener of this user on port %1").arg(port));
     return false;
 }
+
+} // namespace
 
 // The accepting socket of another user cannot be seen here; the check
 // before the connection stands.
@@ -212,14 +228,13 @@ bool LoopbackListener::acceptedByThisUser(const QHostAddress&, quint16, const QH
 
 #else
 
-bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 port, QString* reason)
+namespace {
+
+bool listenersOfThisUser(const QHostAddress& address, quint16 port, QString* reason)
 {
     const uint me = uint(::geteuid());
     const bool ipv4 = address.protocol() == QAbstractSocket::IPv4Protocol;
     const QByteArray own = addressBytesOf(address);
-    // The system picks an address of its own for the unspecified one: any
-    // listener on the port may take the connection.
-    const bool anywhere = isUnspecified(address);
     const QByteArray any4(4, '\0');
     const QByteArray any6(16, '\0');
     int listeners = 0;
@@ -230,16 +245,15 @@ bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 po
         if ((!ipv4 && !ipv6) || (ipv4 && ipv6 && listeners > 0)) {
             continue;
         }
-        for (const Row& row : kernelTcpRows(ipv6)) {
-            if (row.state != STATE_LISTEN || row.localPort != port) {
+        for (const LoopbackListener::Row& row : kernelTcpRows(ipv6)) {
+            if (row.state != LoopbackListener::STATE_LISTEN || row.localPort != port) {
                 continue;
             }
-            const bool reaches = anywhere
-                || (ipv6 ? (row.localAddress == any6 || row.localAddress == own
-                            || (ipv4
-                                && (row.localAddress == ipv4MappedBytesOf(own)
-                                    || row.localAddress == ipv4MappedBytesOf(any4))))
-                         : (row.localAddress == own || row.localAddress == any4));
+            const bool reaches = ipv6 ? (row.localAddress == any6 || row.localAddress == own
+                                         || (ipv4
+                                             && (row.localAddress == ipv4MappedBytesOf(own)
+                                                 || row.localAddress == ipv4MappedBytesOf(any4))))
+                                      : (row.localAddress == own || row.localAddress == any4);
             if (!reaches) {
                 continue;
             }
@@ -260,21 +274,33 @@ bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 po
     return true;
 }
 
+} // namespace
+
 bool LoopbackListener::acceptedByThisUser(const QHostAddress& ourAddress, quint16 ourPort,
                                           const QHostAddress& peerAddress, quint16 peerPort, QString* reason)
 {
-    const bool ipv6 = peerAddress.protocol() != QAbstractSocket::IPv4Protocol;
+    const bool ipv4 = peerAddress.protocol() == QAbstractSocket::IPv4Protocol;
     // The accepting socket's own end is our far end, and the other way round.
     const QByteArray local = addressBytesOf(peerAddress);
     const QByteArray remote = addressBytesOf(ourAddress);
-    for (const Row& row : kernelTcpRows(ipv6)) {
-        if (row.localPort == peerPort && row.remotePort == ourPort && row.localAddress == local
-            && row.remoteAddress == remote) {
-            if (row.uid == uint(::geteuid())) {
-                return true;
+    for (const bool ipv6 : {false, true}) {
+        if (!ipv4 && !ipv6) {
+            continue;
+        }
+        // A dual-stack listener takes an IPv4 connection on a socket of its
+        // own family, filed with the IPv6 ones under the mapped ends.
+        const bool mapped = ipv4 && ipv6;
+        const QByteArray accepting = mapped ? ipv4MappedBytesOf(local) : local;
+        const QByteArray connecting = mapped ? ipv4MappedBytesOf(remote) : remote;
+        for (const Row& row : kernelTcpRows(ipv6)) {
+            if (row.localPort == peerPort && row.remotePort == ourPort && row.localAddress == accepting
+                && row.remoteAddress == connecting) {
+                if (row.uid == uint(::geteuid())) {
+                    return true;
+                }
+                setListenerReason(reason, QStringLiteral("the connection was accepted by user %1").arg(row.uid));
+                return false;
             }
-            setListenerReason(reason, QStringLiteral("the connection was accepted by user %1").arg(row.uid));
-            return false;
         }
     }
     setListenerReason(reason, QStringLiteral("no socket of this machine accepted the connection"));
@@ -282,3 +308,12 @@ bool LoopbackListener::acceptedByThisUser(const QHostAddress& ourAddress, quint1
 }
 
 #endif
+
+bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 port, QString* reason)
+{
+    if (isUnspecified(address)) {
+        setListenerReason(reason, QStringLiteral("the unspecified address reaches a listener of the system's choosing"));
+        return false;
+    }
+    return listenersOfThisUser(plain(address), port, reason);
+}

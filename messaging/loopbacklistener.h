@@ -24,12 +24,20 @@ public:
     // 0.0.0.0 or ::, also in the IPv4-mapped form.
     static bool isUnspecified(const QHostAddress& address);
 
+    // The address to connect to for `address`, and so the one to judge: the
+    // unspecified address as loopback of its family (left to itself the
+    // system picks an address of its own, where another user may listen),
+    // an IPv4-mapped address as its IPv4 form (where the kernel files the
+    // listeners that take it); any other as it is.
+    static QHostAddress reachedAddress(const QHostAddress& address);
+
     // At least one listener that a connection to `address`:`port` may reach
-    // (bound to the address, to the wildcard, or to the IPv4-mapped form;
-    // for the unspecified address, any listener on the port), and all of
-    // them of this user. False, with the reason, otherwise. On
-    // macOS, where only this user's processes can be looked into: one of
-    // them holds such a listener.
+    // (bound to the address, to the wildcard, or to the IPv4-mapped form),
+    // and all of them of this user. False, with the reason, otherwise, and
+    // always for the unspecified address, which reaches what the system
+    // picks: ask about reachedAddress() and connect there. On macOS, where
+    // only this user's processes can be looked into: one of them holds such
+    // a listener.
     static bool belongsToThisUser(const QHostAddress& address, quint16 port, QString* reason = nullptr);
 
     // The socket at the other end of this machine's connection from

@@ -13,7 +13,9 @@ WebSocketClientImpl::WebSocketClientImpl(FrontendMessageFactory& frontendFactory
                                          unsigned short port, int connectionTimeoutMsec,
                                          QWebSocketServer::SslMode sslMode, QObject* parent)
     : QObject(parent)
-    , m_address(address)
+    // One address for the check, the token and the connection, so that the
+    // listener judged is the one reached.
+    , m_address(LoopbackListener::reachedAddress(address))
     , m_port(port)
     , m_connectionTimeoutMsec(connectionTimeoutMsec)
     , m_sslMode(sslMode)
@@ -78,9 +80,9 @@ void WebSocketClientImpl::connect()
         return;
     }
     // The token file is that of a back end on this machine, which listens
-    // on loopback only (the unspecified address reaches it there): another
+    // on loopback only (where the unspecified address is taken): another
     // host, or another address of this machine, never sees it.
-    if (m_token.isEmpty() && (m_address.isLoopback() || LoopbackListener::isUnspecified(m_address))) {
+    if (m_token.isEmpty() && m_address.isLoopback()) {
         m_token = WebSocketAccessToken::readFile(m_port);
     }
     QNetworkRequest request(serverUrl());

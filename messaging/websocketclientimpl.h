@@ -20,7 +20,9 @@ class FrontendMessageFactory;
 // The front-end end of the WebSocket transport. It presents the access
 // token of the back end on the port it connects to (WebSocketAccessToken),
 // read at connect() unless one was set. At any address of this machine it
-// talks only to a back end of its own user (LoopbackListener). Calls made
+// talks only to a back end of its own user (LoopbackListener); it connects
+// to the unspecified address at loopback, and to an IPv4-mapped one in its
+// IPv4 form, as that is where the listener is judged. Calls made
 // before the socket is open are sent, in order, once it is; a connection
 // that is not open within the time-out reports an error. It never
 // reconnects by itself.
@@ -44,7 +46,8 @@ public:
 
     // Presented instead of the one in the runtime directory.
     void setAccessToken(const WebSocketAccessToken& token) { m_token = token; }
-    // The URL connect() opens: scheme, address (IPv6 in brackets), port.
+    // The URL connect() opens: scheme, address as reached (IPv6 in
+    // brackets), port.
     QUrl serverUrl() const;
 
     static const int CONNECTION_TIMEOUT_MSEC;

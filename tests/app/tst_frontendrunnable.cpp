@@ -40,6 +40,9 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <memory>
+#include <vector>
+
 #include <sys/fsuid.h>
 #include <unistd.h>
 
@@ -439,39 +442,56 @@ private slots:
 
     // A listener of another user on the port the front end alone is given,
     // at any address of this machine: refused before a byte goes out, told
-    // as a failed connection. A listener of its own user there is reached.
+    // as a failed connection. A listener of its own user there is reached,
+    // and none of another user's on the same port at the addresses `beside`.
+    // "::" listens on IPv6 alone, "any" on both families at once.
     void frontEndAloneRefusesAnotherUsersListener_data()
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("listening");
-        QTest::newRow("loopback") << "127.0.0.1" << "127.0.0.1";
-        // The system takes the unspecified address for one of its own.
-        QTest::newRow("unspecified, loopback listener") << "0.0.0.0" << "127.0.0.1";
-        QTest::newRow("unspecified, wildcard listener") << "0.0.0.0" << "0.0.0.0";
-        QTest::newRow("own interface address") << "10.77.0.1" << "10.77.0.1";
-        QTest::newRow("own interface address, wildcard listener") << "10.77.0.1" << "0.0.0.0";
+        QTest::addColumn<QStringList>("beside");
+        QTest::newRow("loopback") << "127.0.0.1" << "127.0.0.1" << QStringList{};
+        // The unspecified address is reached at loopback of its family, and
+        // only the listeners there are judged.
+        QTest::newRow("unspecified, loopback listener")
+            << "0.0.0.0" << "127.0.0.1" << QStringList{"10.77.0.1", "127.0.0.2", "::"};
+        QTest::newRow("unspecified, wildcard listener") << "0.0.0.0" << "0.0.0.0" << QStringList{"::"};
+        QTest::newRow("unspecified IPv6") << "::" << "::1" << QStringList{"0.0.0.0", "fd77::1"};
+        // Judged and reached as its IPv4 form.
+        QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.1" << "127.0.0.1" << QStringList{"10.77.0.1", "::"};
+        QTest::newRow("loopback, dual-stack listener") << "127.0.0.1" << "any" << QStringList{};
+        QTest::newRow("own interface address") << "10.77.0.1" << "10.77.0.1" << QStringList{};
+        QTest::newRow("own interface address, wildcard listener") << "10.77.0.1" << "0.0.0.0" << QStringList{};
     }
 
     void frontEndAloneRefusesAnotherUsersListener()
     {
         QFETCH(QString, given);
         QFETCH(QString, listening);
+        QFETCH(QStringList, beside);
         if (::geteuid() != 0) {
             QSKIP("needs root: listens as another user in a network namespace of the test's own");
         }
         StandinNamespace space(QStringLiteral("fea"), false);
         QVERIFY2(space.isValid(), qPrintable(space.error()));
-        // An address of this machine that is not a loopback one.
+        // Addresses of this machine that are not loopback ones.
         QVERIFY(space.ip({"link", "add", "hv0", "type", "veth", "peer", "name", "hv1"})
-                && space.ip({"addr", "add", "10.77.0.1/24", "dev", "hv0"}) && space.ip({"link", "set", "hv0", "up"})
-                && space.ip({"link", "set", "hv1", "up"}));
+                && space.ip({"addr", "add", "10.77.0.1/24", "dev", "hv0"})
+                && space.ip({"-6", "addr", "add", "fd77::1/64", "dev", "hv0", "nodad"})
+                && space.ip({"link", "set", "hv0", "up"}) && space.ip({"link", "set", "hv1", "up"}));
+        const auto address = [](const QString& text) {
+            return text == QStringLiteral("any") ? QHostAddress(QHostAddress::Any) : QHostAddress(text);
+        };
+        // A socket belongs to the file-system user of the thread that makes it.
+        const auto listenAsAnotherUser = [](QTcpServer& server, const QHostAddress& at, quint16 port) {
+            ::setfsuid(65534);
+            const bool listens = server.listen(at, port);
+            ::setfsuid(0);
+            return listens;
+        };
         {
             QTcpServer squatter;
-            // A socket belongs to the file-system user of the thread that makes it.
-            ::setfsuid(65534);
-            const bool squatting = squatter.listen(QHostAddress(listening), 0);
-            ::setfsuid(0);
-            QVERIFY(squatting);
+            QVERIFY(listenAsAnotherUser(squatter, address(listening), 0));
             LogCapture log;
             HalvorenFrontendMainRunnable runnable(QHostAddress(given), squatter.serverPort(), false);
             QList<ModalDialogAnswerer::Seen> seen;
@@ -485,10 +505,16 @@ private slots:
             QVERIFY(!squatter.hasPendingConnections());
             QVERIFY(!squatter.waitForNewConnection(200));
         }
-        // The own user's listener at the same place: reached, and the
-        // front end tells of its going.
+        // The own user's listener at the same place, another user's beside
+        // it on the same port: the own one is reached, and the front end
+        // tells of its going.
         QWebSocketServer own(QStringLiteral("HalvorenService"), QWebSocketServer::NonSecureMode);
-        QVERIFY(own.listen(QHostAddress(listening), 0));
+        QVERIFY(own.listen(address(listening), 0));
+        std::vector<std::unique_ptr<QTcpServer>> others;
+        for (const QString& at : beside) {
+            others.push_back(std::make_unique<QTcpServer>());
+            QVERIFY2(listenAsAnotherUser(*others.back(), QHostAddress(at), own.serverPort()), qPrintable(at));
+        }
         bool reached = false;
         QObject::connect(&own, &QWebSocketServer::newConnection, [&own, &reached]() {
             QWebSocket* socket = own.nextPendingConnection();
@@ -502,6 +528,9 @@ private slots:
         QVERIFY(reached);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen.first().text, HalvorenFrontendMainRunnable::DISCONNECTED_TEXT);
+        for (const auto& other : others) {
+            QVERIFY2(!other->hasPendingConnections(), qPrintable(other->serverAddress().toString()));
+        }
     }
 
     void locationIsStored()

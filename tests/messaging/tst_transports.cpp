@@ -746,6 +746,17 @@ private slots:
         WebSocketClientImpl plain(frontendFactory, backendFactory, QHostAddress("127.0.0.1"), 8080, 5000,
                                   QWebSocketServer::NonSecureMode);
         QCOMPARE(plain.serverUrl().toString(), QStringLiteral("ws://127.0.0.1:8080"));
+        // The address connected to is the one the listener is judged at:
+        // loopback of its family for the unspecified address, the IPv4
+        // form of a mapped one, any other as given.
+        for (const auto& [given, url] :
+             {std::pair{"0.0.0.0", "ws://127.0.0.1:8080"}, std::pair{"::", "ws://[::1]:8080"},
+              std::pair{"::ffff:0.0.0.0", "ws://127.0.0.1:8080"}, std::pair{"::ffff:127.0.0.1", "ws://127.0.0.1:8080"},
+              std::pair{"::1", "ws://[::1]:8080"}}) {
+            WebSocketClientImpl client(frontendFactory, backendFactory, QHostAddress(QString::fromLatin1(given)), 8080,
+                                       5000, QWebSocketServer::NonSecureMode);
+            QCOMPARE(client.serverUrl().toString(), QString::fromLatin1(url));
+        }
 
         // A peer that takes the connection and never answers the handshake.
         QTcpServer silent;
@@ -763,13 +774,15 @@ private slots:
 
     // The token file belongs to a back end on this machine, which listens
     // on loopback only: it is presented to a loopback address and to the
-    // unspecified one (which reaches loopback), and to no other.
+    // unspecified one (which is reached at loopback), also in the IPv4-mapped
+    // form, and to no other.
     void webSocketClientPresentsLocalTokenOnlyToLoopback_data()
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<bool>("presented");
         QTest::newRow("loopback") << "127.0.0.1" << true;
         QTest::newRow("unspecified") << "0.0.0.0" << true;
+        QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.1" << true;
         QTest::newRow("another address of this machine") << "" << false;
     }
 
