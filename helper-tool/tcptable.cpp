@@ -12,16 +12,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-// Far more listeners than one port can have; a longer answer is refused.
-constexpr size_t MaxRows = 4096;
-
-struct Request
+struct TcpTable::Request
 {
     nlmsghdr header;
     inet_diag_req_v2 query;
 };
+
+namespace {
+
+using TcpTable::Request;
+
+// Far more listeners than one port can have; a longer answer is refused.
+constexpr size_t MaxRows = 4096;
 
 Request request(bool ipv6, unsigned int states, int flags, unsigned int sequence)
 {
@@ -68,16 +70,16 @@ Kernel::~Kernel()
 }
 
 template <typename Take>
-bool Kernel::ask(const void* message, size_t size, Take take)
+bool Kernel::ask(const Request& message, Take take)
 {
     sockaddr_nl kernel = {};
     kernel.nl_family = AF_NETLINK;
     if (m_fd < 0
-        || ::sendto(m_fd, message, size, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel)
-            != static_cast<ssize_t>(size))
+        || ::sendto(m_fd, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel)
+            != static_cast<ssize_t>(sizeof message))
         return false;
-    const unsigned int sequence = static_cast<const nlmsghdr*>(message)->nlmsg_seq;
-    const bool dump = static_cast<const nlmsghdr*>(message)->nlmsg_flags & NLM_F_DUMP;
+    const unsigned int sequence = message.header.nlmsg_seq;
+    const bool dump = message.header.nlmsg_flags & NLM_F_DUMP;
     alignas(nlmsghdr) char buffer[32 * 1024];
     for (;;) {
         const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
@@ -98,12 +100,11 @@ bool Kernel::ask(const void* message, size_t size, Take take)
                 const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(answer));
                 return answer->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) && error->error == -ENOENT;
             }
-            if (answer->nlmsg_type != SOCK_DIAG_BY_FAMILY || answer->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-                continue;
             const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(answer));
-            if (socket->idiag_family != AF_INET && socket->idiag_family != AF_INET6)
-                continue;
-            if (!take(*socket))
+            const bool usable = answer->nlmsg_type == SOCK_DIAG_BY_FAMILY
+                && answer->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))
+                && socket->idiag_family == message.query.sdiag_family;
+            if (usable && !take(*socket))
                 return false;
             // A question by both ends has one answer and no end mark.
             if (!dump)
@@ -119,7 +120,7 @@ bool Kernel::listeners(bool ipv6, int port, std::vector<Row>& rows)
     // answers for the port alone.
     Request message = request(ipv6, 1U << Listening, NLM_F_DUMP, ++m_sequence);
     message.query.id.idiag_sport = htons(static_cast<uint16_t>(port));
-    return ask(&message, sizeof message, [&](const inet_diag_msg& socket) {
+    return ask(message, [&](const inet_diag_msg& socket) {
         const Row row = rowOf(socket);
         if (row.state == Listening && row.localPort == port)
             rows.push_back(row);
@@ -137,7 +138,7 @@ bool Kernel::connection(bool ipv6, const unsigned char* local, int localPort, co
     std::memcpy(message.query.id.idiag_src, local, size);
     std::memcpy(message.query.id.idiag_dst, remote, size);
     bool found = false;
-    const bool asked = ask(&message, sizeof message, [&](const inet_diag_msg& socket) {
+    const bool asked = ask(message, [&](const inet_diag_msg& socket) {
         row = rowOf(socket);
         // The kernel may answer with the listener the ends would reach when
         // no connection has them; only the connection itself counts.

@@ -26,6 +26,9 @@ struct Row
 constexpr int Established = 0x01;
 constexpr int Listening = 0x0A;
 
+// A question to the kernel as it is sent.
+struct Request;
+
 // One connection to the kernel for a run of questions.
 class Kernel
 {
@@ -50,9 +53,10 @@ public:
 
 private:
     // Sends one request and hands each answer of it to `take`; false when
-    // the kernel refuses or cannot be asked.
+    // the kernel refuses or cannot be asked, but for "no such socket" and
+    // "no such family".
     template <typename Take>
-    bool ask(const void* request, size_t size, Take take);
+    bool ask(const Request& request, Take take);
 
     int m_fd = -1;
     unsigned int m_sequence = 0;
