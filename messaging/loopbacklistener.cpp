@@ -1,6 +1,7 @@
 #include "loopbacklistener.h"
 
-#include <QFile>
+#include "platform/macos/tcpsocketlookup.h"
+
 #include <QNetworkInterface>
 #include <QList>
 
@@ -17,46 +18,11 @@
 
 namespace {
 
-constexpr qint64 LONGEST_TABLE_LINE = 512;
-
 void setListenerReason(QString* reason, const QString& text)
 {
     if (reason) {
         *reason = text;
     }
-}
-
-// The kernel prints each 32-bit word of an address as the number it holds
-// in memory: storing the number again gives back the bytes.
-bool parseTcpTableAddress(const QByteArray& text, QByteArray* bytes)
-{
-    if (text.size() != 8 && text.size() != 32) {
-        return false;
-    }
-    bytes->clear();
-    for (qsizetype word = 0; word < text.size(); word += 8) {
-        bool ok = false;
-        const quint32 value = text.mid(word, 8).toUInt(&ok, 16);
-        if (!ok) {
-            return false;
-        }
-        char stored[4];
-        std::memcpy(stored, &value, 4);
-        bytes->append(stored, 4);
-    }
-    return true;
-}
-
-bool parseTcpTableEndpoint(const QByteArray& text, QByteArray* address, quint16* port)
-{
-    const QList<QByteArray> parts = text.split(':');
-    bool ok = false;
-    const uint value = parts.value(1).toUInt(&ok, 16);
-    if (parts.size() != 2 || !ok || value > 0xffff || !parseTcpTableAddress(parts.at(0), address)) {
-        return false;
-    }
-    *port = quint16(value);
-    return true;
 }
 
 QByteArray addressBytesOf(const QHostAddress& address)
@@ -89,16 +55,6 @@ QByteArray ipv4MappedBytesOf(const QByteArray& ipv4)
     return QByteArray(10, '\0') + QByteArray(2, char(0xff)) + ipv4;
 }
 
-#ifndef Q_OS_MACOS
-QList<LoopbackListener::Row> kernelTcpRows(bool ipv6)
-{
-    QFile table(ipv6 ? QStringLiteral("/proc/self/net/tcp6") : QStringLiteral("/proc/self/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return LoopbackListener::readTable(table);
-}
-#endif
 
 } // namespace
 
@@ -134,36 +90,6 @@ bool LoopbackListener::isOfThisMachine(const QHostAddress& address)
     const QList<QHostAddress> interfaces = QNetworkInterface::allAddresses();
     return std::any_of(interfaces.begin(), interfaces.end(),
                        [&own](const QHostAddress& candidate) { return plain(candidate) == own; });
-}
-
-QList<LoopbackListener::Row> LoopbackListener::readTable(QIODevice& table)
-{
-    QList<Row> rows;
-    bool header = true;
-    bool startsLine = true;
-    // The kernel's files have no size: read until a read gives nothing.
-    for (QByteArray line = table.readLine(LONGEST_TABLE_LINE); !line.isEmpty();
-         line = table.readLine(LONGEST_TABLE_LINE)) {
-        const bool cut = !line.endsWith('\n') && line.size() >= LONGEST_TABLE_LINE - 1;
-        const bool skip = !startsLine || cut || header;
-        startsLine = !cut;
-        if (skip) {
-            header = header && cut;
-            continue;
-        }
-        // sl local rem st queues tr:when retrnsmt uid timeout inode ...
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        Row row;
-        bool stateOk = false;
-        bool uidOk = false;
-        row.state = fields.value(3).toInt(&stateOk, 16);
-        row.uid = fields.value(7).toUInt(&uidOk);
-        if (fields.size() >= 8 && stateOk && uidOk && parseTcpTableEndpoint(fields.at(1), &row.localAddress, &row.localPort)
-            && parseTcpTableEndpoint(fields.at(2), &row.remoteAddress, &row.remotePort)) {
-            rows.append(row);
-        }
-    }
-    return rows;
 }
 
 #ifdef Q_OS_MACOS
@@ -238,22 +164,24 @@ bool listenersOfThisUser(const QHostAddress& address, quint16 port, QString* rea
     const QByteArray any4(4, '\0');
     const QByteArray any6(16, '\0');
     int listeners = 0;
+    TcpSocketLookup lookup;
     for (const bool ipv6 : {false, true}) {
         // An IPv6 listener beside an IPv4 one on the port can only be
-        // IPv6-only (the two could not be bound otherwise), and each table
-        // costs the kernel a walk of all its sockets.
+        // IPv6-only (the two could not be bound otherwise).
         if ((!ipv4 && !ipv6) || (ipv4 && ipv6 && listeners > 0)) {
             continue;
         }
-        for (const LoopbackListener::Row& row : kernelTcpRows(ipv6)) {
-            if (row.state != LoopbackListener::STATE_LISTEN || row.localPort != port) {
-                continue;
-            }
-            const bool reaches = ipv6 ? (row.localAddress == any6 || row.localAddress == own
+        QList<TcpSocketLookup::Listener> found;
+        if (!lookup.listeners(ipv6, port, &found)) {
+            setListenerReason(reason, QStringLiteral("the listeners on port %1 cannot be asked for").arg(port));
+            return false;
+        }
+        for (const TcpSocketLookup::Listener& row : std::as_const(found)) {
+            const bool reaches = ipv6 ? (row.address == any6 || row.address == own
                                          || (ipv4
-                                             && (row.localAddress == ipv4MappedBytesOf(own)
-                                                 || row.localAddress == ipv4MappedBytesOf(any4))))
-                                      : (row.localAddress == own || row.localAddress == any4);
+                                             && (row.address == ipv4MappedBytesOf(own)
+                                                 || row.address == ipv4MappedBytesOf(any4))))
+                                      : (row.address == own || row.address == any4);
             if (!reaches) {
                 continue;
             }
@@ -279,29 +207,24 @@ bool listenersOfThisUser(const QHostAddress& address, quint16 port, QString* rea
 bool LoopbackListener::acceptedByThisUser(const QHostAddress& ourAddress, quint16 ourPort,
                                           const QHostAddress& peerAddress, quint16 peerPort, QString* reason)
 {
-    const bool ipv4 = peerAddress.protocol() == QAbstractSocket::IPv4Protocol;
     // The accepting socket's own end is our far end, and the other way round.
-    const QByteArray local = addressBytesOf(peerAddress);
-    const QByteArray remote = addressBytesOf(ourAddress);
-    for (const bool ipv6 : {false, true}) {
-        if (!ipv4 && !ipv6) {
-            continue;
+    TcpSocketLookup lookup;
+    TcpSocketLookup::Socket accepting = lookup.connection(peerAddress, peerPort, ourAddress, ourPort);
+    // A dual-stack listener takes an IPv4 connection on a socket of its own
+    // family, under the IPv4-mapped ends.
+    if (!accepting.exists && peerAddress.protocol() == QAbstractSocket::IPv4Protocol) {
+        const auto mapped = [](const QHostAddress& address) {
+            return QHostAddress(reinterpret_cast<const quint8*>(ipv4MappedBytesOf(addressBytesOf(address)).constData()));
+        };
+        accepting = lookup.connection(mapped(peerAddress), peerPort, mapped(ourAddress), ourPort);
+    }
+    // Its listener may not have taken it in yet: the user is known already.
+    if (accepting.exists) {
+        if (accepting.uid == uint(::geteuid())) {
+            return true;
         }
-        // A dual-stack listener takes an IPv4 connection on a socket of its
-        // own family, filed with the IPv6 ones under the mapped ends.
-        const bool mapped = ipv4 && ipv6;
-        const QByteArray accepting = mapped ? ipv4MappedBytesOf(local) : local;
-        const QByteArray connecting = mapped ? ipv4MappedBytesOf(remote) : remote;
-        for (const Row& row : kernelTcpRows(ipv6)) {
-            if (row.localPort == peerPort && row.remotePort == ourPort && row.localAddress == accepting
-                && row.remoteAddress == connecting) {
-                if (row.uid == uint(::geteuid())) {
-                    return true;
-                }
-                setListenerReason(reason, QStringLiteral("the connection was accepted by user %1").arg(row.uid));
-                return false;
-            }
-        }
+        setListenerReason(reason, QStringLiteral("the connection was accepted by user %1").arg(accepting.uid));
+        return false;
     }
     setListenerReason(reason, QStringLiteral("no socket of this machine accepted the connection"));
     return false;

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QByteArray>
 #include <QHostAddress>
 #include <QString>
-
-class QIODevice;
 
 // Whether a TCP listener on this machine belongs to this user. The front end
 // alone reaches its back end at an address of this machine; any local user
@@ -47,21 +44,4 @@ public:
     // has been made).
     static bool acceptedByThisUser(const QHostAddress& ourAddress, quint16 ourPort, const QHostAddress& peerAddress,
                                    quint16 peerPort, QString* reason = nullptr);
-
-    // One row of a kernel TCP table (/proc/net/tcp, /proc/net/tcp6).
-    struct Row
-    {
-        QByteArray localAddress; // the raw bytes, 4 or 16
-        quint16 localPort = 0;
-        QByteArray remoteAddress;
-        quint16 remotePort = 0;
-        int state = 0; // 10 listening, 1 established
-        uint uid = 0;
-    };
-    // The rows of a table, a header line first; malformed lines are skipped,
-    // and so are lines longer than any the kernel writes.
-    static QList<Row> readTable(QIODevice& table);
-
-    static constexpr int STATE_ESTABLISHED = 1;
-    static constexpr int STATE_LISTEN = 10;
 };

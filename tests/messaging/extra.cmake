@@ -12,3 +12,12 @@ if(TARGET messaging_tst_websockettwoprocesses)
         MESSAGING_TEST_CLIENT="$<TARGET_FILE:messaging_test_client>")
     add_dependencies(messaging_tst_websockettwoprocesses messaging_test_backend messaging_test_client)
 endif()
+
+# The listener checks against a full kernel table: the table is filled by
+# the helper tool tests' flooder, in a network namespace of the test's own.
+if(TARGET messaging_tst_loopbacklistener)
+    target_compile_definitions(messaging_tst_loopbacklistener PRIVATE
+        CONNECTION_FLOOD="$<TARGET_FILE:connection_flood>")
+    add_dependencies(messaging_tst_loopbacklistener connection_flood)
+    set_tests_properties(messaging_tst_loopbacklistener PROPERTIES LABELS "messaging;e2e")
+endif()
