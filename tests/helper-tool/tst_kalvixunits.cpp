@@ -456,6 +456,50 @@ private slots:
             QCOMPARE(CheckEnginePeerCommand::socketInode(other), 0ULL);
     }
 
+    // The question's command line: the pid, then the four ends of each
+    // connection, at most as many as the tool answers for at once.
+    void enginePeerCommandLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error"); // empty: the command is built
+        const QStringList one{"127.0.0.1", "40000", "127.0.0.1", "5000"};
+        QStringList most{"42"};
+        for (size_t i = 0; i < CheckEnginePeerCommand::MaxConnections; ++i)
+            most << one;
+        QTest::newRow("one connection") << (QStringList{"42"} + one) << "";
+        QTest::newRow("two connections") << (QStringList{"42"} + one + QStringList{"::1", "1", "::1", "2"}) << "";
+        QTest::newRow("as many as it answers for") << most << "";
+        QTest::newRow("one more") << (most + one) << "IllegalArgumentException: engine_address=127.0.0.1";
+        QTest::newRow("a second one cut short") << (QStringList{"42"} + one + one.mid(0, 2))
+                                                << "Missing argument: application_address";
+        QTest::newRow("a name for an address") << QStringList{"42", "localhost", "40000", "127.0.0.1", "5000"}
+                                               << "IllegalArgumentException: engine_address=localhost";
+        QTest::newRow("port 0") << QStringList{"42", "127.0.0.1", "0", "127.0.0.1", "5000"}
+                                << "IllegalArgumentException: engine_port=0";
+        QTest::newRow("no connection") << QStringList{"42"} << "Missing argument: engine_address";
+    }
+
+    void enginePeerCommandLines()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        std::vector<QByteArray> storage = {"Kalvix", "CheckEnginePeer"};
+        for (const QString& argument : arguments)
+            storage.push_back(argument.toUtf8());
+        std::vector<char*> argv;
+        for (QByteArray& argument : storage)
+            argv.push_back(argument.data());
+        CommandFactory factory(int(argv.size()), argv.data());
+        const std::unique_ptr<Command> command = factory.createCommand();
+        if (error.isEmpty()) {
+            QVERIFY(dynamic_cast<CheckEnginePeerCommand*>(command.get()));
+            return;
+        }
+        QVERIFY(dynamic_cast<ExceptionCommand*>(command.get()));
+        const QByteArray err = captured(STDERR_FILENO, [&] { command->execute(); });
+        QVERIFY2(err.contains(", error message: " + error.toUtf8()), err.right(200).constData());
+    }
+
     // The question asked of real sockets: held by the process that connected,
     // by no other, and answered for the caller's own processes only; several
     // connections are answered together, a line each.
