@@ -6,7 +6,6 @@
 #include <QList>
 
 #include <algorithm>
-#include <cstring>
 #include <unistd.h>
 
 #ifdef Q_OS_MACOS
@@ -54,7 +53,6 @@ QByteArray ipv4MappedBytesOf(const QByteArray& ipv4)
 {
     return QByteArray(10, '\0') + QByteArray(2, char(0xff)) + ipv4;
 }
-
 
 } // namespace
 
@@ -214,7 +212,7 @@ bool LoopbackListener::acceptedByThisUser(const QHostAddress& ourAddress, quint1
     // family, under the IPv4-mapped ends.
     if (!accepting.exists && peerAddress.protocol() == QAbstractSocket::IPv4Protocol) {
         const auto mapped = [](const QHostAddress& address) {
-            return QHostAddress(reinterpret_cast<const quint8*>(ipv4MappedBytesOf(addressBytesOf(address)).constData()));
+            return QHostAddress(QStringLiteral("::ffff:") + address.toString());
         };
         accepting = lookup.connection(mapped(peerAddress), peerPort, mapped(ourAddress), ourPort);
     }
