@@ -174,7 +174,25 @@ Outcome Lab::run(const Flood& flood, const QString& tag)
     return outcome;
 }
 
-void floodCases()
+FloodTest::FloodTest(bool commandPort)
+    : m_commandPort(commandPort)
+{
+}
+
+FloodTest::~FloodTest()
+{
+    delete m_lab;
+}
+
+void FloodTest::initTestCase()
+{
+    if (!isRoot())
+        QSKIP("needs root: runs the set-uid Kalvix as two unprivileged users in network namespaces");
+    m_lab = new Lab;
+    QVERIFY2(m_lab->error().isEmpty(), qPrintable(m_lab->error()));
+}
+
+void FloodTest::floods_data()
 {
     QTest::addColumn<long>("entries");
     QTest::addColumn<QString>("mode");
@@ -188,16 +206,16 @@ void floodCases()
     QTest::newRow("100 acting as root after 60,000 entries") << 60000L << "burst" << 100 << 0 << true;
 }
 
-void floodCase(Lab& lab, bool commandPort)
+void FloodTest::floods()
 {
     QFETCH(long, entries);
     QFETCH(QString, mode);
     QFETCH(int, connections);
     QFETCH(int, seconds);
     QFETCH(bool, rootOwned);
-    const Flood flood{commandPort, entries, mode, connections, seconds, rootOwned};
+    const Flood flood{m_commandPort, entries, mode, connections, seconds, rootOwned};
     static int round = 0;
-    const Outcome outcome = lab.run(flood, QString("fl%1").arg(round++));
+    const Outcome outcome = m_lab->run(flood, QString("fl%1").arg(round++));
     const QByteArray said = outcome.said.join('\n').toUtf8();
     QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error + '\n' + said));
     qInfo("taken after %lld ms, event loop held at most %lld ms, %ld connections flooded", outcome.takenAfterMs,
@@ -211,7 +229,7 @@ void floodCase(Lab& lab, bool commandPort)
     // Judged before A's engine came: by their user, or, acting as root, by
     // the tool.
     QVERIFY2(said.contains(rootOwned ? "the helper tool finds no such socket in it"
-                                     : "the peer belongs to user " + QByteArray::number(lab.flooder().uid)),
+                                     : "the peer belongs to user " + QByteArray::number(m_lab->flooder().uid)),
              said.constData());
 }
 

@@ -2,6 +2,7 @@
 
 #include "helper-tool/kalvixfixture.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -55,11 +56,27 @@ private:
     QString m_error;
 };
 
-// The floods every listener is tried with, as a test's table.
-void floodCases();
-// One row of that table against the listener: A's engine is taken within
-// 2 s of its start, the event loop is never held for half a second, and the
-// flood reached the listener first.
-void floodCase(Lab& lab, bool commandPort);
+// The test of one listener: every flood, and for each that A's engine is
+// taken within 2 s of its start, that the event loop is never held for half
+// a second, and that the flood reached the listener first. A test program
+// derives from it and names the listener.
+class FloodTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    // OpenConnect's first command port, or else openvpn's management port.
+    explicit FloodTest(bool commandPort);
+    ~FloodTest() override;
+
+private slots:
+    void initTestCase();
+    void floods_data();
+    void floods();
+
+private:
+    bool m_commandPort;
+    Lab* m_lab = nullptr;
+};
 
 } // namespace EngineFloods
