@@ -18,12 +18,11 @@ struct Row
     int localPort = 0;
     unsigned char remote[16] = {};
     int remotePort = 0;
-    int state = 0; // Established, Listening, ...
+    int state = 0; // the kernel's TCP state
     uid_t uid = 0;
     unsigned long long inode = 0;
 };
 
-constexpr int Established = 0x01;
 constexpr int Listening = 0x0A;
 
 // A question to the kernel as it is sent.
@@ -38,7 +37,6 @@ public:
     Kernel(const Kernel&) = delete;
     Kernel& operator=(const Kernel&) = delete;
 
-    bool isOpen() const { return m_fd >= 0; }
 
     // The listening sockets on `port` of one family. False when the kernel
     // cannot be asked; without IPv6 there are none of it, and that is true.

@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -95,9 +94,9 @@ private slots:
 
         LogCapture log;
         QProcess engine;
-        auto listener = std::make_unique<EngineListener>(engine, QStringLiteral("stranger: "));
-        listener->listen();
-        const QString target = QStringLiteral("TCP:127.0.0.1:%1").arg(listener->port());
+        EngineListener listener(engine, QStringLiteral("stranger: "));
+        listener.listen();
+        const QString target = QStringLiteral("TCP:127.0.0.1:%1").arg(listener.port());
         engine.start(QStringLiteral("sh"),
                      {QStringLiteral("-c"), QStringLiteral("read go; exec %1 STDIO %2").arg(socat, target)});
         QVERIFY(engine.waitForStarted());
@@ -106,7 +105,7 @@ private slots:
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(listener->port());
+        address.sin_port = htons(listener.port());
         std::vector<int> strangers;
         for (int i = 0; i < Strangers; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -126,7 +125,7 @@ private slots:
         connect(&ticker, &QTimer::timeout, this, [&] { longest = std::max(longest, sinceTick.restart()); });
         sinceTick.start();
         ticker.start(20);
-        QVERIFY(QTest::qWaitFor([&] { return listener->connection() != nullptr; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return listener.connection() != nullptr; }, 15000));
         // Those still waiting behind it are refused too.
         const auto allRefused = [&strangers] {
             std::vector<pollfd> polled;
@@ -140,13 +139,12 @@ private slots:
         ticker.stop();
         QVERIFY2(longest < 250, qPrintable(QString("the event loop stood still for %1 ms").arg(longest)));
 
-        listener->close();
+        listener.close();
         QCOMPARE(log.matching(QStringLiteral("stranger: ")).size(), EngineListener::LOGGED_REFUSALS);
         const QStringList counted = log.matching(QStringLiteral("more connections, not logged one by one"));
         QCOMPARE(counted.size(), 1);
         QVERIFY2(counted.first().split(' ').value(1).toInt() >= Strangers - 2 * EngineListener::BATCH,
                  qPrintable(counted.first()));
-        listener.reset();
         engine.closeWriteChannel();
         QVERIFY(engine.waitForFinished(15000));
     }

@@ -78,7 +78,7 @@ void fill(long entries)
         ::close(listener);
 }
 
-int open(int epoll, const sockaddr_in& target)
+void openConnection(int epoll, const sockaddr_in& target)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -90,7 +90,6 @@ int open(int epoll, const sockaddr_in& target)
     event.data.fd = fd;
     if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0)
         fail("epoll");
-    return fd;
 }
 
 } // namespace
@@ -121,12 +120,12 @@ int main(int argc, char** argv)
 
     const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
     long opened = 0;
-    int open_ = 0;
-    for (; open_ < count; ++open_, ++opened)
-        open(epoll, target);
+    int inFlight = 0;
+    for (; inFlight < count; ++inFlight, ++opened)
+        openConnection(epoll, target);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(mode == "keep" ? seconds : 60);
     std::vector<epoll_event> events(256);
-    while (open_ > 0 && std::chrono::steady_clock::now() < end) {
+    while (inFlight > 0 && std::chrono::steady_clock::now() < end) {
         const int ready = ::epoll_wait(epoll, events.data(), int(events.size()), 100);
         for (int i = 0; i < ready; ++i) {
             const int fd = events[static_cast<size_t>(i)].data.fd;
@@ -134,10 +133,10 @@ int main(int argc, char** argv)
                 continue;
             // The listener closed it.
             ::close(fd);
-            --open_;
+            --inFlight;
             if (mode == "keep") {
-                open(epoll, target);
-                ++open_;
+                openConnection(epoll, target);
+                ++inFlight;
                 ++opened;
             }
         }

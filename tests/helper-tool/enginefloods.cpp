@@ -1,10 +1,11 @@
 #include "helper-tool/enginefloods.h"
 
 #include "fixtures/testpki.h"
-#include "platform/macos/kalvixsecuritycheck.h"
+#include "helper-tool/kalvixfixture.h"
 
-#include <QDateTime>
 #include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <QTest>
 
 using namespace KalvixFixture;
@@ -24,18 +25,18 @@ public:
     {
     }
 
-    // The first line from `from` on that starts with `prefix`; empty when
-    // none came in time or the program ended.
-    QString await(const QString& prefix, int timeoutMs = Limit, qsizetype from = 0)
+    // The first line that starts with `prefix`; empty when none came in
+    // time or the program ended.
+    QString await(const QString& prefix, int timeoutMs = Limit)
     {
         QString found;
         (void)QTest::qWaitFor(
             [&] {
                 while (m_process.canReadLine())
                     m_lines << QString::fromUtf8(m_process.readLine()).chopped(1);
-                for (qsizetype i = from; i < m_lines.size() && found.isEmpty(); ++i) {
-                    if (m_lines.at(i).startsWith(prefix))
-                        found = m_lines.at(i);
+                for (const QString& line : std::as_const(m_lines)) {
+                    if (found.isEmpty() && line.startsWith(prefix))
+                        found = line;
                 }
                 return !found.isEmpty() || m_process.state() == QProcess::NotRunning;
             },
@@ -66,6 +67,48 @@ void end(QProcess& process)
 }
 
 } // namespace
+
+struct Flood
+{
+    bool commandPort = false;
+    long entries = 0; // B's connections left in TIME_WAIT first
+    QString mode;     // "burst" or "keep"
+    int connections = 0;
+    int seconds = 0; // how long "keep" keeps them in flight
+    bool rootOwned = false;
+};
+
+struct Outcome
+{
+    QString error; // empty when the run went through
+    qint64 takenAfterMs = -1; // A's engine taken, after its start (both ports for OpenConnect)
+    qint64 longestHoldMs = -1; // the longest the event loop stood still
+    long flooded = 0;          // connections the flood made
+    QStringList said; // the probe's lines, for a failure's message
+};
+
+// The two users, the bundle with the probe as the application, and A's
+// openvpn configuration; made once per test program.
+class Lab
+{
+public:
+    Lab();
+    ~Lab();
+    Lab(const Lab&) = delete;
+    Lab& operator=(const Lab&) = delete;
+
+    QString error() const { return m_error; }
+    // B, who floods.
+    const KalvixFixture::User& flooder() const { return m_b; }
+    Outcome run(const Flood& flood, const QString& tag);
+
+private:
+    KalvixFixture::User m_a;
+    KalvixFixture::User m_b;
+    KalvixFixture::FakeBundle* m_bundle = nullptr;
+    KalvixFixture::UserDirectory* m_files = nullptr;
+    QString m_error;
+};
 
 Lab::Lab()
     : m_a(anotherUser())
