@@ -381,11 +381,12 @@ bool accept(std::vector<Directive>& directives, const OpenVpnConfigCheck::FileHa
     return true;
 }
 
-// A word as openvpn reads it back: bare when that is unambiguous, otherwise
-// in double quotes with backslashes and quotes escaped.
-std::string written(const std::string& word)
+// A word as openvpn reads it back: bare when that is unambiguous (and
+// `mayBeBare`), otherwise in double quotes with backslashes and quotes
+// escaped.
+std::string written(const std::string& word, bool mayBeBare)
 {
-    bool bare = !word.empty() && word[0] != '"' && word[0] != '\'' && word[0] != '#'
+    bool bare = mayBeBare && !word.empty() && word[0] != '"' && word[0] != '\'' && word[0] != '#'
         && word[0] != ';';
     for (char c : word) {
         if (isSpace(c) || c == '\\')
@@ -425,8 +426,9 @@ std::string unquotedForm(const std::string& word, bool atStart)
 // backslash before what needs one); the name may also stand unquoted after
 // the "--" that openvpn drops. A word in quotes needs no blank after it, an
 // unquoted one does, so neither the forms nor the blanks are ever longer
-// than those the line was read in.
-std::string shortestLine(const std::vector<std::string>& words)
+// than those the line was read in. Without `bareName` the name is never
+// written as it is (quotes or the dashes keep it from reading as a tag).
+std::string shortestLine(const std::vector<std::string>& words, bool bareName)
 {
     std::string line;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -440,7 +442,7 @@ std::string shortestLine(const std::vector<std::string>& words)
         quoted.push_back('"');
         if (word.find('\'') == std::string::npos && word.size() + 2 < quoted.size())
             quoted = "'" + word + "'";
-        std::string unquoted = unquotedForm(word, true);
+        std::string unquoted = i == 0 && !bareName ? std::string() : unquotedForm(word, true);
         if (i == 0 && word.compare(0, 2, "--") != 0 && !word.empty()) {
             const std::string dashed = "--" + unquotedForm(word, false);
             if (unquoted.empty() || dashed.size() < unquoted.size())
@@ -455,14 +457,30 @@ std::string shortestLine(const std::vector<std::string>& words)
     return line;
 }
 
-void writeTo(const std::vector<Directive>& directives, std::string& text)
+// The line of one directive's words; inside a block, one that cannot read
+// as the block's `closing` tag, which would end the block there.
+std::string lineOf(const std::vector<std::string>& words, const std::string& closing)
+{
+    const bool bareName = closing.empty() || words[0].compare(0, closing.size(), closing) != 0;
+    std::string line;
+    for (size_t i = 0; i < words.size(); ++i)
+        line += (i == 0 ? "" : " ") + written(words[i], i > 0 || bareName);
+    // A line that read within openvpn's line length may grow past it in
+    // this form (double quotes, blanks between all words).
+    if (line.size() > MaxLineLength)
+        line = shortestLine(words, bareName);
+    return line;
+}
+
+void writeTo(const std::vector<Directive>& directives, const std::string& closing, std::string& text)
 {
     for (const Directive& directive : directives) {
         if (directive.isBlock) {
+            // The tag is one word, which may need quotes as any other.
             const std::string& name = directive.words[0];
-            text += "<" + name + ">\n";
+            text += lineOf({"<" + name + ">"}, closing) + "\n";
             if (name == "connection")
-                writeTo(directive.children, text);
+                writeTo(directive.children, "</connection>", text);
             for (const std::string& line : directive.lines)
                 text += line + "\n";
             text += "</" + name + ">\n";
@@ -473,17 +491,12 @@ void writeTo(const std::vector<Directive>& directives, std::string& text)
         std::vector<std::string> words = directive.words;
         if (words[0].compare(0, 2, "--") == 0)
             words[0].insert(0, "--");
-        std::string line;
-        for (size_t i = 0; i < words.size(); ++i)
-            line += (i == 0 ? "" : " ") + written(words[i]);
-        // A line that read within openvpn's line length may grow past it in
-        // this form (double quotes, blanks between all words).
-        if (line.size() > MaxLineLength)
-            line = shortestLine(words);
-        // At the start of the text a word's first bytes could read as a
-        // byte order mark, which openvpn skips; a blank before it keeps them.
+        const std::string line = lineOf(words, closing);
+        // On the first line a word's first bytes could read as a byte order
+        // mark, which openvpn skips there alone; an empty line before it
+        // keeps them without making the line itself any longer.
         if (text.empty() && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            line.insert(0, " ");
+            text += "\n";
         text += line + "\n";
     }
 }
@@ -516,7 +529,7 @@ bool parse(const std::string& text, std::vector<Directive>& directives, std::str
 std::string write(const std::vector<Directive>& directives)
 {
     std::string text;
-    writeTo(directives, text);
+    writeTo(directives, std::string(), text);
     return text;
 }
 

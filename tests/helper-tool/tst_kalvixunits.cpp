@@ -778,6 +778,15 @@ private slots:
         QTest::newRow("dashes inside a connection") << QByteArray("<connection>\n----x y\n</connection>\n");
         QTest::newRow("quoted name with dashes") << QByteArray("\"----x y\" z\n");
         QTest::newRow("a name of a byte order mark") << QByteArray("\xEF\xBB\xBF\"\xEF\xBB\xBF\" x\n");
+        // Written first, such a name still may not grow past the line length.
+        QTest::newRow("a byte order mark's bytes on a full line after an empty one")
+            << QByteArray("\n\xEF\xBB\xBFx " + QByteArray(249, 'a') + "\n");
+        // A tag is a word like any other, and a line inside a block may not
+        // read as its closing tag.
+        QTest::newRow("a quoted tag with a blank") << QByteArray("\"<a b>\"\nx\n</a b>\n");
+        QTest::newRow("a quoted tag with a backslash") << QByteArray("\"<a\\\\b>\"\nx\n</a\\b>\n");
+        QTest::newRow("a name beginning with the closing tag")
+            << QByteArray("<connection>\n\"</connection>x\" y\n--</connection>" + QByteArray(239, 'a') + "\n</connection>\n");
         QTest::newRow("empty and quoted words") << QByteArray("\"\" '#x' \"a b\" ;\n");
         // Lines near openvpn's length whose words double quotes would make
         // longer than it reads.
