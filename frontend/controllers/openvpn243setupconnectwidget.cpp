@@ -30,13 +30,15 @@ void OpenVpn243SetupConnectWidget::setUpComboBoxesFromSettings(const ServerSiteD
 
 void OpenVpn243SetupConnectWidget::setUpComboBoxesFromUI(const ServerSiteDetails& site, const GuiServerFilter& filter)
 {
+    // All of it read before anything is refilled: refilling the protocol
+    // box on the way unticks what only TCP carries. The stealth step then
+    // drops what the refilled boxes cannot carry.
     const OpenVpnConfigurationModel selection = getSelectionCipherFromUI();
+    const int mode = getSecureTunnelModeFromUI();
+    const int wsTunnelPort = getWsTunnelPortFromUI();
     setUpProtocolCB(site, filter, selection);
     setUpPortAuthBox(site, filter, selection);
     setUpCipherCB(site, selection);
-    // Read after the refill: what the new boxes can still show.
-    const int mode = getSecureTunnelModeFromUI();
-    const int wsTunnelPort = getWsTunnelPortFromUI();
     setUpStealthOptions(site, filter, selection, mode, wsTunnelPort);
 }
 
@@ -196,8 +198,14 @@ void OpenVpn243SetupConnectWidget::setUpStealthOptions(const ServerSiteDetails& 
         m_model->setEnableSTunnel(true);
     }
 
-    if (site.supportLocalShadowSocks()) {
+    // ss-local relays TCP only: OpenVPN over UDP through it never comes up.
+    const bool shadowSocks = site.supportLocalShadowSocks() && currentProtocol()->protocol == ServerSiteProperties::TCP;
+    if (shadowSocks) {
         m_model->setEnableShadowSocks(true);
+    }
+    if (site.supportLocalShadowSocks()) {
+        // Also over UDP, hidden: the user's port goes along with the request
+        // and is there again on TCP.
         QList<int> ports = site.getSupportedLocalShadowSocksPorts().values();
         std::sort(ports.begin(), ports.end());
         m_model->initializeShadowSocksPortListAndIndex(ports, selection.getShadowSocksPort());
@@ -220,13 +228,13 @@ void OpenVpn243SetupConnectWidget::setUpStealthOptions(const ServerSiteDetails& 
         }
     }
 
-    if (site.supportLocalShadowSocks() && filter.useShadowSocks()) {
+    if (shadowSocks && filter.useShadowSocks()) {
         m_model->setCheckedShadowSocks(true);
         return;
     }
     switch (secureTunnelMode) {
     case ConnectionParameterInterface::SECURETUNNEL_SHADOWSOCKS:
-        if (site.supportLocalShadowSocks()) {
+        if (shadowSocks) {
             m_model->setCheckedShadowSocks(true);
         } else {
             qDebug() << "Warning: ShadowSocks was selected but not supported";

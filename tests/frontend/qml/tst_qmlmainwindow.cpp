@@ -3,12 +3,16 @@
 #include "frontend/connectscreen.h"
 #include "backend/dnsstack.h"
 #include "backend/vpnbackendimpl.h"
+#include "config/backendsettings.h"
 #include "config/webconfigsource.h"
 #include "engines/openvpn/handlerlist.h"
+#include "fixtures/modaldialoganswerer.h"
 #include "fixtures/neutralosabstraction.h"
 #include "fixtures/qmlwindowrig.h"
+#include "fixtures/quickitems.h"
 #include "fixtures/serversiterecords.h"
 #include "fixtures/shots.h"
+#include "frontend/controllers/guiserverfilter.h"
 #include "frontend/controllers/guiserversitesorder.h"
 #include "frontend/controllers/vpnfrontendlogincontroller.h"
 #include "frontend/qml/qmlguiconnectmodel.h"
@@ -22,16 +26,19 @@
 #include "frontend/qml/qmlmainwindowcontroller.h"
 #include "frontend/widgets/vekwidgets.h"
 #include "messaging/advertisementmessage.h"
+#include "messaging/backendmessagefactory.h"
 #include "messaging/connectedstate.h"
 #include "messaging/disconnectedstate.h"
 #include "messaging/newconfigdownloadedmessage.h"
 #include "messaging/passwordrequestmessage.h"
 #include "messaging/recorders.h"
+#include "messaging/startvpnmessage.h"
 #include "messaging/vpnbackenddispatcher.h"
 #include "messaging/vpnfrontenddispatcher.h"
 #include "messaging/vpnfrontenderrormessage.h"
 #include "messaging/vpnstartupprogress.h"
 #include "messaging/vpnterminationreport.h"
+#include "model/connectionpreferences.h"
 #include "model/guisettings.h"
 #include "model/loghandleroption.h"
 #include "model/nullconnectionparameters.h"
@@ -50,6 +57,8 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QSGRendererInterface>
 #include <QShortcut>
@@ -60,6 +69,14 @@
 // the user's actions, the main model's shared texts, error boxes and the
 // white-label logo; and the connect and server-list screens of both themes
 // as a user drives them.
+
+// Goes on only while the helper it ran did not fail.
+#define STEP(call)                                                                                                     \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
 
 namespace {
 
@@ -130,6 +147,97 @@ struct Rig : QmlWindowRig
         QTest::mouseMove(view(), point);
         QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, point);
         return true;
+    }
+
+    // Scrolls the settings rows, as a user would, until the named item is
+    // in view.
+    void reveal(const QString& name)
+    {
+        QQuickItem* target = item(name);
+        QQuickItem* area = target;
+        while (area && area->objectName() != QLatin1String("settingsArea"))
+            area = area->parentItem();
+        if (!area)
+            return;
+        const QRectF shown = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
+        const QRectF rect = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        if (shown.contains(rect))
+            return;
+        const qreal top = area->property("contentY").toReal() + rect.top() - shown.top();
+        const qreal last = area->property("contentHeight").toReal() - area->height();
+        area->setProperty("contentY", qBound(0.0, top, qMax(0.0, last)));
+        view()->grabWindow();
+    }
+
+    // Clicks the named control of the settings rows, in view.
+    bool clickSetting(const QString& name)
+    {
+        reveal(name);
+        return click(name);
+    }
+
+    // Picks the entry of the named box whose text is `text` as a user
+    // does: opens the box's list and clicks the entry.
+    bool pick(const QString& name, const QString& text)
+    {
+        QQuickItem* box = item(name);
+        if (!box || !box->isEnabled() || !clickSetting(name))
+            return false;
+        auto* popup = box->property("popup").value<QObject*>();
+        if (!popup || !QTest::qWaitFor([&] { return popup->property("opened").toBool(); }))
+            return false;
+        view()->grabWindow();
+        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* entry : QuickItems::belowInVisualTree(list)) {
+            if (entry->inherits("QQuickAbstractButton") && entry->isVisible()
+                && entry->property("text").toString() == text) {
+                const QPoint point = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint();
+                QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, point);
+                return QTest::qWaitFor([&] { return !popup->property("visible").toBool(); })
+                    && box->property("displayText").toString() == text;
+            }
+        }
+        QMetaObject::invokeMethod(popup, "close");
+        return false;
+    }
+
+    // Opens or closes the modern screen's drawer by its burgers.
+    bool drawer(bool open)
+    {
+        QObject* drawer = root()->findChild<QObject*>(QStringLiteral("connectDrawer"));
+        if (!drawer)
+            return true;
+        const auto isOpen = [drawer] {
+            return drawer->property("opened").toBool() && drawer->property("position").toReal() >= 1.0;
+        };
+        const auto isClosed = [drawer] { return !drawer->property("visible").toBool(); };
+        // A screen change closes it, sliding.
+        if (!QTest::qWaitFor([&] { return isOpen() || isClosed(); }))
+            return false;
+        if (open ? isOpen() : isClosed())
+            return true;
+        return click(open ? QStringLiteral("openDrawerArea") : QStringLiteral("closeDrawerArea"))
+            && QTest::qWaitFor(open ? std::function<bool()>(isOpen) : std::function<bool()>(isClosed));
+    }
+
+    // The start request of the last press of Connect, read back as the back
+    // end reads it; saved as the back end saves it, as the user's choice.
+    QSharedPointer<ConnectionPreferences> pressConnect()
+    {
+        const qsizetype before = backend.calls.size();
+        if (!drawer(false) || !click(QStringLiteral("connectArea"))
+            || !QTest::qWaitFor([&] { return backend.calls.size() > before; }))
+            return {};
+        const RecordedCall call = backend.calls.last();
+        if (call.operation != QLatin1String("startVPN"))
+            return {};
+        const QSharedPointer<ConnectionPreferences> sent =
+            StartVpnMessage::fromJsonMessage(BackendMessageFactory(), call.data).getPreferences();
+        BackendSettings settings;
+        sent->writeToSettings(settings);
+        GuiSettings guiSettings;
+        sent->writeToSettings(guiSettings);
+        return sent;
     }
 
     // Visible items drawn beyond the window, outside anything that clips.
@@ -923,6 +1031,184 @@ private slots:
         QTRY_VERIFY(rig.shown(QStringLiteral("loginStatusButton")));
         QVERIFY(rig.click(QStringLiteral("loginStatusButtonArea")));
         QTRY_VERIFY(!rig.shown(QStringLiteral("loginStatusButton")));
+    }
+
+    // A stealth option ticked in the drawer as a user ticks it stays ticked
+    // through every refresh while the boxes can carry it, and each Connect
+    // sends it: the messages of an ended attempt (the disconnected state,
+    // then the configuration message), another cipher, the settings dialog,
+    // the server list. A protocol or a site that cannot carry it shows it
+    // unticked and sends none.
+    void stealthChoiceKept_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<int>("mode");
+        for (int theme : {1, 2}) {
+            const char* name = theme == 2 ? "modern" : "classic";
+            QTest::addRow("%s shadowsocks", name)
+                << theme << "shadowsocksCheck" << int(ConnectionParameterInterface::SECURETUNNEL_SHADOWSOCKS);
+            QTest::addRow("%s stunnel", name)
+                << theme << "stunnelCheck" << int(ConnectionParameterInterface::SECURETUNNEL_STUNNEL);
+            QTest::addRow("%s websocket tunnel", name)
+                << theme << "wsstunnelCheck" << int(ConnectionParameterInterface::SECURETUNNEL_WSSTUNNEL);
+        }
+    }
+    void stealthChoiceKept()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, check);
+        QFETCH(int, mode);
+        failOnScreenWarnings();
+        GuiSettings().setTheme(GuiSettings::Theme(theme));
+        ServerSiteRecords::publish(someSites());
+        Rig rig;
+        rig.window->vpnDisconnectedState(disconnected(someSites()));
+        rig.controller().setDefaultCurrentServerSite();
+        QVERIFY(rig.show());
+        QmlGuiConnectModel* model = rig.controller().getConnectModel();
+        const bool shadowsocks = check == QLatin1String("shadowsocksCheck");
+        const bool wsTunnel = check == QLatin1String("wsstunnelCheck");
+        // The port box of the option, its port and the one the user picks.
+        const QString portBox = shadowsocks ? QStringLiteral("shadowSocksPort") : QStringLiteral("wsstunnelPort");
+        const int port = shadowsocks ? 8388 : 8459;
+
+        const auto ticked = [&] {
+            QQuickItem* box = rig.item(check);
+            return box && box->property("checked").toBool();
+        };
+        // What the screen shows and the next Connect sends.
+        const auto keeps = [&](const char* after, bool kept) {
+            QVERIFY(rig.drawer(true));
+            QVERIFY2(ticked() == kept, after);
+            const QSharedPointer<ConnectionPreferences> sent = rig.pressConnect();
+            QVERIFY2(sent, after);
+            QVERIFY2(int(sent->getSecureTunnelMode()) == (kept ? mode : 0),
+                     qPrintable(QStringLiteral("%1: mode %2").arg(after).arg(int(sent->getSecureTunnelMode()))));
+            if (kept && shadowsocks)
+                QVERIFY2(sent->getShadowSocksPort() == port, after);
+            if (kept && wsTunnel)
+                QVERIFY2(sent->getWsTunnelPort() == port, after);
+            if (kept)
+                QVERIFY2(sent->getConnectVia() == *ConnectVia::TCP() && sent->getOpenVpnPorts() == QList<int> {443},
+                         after);
+        };
+
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("tunnelTypeSelect"), QStringLiteral("OpenVPN")));
+        QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
+        QVERIFY(rig.pick(QStringLiteral("portSelect"), QStringLiteral("443 ( SHA256 )")));
+        QVERIFY(rig.clickSetting(check));
+        QVERIFY(ticked());
+        if (shadowsocks || wsTunnel)
+            QVERIFY(rig.pick(portBox, QString::number(port)));
+        STEP(keeps("the first Connect", true));
+
+        // The attempt ends after the engine ran.
+        rig.window->vpnStartupProgress(initialProgress());
+        QCOMPARE(rig.main().getShowScreen(), 3);
+        rig.window->vpnDisconnectedState(disconnected(someSites()));
+        rig.window->newConfigDownloaded(NewConfigDownloadedMessage(VpnFrontendMessage(nullParameters()),
+                                                                   ServerSiteDetailsLists(someSites()),
+                                                                   StealthProxyInfoList(), true, false, QString()));
+        QCOMPARE(rig.main().getShowScreen(), 1);
+        STEP(keeps("the ended attempt", true));
+
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("cipherSelect"), QStringLiteral("CHACHA20-POLY1305")));
+        STEP(keeps("another cipher", true));
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("cipherSelect"), QStringLiteral("CHACHA20-POLY1305")));
+        STEP(keeps("the shown cipher again", true));
+
+        {
+            ModalDialogAnswerer answerer;
+            answerer.closeFromFrame();
+            QVERIFY(rig.drawer(false));
+            QVERIFY(rig.click(theme == 2 ? QStringLiteral("settingsGearArea") : QStringLiteral("settingsLinkArea")));
+            QVERIFY(answerer.waitForAnswered(1));
+            QCOMPARE(answerer.seen().at(0).className, QStringLiteral("SettingsDialog"));
+        }
+        STEP(keeps("the settings dialog", true));
+
+        QVERIFY(rig.drawer(false));
+        QVERIFY(rig.click(theme == 2 ? QStringLiteral("serverBoxArea") : QStringLiteral("selectServer"), theme == 2 ? QPointF(20, 25) : QPointF(-1, -1)));
+        QCOMPARE(rig.main().getShowScreen(), 2);
+        QTRY_VERIFY(rig.shown(QStringLiteral("listView")));
+        QVERIFY(rig.click(theme == 2 ? QStringLiteral("dismissArea") : QStringLiteral("dismiss")));
+        QCOMPARE(rig.main().getShowScreen(), 1);
+        STEP(keeps("the server list dismissed", true));
+        // The list's choice of the same site, as its row sends it.
+        rig.controller().showServerListPage(dallas());
+        rig.controller().onServerSiteSelected(dallas(), GuiServerFilter());
+        STEP(keeps("the same site from the server list", true));
+
+        // UDP carries none of the three here.
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("UDP")));
+        STEP(keeps("UDP", false));
+        QVERIFY(!model->isCheckedSTunnelOpenVpn243() && !model->isCheckedShadowSocksOpenVpn243()
+                && !model->isCheckedWsstunnel());
+
+        // Ticked again on TCP, then a site without stealth options.
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
+        QVERIFY(rig.pick(QStringLiteral("portSelect"), QStringLiteral("443 ( SHA256 )")));
+        QVERIFY(rig.clickSetting(check));
+        QVERIFY(ticked());
+        rig.controller().onServerSiteSelected(someSites().at(2), GuiServerFilter());
+        QCOMPARE(model->getCityName(), QStringLiteral("Amsterdam"));
+        STEP(keeps("a site without it", false));
+    }
+
+    // Over UDP shadowsocks is not offered (ss-local relays no UDP, see
+    // e2e_tst_stealthtunnels): its box is disabled with the reason as its
+    // tool tip, its port hidden, and neither a click nor the redraws of an
+    // ended attempt tick it.
+    void shadowsocksNotOfferedOverUdp_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("classic") << 1;
+        QTest::newRow("modern") << 2;
+    }
+    void shadowsocksNotOfferedOverUdp()
+    {
+        QFETCH(int, theme);
+        failOnScreenWarnings();
+        GuiSettings().setTheme(GuiSettings::Theme(theme));
+        ServerSiteRecords::publish(someSites());
+        Rig rig;
+        rig.window->vpnDisconnectedState(disconnected(someSites()));
+        rig.controller().setDefaultCurrentServerSite();
+        QVERIFY(rig.show());
+        const auto notOffered = [&](const char* when) {
+            QVERIFY(rig.drawer(true));
+            QQuickItem* check = rig.item(QStringLiteral("shadowsocksCheck"));
+            QVERIFY2(check && rig.shown(QStringLiteral("shadowsocksCheck")), when);
+            QVERIFY2(!check->isEnabled() && !check->property("checked").toBool(), when);
+            QVERIFY2(QQmlProperty(check, QStringLiteral("ToolTip.text"), qmlContext(check)).read().toString()
+                         == QLatin1String("ShadowSocks not available with this configuration"),
+                     when);
+            QVERIFY2(!rig.shown(QStringLiteral("shadowSocksPort")) && !rig.shown(QStringLiteral("shadowSocksPortLabel")),
+                     when);
+            QVERIFY(rig.clickSetting(QStringLiteral("shadowsocksCheck")));
+            QVERIFY2(!check->property("checked").toBool(), when);
+            const QSharedPointer<ConnectionPreferences> sent = rig.pressConnect();
+            QVERIFY2(sent && sent->getConnectVia() == *ConnectVia::UDP(), when);
+            QVERIFY2(sent->getSecureTunnelMode() == ConnectionParameterInterface::SECURETUNNEL_NONE, when);
+        };
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("tunnelTypeSelect"), QStringLiteral("OpenVPN")));
+        QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
+        QVERIFY(rig.shown(QStringLiteral("shadowSocksPort")));
+        QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("UDP")));
+        STEP(notOffered("UDP picked"));
+        rig.window->vpnStartupProgress(initialProgress());
+        rig.window->vpnDisconnectedState(disconnected(someSites()));
+        rig.window->newConfigDownloaded(NewConfigDownloadedMessage(VpnFrontendMessage(nullParameters()),
+                                                                   ServerSiteDetailsLists(someSites()),
+                                                                   StealthProxyInfoList(), true, false, QString()));
+        STEP(notOffered("the ended attempt"));
     }
 
     // The banners of the connect screen and their links; only https opens.
