@@ -113,7 +113,11 @@ void OpenVpn243SetupConnectWidget::selectProtocolCBOption(const OpenVpnConfigura
     if (filter.hasSpecificCompatibleConnectVia() && selectFirst(*filter.getSpecificCompatibleConnectVia())) {
         return;
     }
-    selectFirst(selection.getProtocol());
+    // A site without the chosen protocol: its first one, chosen out loud,
+    // so that the screen shows what the model holds.
+    if (!selectFirst(selection.getProtocol()) && m_model->getCountProtocolOpenVpn243() > 0) {
+        m_model->setIndexProtocolOpenVpn243(0);
+    }
 }
 
 void OpenVpn243SetupConnectWidget::setUpPortAuthBox(const ServerSiteDetails& site, const GuiServerFilter& filter,
@@ -141,11 +145,18 @@ void OpenVpn243SetupConnectWidget::selectPortAuthBoxOption(const ServerSiteDetai
                                                            const OpenVpnConfigurationModel& selection)
 {
     const ComboBoxConfigCipher target = selection.getComboBoxConfigCipher(site, filter);
+    bool found = false;
     for (int i = 0; i < m_model->getCountPortOpenVpn243(); ++i) {
         const ComboBoxConfigCipher item = m_model->getItemAtComboBoxConfigOpenVpn243Port(i);
         if (item == target) {
             m_model->setIndexPortOpenVpn243(i, item);
+            found = true;
         }
+    }
+    // The entry of another protocol or site is not in this list: the first
+    // one, so that the screen shows what the model holds.
+    if (!found && m_model->getCountPortOpenVpn243() > 0) {
+        m_model->setIndexPortOpenVpn243(0, m_model->getItemAtComboBoxConfigOpenVpn243Port(0));
     }
 }
 

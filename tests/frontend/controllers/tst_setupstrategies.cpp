@@ -468,6 +468,45 @@ private slots:
         QCOMPARE(screen.controller().currentOpenConnectProtocol(), ConnectVia::UDP());
     }
 
+    // A site without the protocol the screen shows: its first protocol and
+    // port entry are chosen, so the screen shows what Connect sends.
+    void aSiteWithoutTheShownChoice()
+    {
+        const ServerSiteDetails berlin = site(fullSpec());
+        Spec tcpOnly = fullSpec();
+        tcpOnly.city = QStringLiteral("Hamburg");
+        tcpOnly.offers.removeFirst();
+        tcpOnly.openConnect = {ConnectVia::TCP()};
+        const ServerSiteDetails hamburg = site(tcpOnly);
+        saveOpenVpn(berlin, ConnectVia::UDP(), 1194, Mode::SECURETUNNEL_NONE);
+        Screen screen({berlin, hamburg});
+        QmlGuiConnectModel& model = screen.model;
+        QCOMPARE(model.getConnectViaProtocolVpn243(), ConnectVia::UDP());
+
+        screen.controller().setCurrentServerSiteFromUISelection(hamburg, GuiServerFilter());
+        QCOMPARE(texts(model.getOpenVpnProtocol()), QStringList {"TCP"});
+        QCOMPARE(model.getSetProtocolOpenVpnAt(), 0);
+        QCOMPARE(model.getConnectViaProtocolVpn243(), ConnectVia::TCP());
+        QCOMPARE(model.getSetPortOpenVpnAt(), QStringLiteral("Auto"));
+        QCOMPARE(model.getComboBoxConfigOpenVpn243Port().getPort(), (QList<int> {443, 80}));
+        QSharedPointer<ConnectionPreferences> sent;
+        connect(&model, &QmlGuiConnectModel::startVpn, this,
+                [&sent](QSharedPointer<ConnectionPreferences> preferences) { sent = preferences; });
+        model.connectVPN();
+        QVERIFY(sent);
+        QCOMPARE(sent->getConnectVia(), *ConnectVia::TCP());
+        QCOMPARE(sent->getOpenVpnPorts(), (QList<int> {443, 80}));
+
+        // OpenConnect over UDP, then the site with TCP only.
+        save(OpenConnectConnectionPreferences(berlin, *ConnectVia::UDP()));
+        screen.controller().setCurrentServerSiteString(berlin.getId());
+        QCOMPARE(model.getOpenConnectConnectViaProtocol(), ConnectVia::UDP());
+        screen.controller().setCurrentServerSiteFromUISelection(hamburg, GuiServerFilter());
+        QCOMPARE(texts(model.getOpenConnectProtocol()), QStringList {"TCP"});
+        QCOMPARE(model.getSetIndexOpenConnectAt(), 0);
+        QCOMPARE(model.getOpenConnectConnectViaProtocol(), ConnectVia::TCP());
+    }
+
     void nothingToChooseForIpSec()
     {
         QmlGuiConnectModel model;

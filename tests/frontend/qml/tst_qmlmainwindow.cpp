@@ -43,6 +43,7 @@
 #include "model/loghandleroption.h"
 #include "model/nullconnectionparameters.h"
 #include "model/stealthproxyinfolist.h"
+#include "model/tunneltype.h"
 #include "model/userstatistics.h"
 #include "web/halvorenapiclient.h"
 #include "web/lifecycleclient.h"
@@ -1209,6 +1210,53 @@ private slots:
                                                                    ServerSiteDetailsLists(someSites()),
                                                                    StealthProxyInfoList(), true, false, QString()));
         STEP(notOffered("the ended attempt"));
+    }
+
+    // A site chosen in the list that lacks the tunnel type or the protocol
+    // on the screen: the drawer shows what the site offers, and the next
+    // Connect sends what the drawer shows.
+    void drawerShowsWhatIsSent_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("tunnel");
+        QTest::addColumn<QString>("protocol");
+        for (int theme : {1, 2}) {
+            const char* name = theme == 2 ? "modern" : "classic";
+            QTest::addRow("%s OpenVPN over UDP", name) << theme << "OpenVPN" << "UDP";
+            QTest::addRow("%s OpenConnect", name) << theme << "OpenConnect" << "TCP";
+        }
+    }
+    void drawerShowsWhatIsSent()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, tunnel);
+        QFETCH(QString, protocol);
+        failOnScreenWarnings();
+        GuiSettings().setTheme(GuiSettings::Theme(theme));
+        ServerSiteRecords::publish(someSites());
+        Rig rig;
+        rig.window->vpnDisconnectedState(disconnected(someSites()));
+        rig.controller().setDefaultCurrentServerSite();
+        QVERIFY(rig.show());
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("tunnelTypeSelect"), tunnel));
+        QVERIFY(rig.pick(tunnel == QLatin1String("OpenVPN") ? QStringLiteral("protocolSelect")
+                                                             : QStringLiteral("openConnectProtocolSelect"),
+                         protocol));
+        // Amsterdam: OpenVPN over TCP 443 and WireGuard.
+        rig.controller().onServerSiteSelected(someSites().at(2), GuiServerFilter());
+        QVERIFY(rig.drawer(true));
+        const auto shown = [&](const char* box) { return rig.item(QLatin1String(box))->property("displayText").toString(); };
+        QCOMPARE(shown("tunnelTypeSelect"), QStringLiteral("OpenVPN"));
+        QVERIFY(rig.shown(QStringLiteral("protocolSelect")));
+        QCOMPARE(shown("protocolSelect"), QStringLiteral("TCP"));
+        QVERIFY2(shown("portSelect").startsWith(QLatin1String("443")), qPrintable(shown("portSelect")));
+        const QSharedPointer<ConnectionPreferences> sent = rig.pressConnect();
+        QVERIFY(sent);
+        QCOMPARE(sent->getTunnelType(), *TunnelType::OPENVPN243());
+        QCOMPARE(sent->getServerSite().getId(), QStringLiteral("NLD-Amsterdam"));
+        QCOMPARE(sent->getConnectVia(), *ConnectVia::TCP());
+        QCOMPARE(sent->getOpenVpnPorts(), QList<int> {443});
     }
 
     // The banners of the connect screen and their links; only https opens.
