@@ -1259,6 +1259,56 @@ private slots:
         QCOMPARE(sent->getOpenVpnPorts(), QList<int> {443});
     }
 
+    // While the drawer's lists are refilled (here by choosing the shown
+    // cipher again), the model hears of no entry the boxes pass: its tunnel
+    // type, protocol and port stay the user's from the first list change to
+    // the last.
+    void boxesReportOnlyChoices_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("classic") << 1;
+        QTest::newRow("modern") << 2;
+    }
+    void boxesReportOnlyChoices()
+    {
+        QFETCH(int, theme);
+        failOnScreenWarnings();
+        GuiSettings().setTheme(GuiSettings::Theme(theme));
+        ServerSiteRecords::publish(someSites());
+        Rig rig;
+        rig.window->vpnDisconnectedState(disconnected(someSites()));
+        rig.controller().setDefaultCurrentServerSite();
+        QVERIFY(rig.show());
+        QmlGuiConnectModel* model = rig.controller().getConnectModel();
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("tunnelTypeSelect"), QStringLiteral("OpenVPN")));
+        QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
+        // Not the first entry, which the boxes pass on their way.
+        const QString port = QStringLiteral("443 ( SHA256 )");
+        QVERIFY(rig.pick(QStringLiteral("portSelect"), port));
+        QCOMPARE(model->getComboBoxConfigOpenVpn243Port().getDisplayPort(), port);
+
+        // What the model holds after the screens have taken each change.
+        QStringList seen;
+        const auto look = [&] {
+            seen << QStringLiteral("%1 %2 %3").arg(model->getTunnelTypeSelected()->getName(),
+                                                   model->getConnectViaProtocolVpn243()->getName(),
+                                                   model->getComboBoxConfigOpenVpn243Port().getDisplayPort());
+        };
+        const QList<QMetaObject::Connection> watches = {
+            QObject::connect(model, &QmlGuiConnectModel::tunnelTypeListChanged, look),
+            QObject::connect(model, &QmlGuiConnectModel::openVpnProtocolListChanged, look),
+            QObject::connect(model, &QmlGuiConnectModel::openVpnPortListChanged, look),
+            QObject::connect(model, &QmlGuiConnectModel::cipherOpenVpnListChanged, look),
+        };
+        QVERIFY(rig.pick(QStringLiteral("cipherSelect"), model->getCipherTextOpenVpn243()));
+        for (const QMetaObject::Connection& watch : watches)
+            QObject::disconnect(watch);
+        QVERIFY(seen.size() > 4);
+        const QString chosen = QStringLiteral("OpenVPN TCP ") + port;
+        QCOMPARE(seen, QStringList(seen.size(), chosen));
+    }
+
     // The banners of the connect screen and their links; only https opens.
     void connectScreenBanners_data()
     {
