@@ -815,7 +815,9 @@ Item {
                             ScreenBox {
                                 id: shadowSocksPortBox
                                 objectName: "shadowSocksPort"
-                                Layout.preferredWidth: connectWidget.layoutComboBoxWidth / 3
+                                // Whole pixels: the list clips its entries at its right edge,
+                                // which would fall inside the chosen entry's frame.
+                                Layout.preferredWidth: Math.round(connectWidget.layoutComboBoxWidth / 3)
                                 visible: connectModel.enableShadowsocks
                                 enabled: shadowsocksCheck.checked && count > 1
                                 model: connectModel.shadowSocksPorts
@@ -854,7 +856,9 @@ Item {
                             ScreenBox {
                                 id: wsstunnelPortBox
                                 objectName: "wsstunnelPort"
-                                Layout.preferredWidth: connectWidget.layoutComboBoxWidth / 3
+                                // Whole pixels: the list clips its entries at its right edge,
+                                // which would fall inside the chosen entry's frame.
+                                Layout.preferredWidth: Math.round(connectWidget.layoutComboBoxWidth / 3)
                                 visible: connectModel.enableWsstunnel
                                 enabled: wsstunnelCheck.checked && count > 1
                                 model: connectModel.wsstunnelPortList
