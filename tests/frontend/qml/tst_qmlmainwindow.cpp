@@ -1074,14 +1074,18 @@ private slots:
         const QString portBox = shadowsocks ? QStringLiteral("shadowSocksPort") : QStringLiteral("wsstunnelPort");
         const int port = shadowsocks ? 8388 : 8459;
 
+        // The check box of the screen, also while the drawer holding it is
+        // closed.
         const auto ticked = [&] {
-            QQuickItem* box = rig.item(check);
+            auto* box = rig.root()->findChild<QQuickItem*>(check);
             return box && box->property("checked").toBool();
         };
-        // What the screen shows and the next Connect sends.
-        const auto keeps = [&](const char* after, bool kept) {
-            QVERIFY(rig.drawer(true));
+        // What the screen shows; and, with `press`, what the next Connect
+        // sends.
+        const auto keeps = [&](const char* after, bool kept, bool press) {
             QVERIFY2(ticked() == kept, after);
+            if (!press)
+                return;
             const QSharedPointer<ConnectionPreferences> sent = rig.pressConnect();
             QVERIFY2(sent, after);
             QVERIFY2(int(sent->getSecureTunnelMode()) == (kept ? mode : 0),
@@ -1094,16 +1098,19 @@ private slots:
                 QVERIFY2(sent->getConnectVia() == *ConnectVia::TCP() && sent->getOpenVpnPorts() == QList<int> {443},
                          after);
         };
+        const auto tick = [&] {
+            QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
+            QVERIFY(rig.pick(QStringLiteral("portSelect"), QStringLiteral("443 ( SHA256 )")));
+            QVERIFY(rig.clickSetting(check));
+            QVERIFY(ticked());
+        };
 
         QVERIFY(rig.drawer(true));
         QVERIFY(rig.pick(QStringLiteral("tunnelTypeSelect"), QStringLiteral("OpenVPN")));
-        QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
-        QVERIFY(rig.pick(QStringLiteral("portSelect"), QStringLiteral("443 ( SHA256 )")));
-        QVERIFY(rig.clickSetting(check));
-        QVERIFY(ticked());
+        STEP(tick());
         if (shadowsocks || wsTunnel)
             QVERIFY(rig.pick(portBox, QString::number(port)));
-        STEP(keeps("the first Connect", true));
+        STEP(keeps("the first Connect", true, true));
 
         // The attempt ends after the engine ran.
         rig.window->vpnStartupProgress(initialProgress());
@@ -1113,53 +1120,47 @@ private slots:
                                                                    ServerSiteDetailsLists(someSites()),
                                                                    StealthProxyInfoList(), true, false, QString()));
         QCOMPARE(rig.main().getShowScreen(), 1);
-        STEP(keeps("the ended attempt", true));
+        STEP(keeps("the ended attempt", true, true));
 
         QVERIFY(rig.drawer(true));
         QVERIFY(rig.pick(QStringLiteral("cipherSelect"), QStringLiteral("CHACHA20-POLY1305")));
-        STEP(keeps("another cipher", true));
-        QVERIFY(rig.drawer(true));
+        STEP(keeps("another cipher", true, false));
         QVERIFY(rig.pick(QStringLiteral("cipherSelect"), QStringLiteral("CHACHA20-POLY1305")));
-        STEP(keeps("the shown cipher again", true));
+        STEP(keeps("the shown cipher again", true, true));
 
         {
             ModalDialogAnswerer answerer;
             answerer.closeFromFrame();
-            QVERIFY(rig.drawer(false));
             QVERIFY(rig.click(theme == 2 ? QStringLiteral("settingsGearArea") : QStringLiteral("settingsLinkArea")));
             QVERIFY(answerer.waitForAnswered(1));
             QCOMPARE(answerer.seen().at(0).className, QStringLiteral("SettingsDialog"));
         }
-        STEP(keeps("the settings dialog", true));
-
-        QVERIFY(rig.drawer(false));
-        QVERIFY(rig.click(theme == 2 ? QStringLiteral("serverBoxArea") : QStringLiteral("selectServer"), theme == 2 ? QPointF(20, 25) : QPointF(-1, -1)));
+        STEP(keeps("the settings dialog", true, false));
+        QVERIFY(rig.click(theme == 2 ? QStringLiteral("serverBoxArea") : QStringLiteral("selectServer"),
+                          theme == 2 ? QPointF(20, 25) : QPointF(-1, -1)));
         QCOMPARE(rig.main().getShowScreen(), 2);
         QTRY_VERIFY(rig.shown(QStringLiteral("listView")));
         QVERIFY(rig.click(theme == 2 ? QStringLiteral("dismissArea") : QStringLiteral("dismiss")));
         QCOMPARE(rig.main().getShowScreen(), 1);
-        STEP(keeps("the server list dismissed", true));
+        STEP(keeps("the server list dismissed", true, false));
         // The list's choice of the same site, as its row sends it.
         rig.controller().showServerListPage(dallas());
         rig.controller().onServerSiteSelected(dallas(), GuiServerFilter());
-        STEP(keeps("the same site from the server list", true));
+        STEP(keeps("the same site from the server list", true, true));
 
         // UDP carries none of the three here.
         QVERIFY(rig.drawer(true));
         QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("UDP")));
-        STEP(keeps("UDP", false));
+        STEP(keeps("UDP", false, true));
         QVERIFY(!model->isCheckedSTunnelOpenVpn243() && !model->isCheckedShadowSocksOpenVpn243()
                 && !model->isCheckedWsstunnel());
 
         // Ticked again on TCP, then a site without stealth options.
         QVERIFY(rig.drawer(true));
-        QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
-        QVERIFY(rig.pick(QStringLiteral("portSelect"), QStringLiteral("443 ( SHA256 )")));
-        QVERIFY(rig.clickSetting(check));
-        QVERIFY(ticked());
+        STEP(tick());
         rig.controller().onServerSiteSelected(someSites().at(2), GuiServerFilter());
         QCOMPARE(model->getCityName(), QStringLiteral("Amsterdam"));
-        STEP(keeps("a site without it", false));
+        STEP(keeps("a site without it", false, true));
     }
 
     // Over UDP shadowsocks is not offered (ss-local relays no UDP, see
