@@ -1,6 +1,7 @@
 #include "support/testsupport.h"
 
 #include "frontend/connectscreen.h"
+#include "frontend/step.h"
 #include "backend/dnsstack.h"
 #include "backend/vpnbackendimpl.h"
 #include "config/backendsettings.h"
@@ -70,14 +71,6 @@
 // the user's actions, the main model's shared texts, error boxes and the
 // white-label logo; and the connect and server-list screens of both themes
 // as a user drives them.
-
-// Goes on only while the helper it ran did not fail.
-#define STEP(call)                                                                                                     \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
-    } while (false)
 
 namespace {
 
@@ -364,6 +357,28 @@ private:
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/?qml/")));
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+    }
+
+    // A window of the theme over someSites() with Dallas current, as the
+    // first disconnected state leaves it; not shown yet.
+    static std::unique_ptr<Rig> connectScreen(int theme)
+    {
+        GuiSettings().setTheme(GuiSettings::Theme(theme));
+        ServerSiteRecords::publish(someSites());
+        auto rig = std::make_unique<Rig>();
+        rig->window->vpnDisconnectedState(disconnected(someSites()));
+        rig->controller().setDefaultCurrentServerSite();
+        return rig;
+    }
+
+    // The back end's messages of an attempt that ended after the engine
+    // ran: the disconnected state, then, logged in, the configuration.
+    static void endAttempt(Rig& rig)
+    {
+        rig.window->vpnDisconnectedState(disconnected(someSites()));
+        rig.window->newConfigDownloaded(NewConfigDownloadedMessage(VpnFrontendMessage(nullParameters()),
+                                                                   ServerSiteDetailsLists(someSites()),
+                                                                   StealthProxyInfoList(), true, false, QString()));
     }
 
 private slots:
@@ -893,11 +908,8 @@ private slots:
     {
         QFETCH(int, theme);
         failOnScreenWarnings();
-        GuiSettings().setTheme(GuiSettings::Theme(theme));
-        ServerSiteRecords::publish(someSites());
-        Rig rig;
-        rig.window->vpnDisconnectedState(disconnected(someSites()));
-        rig.controller().setDefaultCurrentServerSite();
+        const std::unique_ptr<Rig> window = connectScreen(theme);
+        Rig& rig = *window;
         QVERIFY(rig.show());
         QCOMPARE(rig.item(QStringLiteral("countryName"))->property("text").toString(), QStringLiteral("United States"));
 
@@ -949,11 +961,8 @@ private slots:
     {
         QFETCH(int, theme);
         failOnScreenWarnings();
-        GuiSettings().setTheme(GuiSettings::Theme(theme));
-        ServerSiteRecords::publish(someSites());
-        Rig rig;
-        rig.window->vpnDisconnectedState(disconnected(someSites()));
-        rig.controller().setDefaultCurrentServerSite();
+        const std::unique_ptr<Rig> window = connectScreen(theme);
+        Rig& rig = *window;
         QVERIFY(rig.show());
         QVERIFY(rig.controller().getConnectModel()->isConnectEnable());
         if (theme == 2) {
@@ -1061,11 +1070,8 @@ private slots:
         QFETCH(QString, check);
         QFETCH(int, mode);
         failOnScreenWarnings();
-        GuiSettings().setTheme(GuiSettings::Theme(theme));
-        ServerSiteRecords::publish(someSites());
-        Rig rig;
-        rig.window->vpnDisconnectedState(disconnected(someSites()));
-        rig.controller().setDefaultCurrentServerSite();
+        const std::unique_ptr<Rig> window = connectScreen(theme);
+        Rig& rig = *window;
         QVERIFY(rig.show());
         QmlGuiConnectModel* model = rig.controller().getConnectModel();
         const bool shadowsocks = check == QLatin1String("shadowsocksCheck");
@@ -1115,10 +1121,7 @@ private slots:
         // The attempt ends after the engine ran.
         rig.window->vpnStartupProgress(initialProgress());
         QCOMPARE(rig.main().getShowScreen(), 3);
-        rig.window->vpnDisconnectedState(disconnected(someSites()));
-        rig.window->newConfigDownloaded(NewConfigDownloadedMessage(VpnFrontendMessage(nullParameters()),
-                                                                   ServerSiteDetailsLists(someSites()),
-                                                                   StealthProxyInfoList(), true, false, QString()));
+        endAttempt(rig);
         QCOMPARE(rig.main().getShowScreen(), 1);
         STEP(keeps("the ended attempt", true, true));
 
@@ -1177,11 +1180,8 @@ private slots:
     {
         QFETCH(int, theme);
         failOnScreenWarnings();
-        GuiSettings().setTheme(GuiSettings::Theme(theme));
-        ServerSiteRecords::publish(someSites());
-        Rig rig;
-        rig.window->vpnDisconnectedState(disconnected(someSites()));
-        rig.controller().setDefaultCurrentServerSite();
+        const std::unique_ptr<Rig> window = connectScreen(theme);
+        Rig& rig = *window;
         QVERIFY(rig.show());
         const auto notOffered = [&](const char* when) {
             QVERIFY(rig.drawer(true));
@@ -1206,10 +1206,7 @@ private slots:
         QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("UDP")));
         STEP(notOffered("UDP picked"));
         rig.window->vpnStartupProgress(initialProgress());
-        rig.window->vpnDisconnectedState(disconnected(someSites()));
-        rig.window->newConfigDownloaded(NewConfigDownloadedMessage(VpnFrontendMessage(nullParameters()),
-                                                                   ServerSiteDetailsLists(someSites()),
-                                                                   StealthProxyInfoList(), true, false, QString()));
+        endAttempt(rig);
         STEP(notOffered("the ended attempt"));
     }
 
@@ -1233,11 +1230,8 @@ private slots:
         QFETCH(QString, tunnel);
         QFETCH(QString, protocol);
         failOnScreenWarnings();
-        GuiSettings().setTheme(GuiSettings::Theme(theme));
-        ServerSiteRecords::publish(someSites());
-        Rig rig;
-        rig.window->vpnDisconnectedState(disconnected(someSites()));
-        rig.controller().setDefaultCurrentServerSite();
+        const std::unique_ptr<Rig> window = connectScreen(theme);
+        Rig& rig = *window;
         QVERIFY(rig.show());
         QVERIFY(rig.drawer(true));
         QVERIFY(rig.pick(QStringLiteral("tunnelTypeSelect"), tunnel));
@@ -1274,11 +1268,8 @@ private slots:
     {
         QFETCH(int, theme);
         failOnScreenWarnings();
-        GuiSettings().setTheme(GuiSettings::Theme(theme));
-        ServerSiteRecords::publish(someSites());
-        Rig rig;
-        rig.window->vpnDisconnectedState(disconnected(someSites()));
-        rig.controller().setDefaultCurrentServerSite();
+        const std::unique_ptr<Rig> window = connectScreen(theme);
+        Rig& rig = *window;
         QVERIFY(rig.show());
         QmlGuiConnectModel* model = rig.controller().getConnectModel();
         QVERIFY(rig.drawer(true));

@@ -1,6 +1,7 @@
 #include "support/testsupport.h"
 
 #include "frontend/connectscreen.h"
+#include "frontend/step.h"
 #include "fixtures/qmlwindowrig.h"
 #include "fixtures/quickitems.h"
 #include "fixtures/screenlayout.h"
@@ -45,14 +46,6 @@
 // combo-box list open. In none of them is a text elided or cut, nor
 // anything drawn over what it is not meant to lie on, nor a picture blurred
 // or out of shape.
-
-// Goes on only while the helper it ran did not fail.
-#define STEP(call)                                                                                                     \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
-    } while (false)
 
 namespace {
 
