@@ -562,6 +562,20 @@ private:
             if (!box->inherits("QQuickComboBox") || !box->isVisible() || !box->isEnabled()
                 || opened.contains(box->objectName()))
                 continue;
+            // A person scrolls a box into view before opening it.
+            for (QQuickItem* up = box->parentItem(); up; up = up->parentItem()) {
+                if (!up->inherits("QQuickFlickable"))
+                    continue;
+                const QRectF view = up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+                const QRectF rect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+                if (!view.contains(rect)) {
+                    const qreal last = qMax(0.0, up->property("contentHeight").toReal() - up->height());
+                    const qreal top = up->property("contentY").toReal() + rect.bottom() - view.bottom();
+                    up->setProperty("contentY", qBound(0.0, top, last));
+                    rig.view()->grabWindow();
+                }
+                break;
+            }
             QObject* popup = box->property("popup").value<QObject*>();
             QVERIFY(popup);
             QMetaObject::invokeMethod(popup, "open");
