@@ -1076,7 +1076,7 @@ private slots:
         QmlGuiConnectModel* model = rig.controller().getConnectModel();
         const bool shadowsocks = check == QLatin1String("shadowsocksCheck");
         const bool wsTunnel = check == QLatin1String("wsstunnelCheck");
-        // The port box of the option, its port and the one the user picks.
+        // The port box of the option and the port the user picks in it.
         const QString portBox = shadowsocks ? QStringLiteral("shadowSocksPort") : QStringLiteral("wsstunnelPort");
         const int port = shadowsocks ? 8388 : 8459;
 
@@ -1191,7 +1191,8 @@ private slots:
             QVERIFY2(QQmlProperty(check, QStringLiteral("ToolTip.text"), qmlContext(check)).read().toString()
                          == QLatin1String("ShadowSocks not available with this configuration"),
                      when);
-            QVERIFY2(!rig.shown(QStringLiteral("shadowSocksPort")) && !rig.shown(QStringLiteral("shadowSocksPortLabel")),
+            QVERIFY2(!rig.shown(QStringLiteral("shadowSocksPort"))
+                         && !rig.shown(QStringLiteral("shadowSocksPortLabel")),
                      when);
             QVERIFY(rig.clickSetting(QStringLiteral("shadowsocksCheck")));
             QVERIFY2(!check->property("checked").toBool(), when);
@@ -1241,7 +1242,9 @@ private slots:
         // Amsterdam: OpenVPN over TCP 443 and WireGuard.
         rig.controller().onServerSiteSelected(someSites().at(2), GuiServerFilter());
         QVERIFY(rig.drawer(true));
-        const auto shown = [&](const char* box) { return rig.item(QLatin1String(box))->property("displayText").toString(); };
+        const auto shown = [&](const char* box) {
+            return rig.item(QLatin1String(box))->property("displayText").toString();
+        };
         QCOMPARE(shown("tunnelTypeSelect"), QStringLiteral("OpenVPN"));
         QVERIFY(rig.shown(QStringLiteral("protocolSelect")));
         QCOMPARE(shown("protocolSelect"), QStringLiteral("TCP"));
