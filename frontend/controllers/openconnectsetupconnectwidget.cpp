@@ -48,14 +48,18 @@ void OpenConnectSetupConnectWidget::setUpProtocolCB(const ServerSiteDetails& sit
     for (ConnectVia* connectVia : site.supportedOpenConnectConnectVia()) {
         m_model->addItemToOpenConnect(connectVia->getDisplayName(), connectVia);
     }
+    // The first one when the site lacks the chosen one, so that the screen
+    // shows what the model holds.
+    int chosen = m_model->getCountOpenConnect() > 0 ? 0 : -1;
     for (int i = 0; i < m_model->getCountOpenConnect(); ++i) {
         const ConnectVia* item = m_model->getItemAtOpenConnectConnectViaProtocol(i);
         if (item != nullptr && *item == selected) {
-            m_model->setIndexOpenConnect(i);
+            chosen = i;
             break;
         }
     }
-    if (m_model->getCountOpenConnect() > 0) {
+    if (chosen >= 0) {
+        m_model->setIndexOpenConnect(chosen);
         m_model->enableOpenConnect(true);
     }
 }

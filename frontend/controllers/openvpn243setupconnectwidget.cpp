@@ -30,13 +30,15 @@ void OpenVpn243SetupConnectWidget::setUpComboBoxesFromSettings(const ServerSiteD
 
 void OpenVpn243SetupConnectWidget::setUpComboBoxesFromUI(const ServerSiteDetails& site, const GuiServerFilter& filter)
 {
+    // All of it read before anything is refilled: refilling the protocol
+    // box on the way unticks what only TCP carries. The stealth step then
+    // drops what the refilled boxes cannot carry.
     const OpenVpnConfigurationModel selection = getSelectionCipherFromUI();
+    const int mode = getSecureTunnelModeFromUI();
+    const int wsTunnelPort = getWsTunnelPortFromUI();
     setUpProtocolCB(site, filter, selection);
     setUpPortAuthBox(site, filter, selection);
     setUpCipherCB(site, selection);
-    // Read after the refill: what the new boxes can still show.
-    const int mode = getSecureTunnelModeFromUI();
-    const int wsTunnelPort = getWsTunnelPortFromUI();
     setUpStealthOptions(site, filter, selection, mode, wsTunnelPort);
 }
 
@@ -111,7 +113,11 @@ void OpenVpn243SetupConnectWidget::selectProtocolCBOption(const OpenVpnConfigura
     if (filter.hasSpecificCompatibleConnectVia() && selectFirst(*filter.getSpecificCompatibleConnectVia())) {
         return;
     }
-    selectFirst(selection.getProtocol());
+    // A site without the chosen protocol: its first one, chosen out loud,
+    // so that the screen shows what the model holds.
+    if (!selectFirst(selection.getProtocol()) && m_model->getCountProtocolOpenVpn243() > 0) {
+        m_model->setIndexProtocolOpenVpn243(0);
+    }
 }
 
 void OpenVpn243SetupConnectWidget::setUpPortAuthBox(const ServerSiteDetails& site, const GuiServerFilter& filter,
@@ -139,11 +145,18 @@ void OpenVpn243SetupConnectWidget::selectPortAuthBoxOption(const ServerSiteDetai
                                                            const OpenVpnConfigurationModel& selection)
 {
     const ComboBoxConfigCipher target = selection.getComboBoxConfigCipher(site, filter);
+    bool found = false;
     for (int i = 0; i < m_model->getCountPortOpenVpn243(); ++i) {
         const ComboBoxConfigCipher item = m_model->getItemAtComboBoxConfigOpenVpn243Port(i);
         if (item == target) {
             m_model->setIndexPortOpenVpn243(i, item);
+            found = true;
         }
+    }
+    // The entry of another protocol or site is not in this list: the first
+    // one, so that the screen shows what the model holds.
+    if (!found && m_model->getCountPortOpenVpn243() > 0) {
+        m_model->setIndexPortOpenVpn243(0, m_model->getItemAtComboBoxConfigOpenVpn243Port(0));
     }
 }
 
@@ -196,8 +209,14 @@ void OpenVpn243SetupConnectWidget::setUpStealthOptions(const ServerSiteDetails& 
         m_model->setEnableSTunnel(true);
     }
 
-    if (site.supportLocalShadowSocks()) {
+    // ss-local relays TCP only: OpenVPN over UDP through it never comes up.
+    const bool shadowSocks = site.supportLocalShadowSocks() && currentProtocol()->protocol == ServerSiteProperties::TCP;
+    if (shadowSocks) {
         m_model->setEnableShadowSocks(true);
+    }
+    if (site.supportLocalShadowSocks()) {
+        // Also over UDP, hidden: the user's port goes along with the request
+        // and is there again on TCP.
         QList<int> ports = site.getSupportedLocalShadowSocksPorts().values();
         std::sort(ports.begin(), ports.end());
         m_model->initializeShadowSocksPortListAndIndex(ports, selection.getShadowSocksPort());
@@ -220,13 +239,13 @@ void OpenVpn243SetupConnectWidget::setUpStealthOptions(const ServerSiteDetails& 
         }
     }
 
-    if (site.supportLocalShadowSocks() && filter.useShadowSocks()) {
+    if (shadowSocks && filter.useShadowSocks()) {
         m_model->setCheckedShadowSocks(true);
         return;
     }
     switch (secureTunnelMode) {
     case ConnectionParameterInterface::SECURETUNNEL_SHADOWSOCKS:
-        if (site.supportLocalShadowSocks()) {
+        if (shadowSocks) {
             m_model->setCheckedShadowSocks(true);
         } else {
             qDebug() << "Warning: ShadowSocks was selected but not supported";

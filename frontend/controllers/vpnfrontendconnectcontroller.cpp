@@ -188,13 +188,24 @@ void VpnFrontendConnectController::setUpTunnelTypeSelect(const TunnelType& tunne
             m_model->addItemToTunnelSelect(type->getName(), type);
         }
     }
-    // With no match the earlier selection stays.
-    for (int i = 0; i < m_model->getTunnelTypesCount(); ++i) {
-        TunnelType* listed = m_model->getTunnelTypeAt(i);
-        if (listed != nullptr && *listed == tunnelType) {
-            m_model->setIndexTunnelSelect(i, listed);
-            break;
+    // With no match the earlier selection stays where the site offers it,
+    // else the site's first type: the screen shows, and Connect sends, a
+    // type the site has.
+    const auto indexOf = [this](const TunnelType& wanted) {
+        for (int i = 0; i < m_model->getTunnelTypesCount(); ++i) {
+            const TunnelType* listed = m_model->getTunnelTypeAt(i);
+            if (listed != nullptr && *listed == wanted) {
+                return i;
+            }
         }
+        return -1;
+    };
+    int chosen = indexOf(tunnelType);
+    if (chosen < 0) {
+        chosen = qMax(0, indexOf(*m_model->getTunnelTypeSelected()));
+    }
+    if (chosen < m_model->getTunnelTypesCount()) {
+        m_model->setIndexTunnelSelect(chosen, m_model->getTunnelTypeAt(chosen));
     }
     m_model->hideTunnelType(m_model->getTunnelTypesCount() == 1);
     configureGuiFor(*m_model->getTunnelTypeSelected());

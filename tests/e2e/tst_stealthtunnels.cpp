@@ -5,7 +5,8 @@
 // own with the set-uid tool, the openvpn adapter and the forwarders, runs in
 // the lab's client namespace, and drives the OpenVPN controller with the
 // handler chain in the connect sequence's order for stealth connections,
-// as far as those handlers exist.
+// as far as those handlers exist. And OpenVPN over UDP through ss-local,
+// which does not come up.
 
 #include "support/testsupport.h"
 
@@ -39,6 +40,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 namespace {
 
@@ -95,13 +97,13 @@ class TestStealthTunnels : public QObject
 
     std::unique_ptr<Tunnel> m_tunnel;
 
-    void makeTunnel(Kind kind)
+    void makeTunnel(Kind kind, LabOpenVpnServer::Protocol protocol = LabOpenVpnServer::TCP)
     {
         m_tunnel = std::make_unique<Tunnel>();
         Tunnel& t = *m_tunnel;
         QVERIFY2(t.lab.isValid(), qPrintable(t.lab.error()));
         LabOpenVpnServer::Options options;
-        options.protocol = LabOpenVpnServer::TCP;
+        options.protocol = protocol;
         t.server = t.lab.add<LabOpenVpnServer>(options);
         QVERIFY2(t.server, qPrintable(t.lab.error()));
 
@@ -118,8 +120,12 @@ class TestStealthTunnels : public QObject
             mode = ConnectionParameterInterface::SECURETUNNEL_STUNNEL;
             break;
         }
-        case ShadowSocks:
-            t.proxy = t.lab.add<LabShadowsocksServer>();
+        case ShadowSocks: {
+            // Over UDP the server end relays UDP too: only the client
+            // side, as the product starts it, decides.
+            LabShadowsocksServer::Options proxyOptions;
+            proxyOptions.udp = protocol == LabOpenVpnServer::UDP;
+            t.proxy = t.lab.add<LabShadowsocksServer>(proxyOptions);
             QVERIFY2(t.proxy, qPrintable(t.lab.error()));
             stealth.shadowSocks = {{"aes-256-gcm", t.proxy->port() + 1000, 60, "not this one"},
                                    {t.proxy->options().method, t.proxy->port(), 60, t.proxy->options().password}};
@@ -127,6 +133,7 @@ class TestStealthTunnels : public QObject
             shadowSocksPort = t.proxy->port();
             mode = ConnectionParameterInterface::SECURETUNNEL_SHADOWSOCKS;
             break;
+        }
         case LegacyShadowSocks:
         case LegacyHostName: {
             LabShadowsocksServer::Options proxyOptions;
@@ -164,7 +171,9 @@ class TestStealthTunnels : public QObject
         }
 
         QVERIFY(t.configuration.isValid());
-        QVERIFY(LabConfiguration::install(t.configuration.path(), nullptr, t.server, stealth));
+        const bool udp = protocol == LabOpenVpnServer::UDP;
+        QVERIFY(LabConfiguration::install(t.configuration.path(), udp ? t.server : nullptr, udp ? nullptr : t.server,
+                                          stealth));
         const QSharedPointer<OpenVpnConnectionParameters> parameters =
             LabConfiguration::openVpnConnection(*t.server, mode, shadowSocksPort, wsPort);
         QVERIFY(parameters->getCipher().isValid());
@@ -381,6 +390,38 @@ private slots:
         QVERIFY(!t.socket->isVPNRunning());
         QVERIFY(StealthTunnelPort::isFree(localPortOf(t.stealth)));
         QVERIFY(!hostRoute(t.serverAddress));
+    }
+
+    // OpenVPN over UDP through the local shadowsocks proxy, started as the
+    // product starts it, to a server end that relays UDP: ss-local grants
+    // openvpn's UDP association but relays no UDP (its default mode is TCP
+    // only), so every datagram is refused and the tunnel never comes up.
+    // This is why the connect screen offers shadowsocks over TCP only.
+    void shadowSocksOverUdpDoesNotConnect()
+    {
+        makeTunnel(ShadowSocks, LabOpenVpnServer::UDP);
+        Tunnel& t = *m_tunnel;
+        LogCapture log;
+        t.socket->startVPN();
+        QVERIFY2(waitFor("remote ", 30000), qPrintable(why()));
+        QCOMPARE(t.recorder->entries("remote ").value(0),
+                 QString("remote %1 %2 udp4").arg(TunnelLab::SERVER_ADDRESS).arg(t.server->port()));
+        const auto refused = [&] { return log.matching(",N,read UDPv4 [ECONNREFUSED]").size(); };
+        // As the management interface logs them; openvpn tries again after
+        // 2 s.
+        QVERIFY2(QTest::qWaitFor([&] { return refused() >= 2; }, 30000), qPrintable(why()));
+        const int localPort = localPortOf(t.stealth);
+        const QString association = QString("SOCKS proxy wants us to send UDP to [AF_INET]127.0.0.1:%1").arg(localPort);
+        QVERIFY2(!log.matching(association).isEmpty(), qPrintable(log.messages().join('\n')));
+        // Nothing of ss-local's takes UDP at that port.
+        QUdpSocket probe;
+        QVERIFY2(probe.bind(QHostAddress::LocalHost, quint16(localPort)), qPrintable(probe.errorString()));
+        probe.close();
+        QCOMPARE(journalIndexOf(t.recorder->journal, "state CONNECTED"), -1);
+        QCOMPARE(journalIndexOf(t.recorder->journal, "up"), -1);
+        t.socket->sendSigTerm();
+        QVERIFY(waitFor("terminated", 30000));
+        QVERIFY(StealthTunnelPort::isFree(localPort));
     }
 
 private:

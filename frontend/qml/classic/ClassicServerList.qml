@@ -118,8 +118,12 @@ Item {
                 }
                 onCurrentIndexChanged: select(currentIndex)
                 delegate: ItemDelegate {
-                    width: sortBox.width
+                    // As wide as the list, which lies inside the popup's
+                    // padding, and the text the entry's full height.
+                    width: ListView.view ? ListView.view.width : sortBox.popup.availableWidth
                     height: 25
+                    topPadding: 0
+                    bottomPadding: 0
                     enabled: modelData.valid
                     highlighted: sortBox.highlightedIndex === index
                     contentItem: Text {
@@ -162,8 +166,12 @@ Item {
                     }
                 }
                 delegate: ItemDelegate {
-                    width: filterBox.width
+                    // As wide as the list, which lies inside the popup's
+                    // padding, and the text the entry's full height.
+                    width: ListView.view ? ListView.view.width : filterBox.popup.availableWidth
                     height: 25
+                    topPadding: 0
+                    bottomPadding: 0
                     highlighted: filterBox.highlightedIndex === index
                     contentItem: Text {
                         text: modelData.displayName

@@ -57,6 +57,17 @@ Item {
     // port-number boxes of the stealth rows take a third of it.
     component ScreenBox: ComboBox {
         id: box
+        // The model hears of the entry the user picks (`chosen`, then
+        // `picked`) and of the one it chose itself once the box shows it;
+        // never of the entries the box passes while its list is refilled.
+        signal chosen(int index)
+        signal picked(int index)
+        function show(index, tell) {
+            currentIndex = index
+            if (tell && currentIndex >= 0 && currentIndex < count)
+                chosen(currentIndex)
+        }
+        onActivated: (index) => { chosen(index); picked(index) }
         Layout.preferredWidth: connectWidget.layoutComboBoxWidth
         Layout.preferredHeight: connectWidget.layoutRowHeight
         enabled: count > 1
@@ -662,18 +673,15 @@ Item {
                                 model: connectModel.tunnelTypeList
                                 textRole: "text"
                                 displayText: count > 0 ? currentText : "TunnelType"
-                                function sync() { currentIndex = count > 0 ? connectModel.setIndexTunnelType : -1 }
-                                Component.onCompleted: sync()
-                                onCountChanged: sync()
+                                function sync(tell) { show(count > 0 ? connectModel.setIndexTunnelType : -1, tell) }
+                                Component.onCompleted: sync(true)
+                                onCountChanged: sync(false)
                                 Connections {
                                     target: connectModel
-                                    function onSetIndexTunnelTypeChanged() { tunnelBox.sync() }
+                                    function onSetIndexTunnelTypeChanged() { tunnelBox.sync(true) }
                                 }
-                                onCurrentIndexChanged: {
-                                    if (currentIndex >= 0 && currentIndex < count)
-                                        connectModel.on_tunnelTypeSelect_currentIndexChanged(model[currentIndex])
-                                }
-                                onActivated: connectModel.on_tunnelTypeSelect_activated(model[currentIndex])
+                                onChosen: (index) => connectModel.on_tunnelTypeSelect_currentIndexChanged(model[index])
+                                onPicked: (index) => connectModel.on_tunnelTypeSelect_activated(model[index])
                             }
                         }
                         SettingsRow {
@@ -685,18 +693,15 @@ Item {
                                 objectName: "protocolSelect"
                                 model: connectModel.openVpnProtocolList
                                 textRole: "text"
-                                function sync() { currentIndex = count > 0 ? connectModel.setProtocolOpenVpnAt : -1 }
-                                Component.onCompleted: sync()
-                                onCountChanged: sync()
+                                function sync(tell) { show(count > 0 ? connectModel.setProtocolOpenVpnAt : -1, tell) }
+                                Component.onCompleted: sync(true)
+                                onCountChanged: sync(false)
                                 Connections {
                                     target: connectModel
-                                    function onSetProtocolOpenVpnAtChanged() { protocolBox.sync() }
+                                    function onSetProtocolOpenVpnAtChanged() { protocolBox.sync(true) }
                                 }
-                                onCurrentIndexChanged: {
-                                    if (currentIndex >= 0 && currentIndex < count)
-                                        connectModel.on_protocolSelect_openVpn243_currentIndexChange(model[currentIndex])
-                                }
-                                onActivated: connectModel.on_protocolSelect_openVpn243_activated()
+                                onChosen: (index) => connectModel.on_protocolSelect_openVpn243_currentIndexChange(model[index])
+                                onPicked: connectModel.on_protocolSelect_openVpn243_activated()
                             }
                         }
                         SettingsRow {
@@ -708,18 +713,15 @@ Item {
                                 objectName: "openConnectProtocolSelect"
                                 model: connectModel.openConnectProtocolList
                                 textRole: "text"
-                                function sync() { currentIndex = count > 0 ? connectModel.setIndexOpenConnectAt : -1 }
-                                Component.onCompleted: sync()
-                                onCountChanged: sync()
+                                function sync(tell) { show(count > 0 ? connectModel.setIndexOpenConnectAt : -1, tell) }
+                                Component.onCompleted: sync(true)
+                                onCountChanged: sync(false)
                                 Connections {
                                     target: connectModel
-                                    function onSetIndexOpenConnectAtChanged() { openConnectBox.sync() }
+                                    function onSetIndexOpenConnectAtChanged() { openConnectBox.sync(true) }
                                 }
-                                onCurrentIndexChanged: {
-                                    if (currentIndex >= 0 && currentIndex < count)
-                                        connectModel.on_openConnectProtocolSelect_currentIndexChange(model[currentIndex])
-                                }
-                                onActivated: connectModel.on_openConnectProtocolSelect_activated(model[currentIndex])
+                                onChosen: (index) => connectModel.on_openConnectProtocolSelect_currentIndexChange(model[index])
+                                onPicked: (index) => connectModel.on_openConnectProtocolSelect_activated(model[index])
                             }
                         }
                         SettingsRow {
@@ -731,25 +733,22 @@ Item {
                                 objectName: "portSelect"
                                 model: connectModel.openVpnPortList
                                 textRole: "text"
-                                function sync() {
+                                function sync(tell) {
                                     for (var i = 0; i < count; ++i) {
                                         if (model[i].text === connectModel.setPortOpenVpnAt) {
-                                            currentIndex = i
+                                            show(i, tell)
                                             return
                                         }
                                     }
                                 }
-                                Component.onCompleted: sync()
-                                onCountChanged: sync()
+                                Component.onCompleted: sync(true)
+                                onCountChanged: sync(false)
                                 Connections {
                                     target: connectModel
-                                    function onSetPortOpenVpnAtChanged() { portBox.sync() }
+                                    function onSetPortOpenVpnAtChanged() { portBox.sync(true) }
                                 }
-                                onCurrentIndexChanged: {
-                                    if (currentIndex >= 0 && currentIndex < count)
-                                        connectModel.on_portSelect_openVpn243_currentIndexChanged(currentIndex, model[currentIndex])
-                                }
-                                onActivated: connectModel.on_portSelect_openVpn243_activated()
+                                onChosen: (index) => connectModel.on_portSelect_openVpn243_currentIndexChanged(index, model[index])
+                                onPicked: connectModel.on_portSelect_openVpn243_activated()
                             }
                         }
                         SettingsRow {
@@ -760,22 +759,19 @@ Item {
                                 id: cipherBox
                                 objectName: "cipherSelect"
                                 model: connectModel.cipherOpenVpnList
-                                function sync() {
+                                function sync(tell) {
                                     var i = connectModel.cipherOpenVpnList.indexOf(connectModel.cipherTextOpenVpn)
                                     if (i >= 0)
-                                        currentIndex = i
+                                        show(i, tell)
                                 }
-                                Component.onCompleted: sync()
-                                onCountChanged: sync()
+                                Component.onCompleted: sync(true)
+                                onCountChanged: sync(false)
                                 Connections {
                                     target: connectModel
-                                    function onCipherTextOpenVpnChanged() { cipherBox.sync() }
+                                    function onCipherTextOpenVpnChanged() { cipherBox.sync(true) }
                                 }
-                                onCurrentIndexChanged: {
-                                    if (currentIndex >= 0 && currentIndex < count)
-                                        connectModel.on_cipherSelect_openVpn243_currentIndexChanged(model[currentIndex])
-                                }
-                                onActivated: connectModel.on_cipherSelect_openVpn243_activated(displayText)
+                                onChosen: (index) => connectModel.on_cipherSelect_openVpn243_currentIndexChanged(model[index])
+                                onPicked: (index) => connectModel.on_cipherSelect_openVpn243_activated(model[index])
                             }
                         }
                         SettingsRow {
@@ -819,21 +815,20 @@ Item {
                             ScreenBox {
                                 id: shadowSocksPortBox
                                 objectName: "shadowSocksPort"
-                                Layout.preferredWidth: connectWidget.layoutComboBoxWidth / 3
+                                // Whole pixels: the list clips its entries at its right edge,
+                                // which would fall inside the chosen entry's frame.
+                                Layout.preferredWidth: Math.round(connectWidget.layoutComboBoxWidth / 3)
                                 visible: connectModel.enableShadowsocks
                                 enabled: shadowsocksCheck.checked && count > 1
                                 model: connectModel.shadowSocksPorts
-                                function sync() { currentIndex = count > 0 ? connectModel.shadowSocksIndex : -1 }
-                                Component.onCompleted: sync()
-                                onCountChanged: sync()
+                                function sync(tell) { show(count > 0 ? connectModel.shadowSocksIndex : -1, tell) }
+                                Component.onCompleted: sync(true)
+                                onCountChanged: sync(false)
                                 Connections {
                                     target: connectModel
-                                    function onShadowSocksPortChanged() { shadowSocksPortBox.sync() }
+                                    function onShadowSocksPortChanged() { shadowSocksPortBox.sync(true) }
                                 }
-                                onCurrentIndexChanged: {
-                                    if (currentIndex >= 0 && currentIndex < count)
-                                        connectModel.on_shadowSocksPort_currentIndexChanged(currentIndex)
-                                }
+                                onChosen: (index) => connectModel.on_shadowSocksPort_currentIndexChanged(index)
                             }
                         }
                         SettingsRow {
@@ -861,23 +856,25 @@ Item {
                             ScreenBox {
                                 id: wsstunnelPortBox
                                 objectName: "wsstunnelPort"
-                                Layout.preferredWidth: connectWidget.layoutComboBoxWidth / 3
+                                // Whole pixels: the list clips its entries at its right edge,
+                                // which would fall inside the chosen entry's frame.
+                                Layout.preferredWidth: Math.round(connectWidget.layoutComboBoxWidth / 3)
                                 visible: connectModel.enableWsstunnel
                                 enabled: wsstunnelCheck.checked && count > 1
                                 model: connectModel.wsstunnelPortList
                                 textRole: "port"
-                                function sync() { currentIndex = count > 0 ? connectModel.indexWsstunnelPort : -1 }
-                                Component.onCompleted: sync()
-                                onCountChanged: sync()
+                                function sync(tell) { show(count > 0 ? connectModel.indexWsstunnelPort : -1, tell) }
+                                Component.onCompleted: sync(true)
+                                onCountChanged: sync(false)
                                 Connections {
                                     target: connectModel
-                                    function onIndexWsstunnelPortChanged() { wsstunnelPortBox.sync() }
+                                    function onIndexWsstunnelPortChanged() { wsstunnelPortBox.sync(true) }
                                 }
-                                onCurrentIndexChanged: {
-                                    if (currentIndex >= 0 && currentIndex < count && currentIndex !== connectModel.indexWsstunnelPort)
-                                        connectModel.setIndexWsstunnelPort(currentIndex)
+                                onChosen: (index) => {
+                                    if (index !== connectModel.indexWsstunnelPort)
+                                        connectModel.setIndexWsstunnelPort(index)
                                 }
-                                onActivated: connectModel.on_wsstunnelPortSelect_activated()
+                                onPicked: connectModel.on_wsstunnelPortSelect_activated()
                             }
                         }
                         SettingsRow {
@@ -889,18 +886,18 @@ Item {
                                 objectName: "wireguardPort"
                                 model: connectModel.wireguardPortList
                                 textRole: "port"
-                                function sync() { currentIndex = count > 0 ? connectModel.indexWireGuardPort : -1 }
-                                Component.onCompleted: sync()
-                                onCountChanged: sync()
+                                function sync(tell) { show(count > 0 ? connectModel.indexWireGuardPort : -1, tell) }
+                                Component.onCompleted: sync(true)
+                                onCountChanged: sync(false)
                                 Connections {
                                     target: connectModel
-                                    function onIndexWireGuardPortChanged() { wireguardPortBox.sync() }
+                                    function onIndexWireGuardPortChanged() { wireguardPortBox.sync(true) }
                                 }
-                                onCurrentIndexChanged: {
-                                    if (currentIndex >= 0 && currentIndex < count && currentIndex !== connectModel.indexWireGuardPort)
-                                        connectModel.setIndexWireGuardPort(currentIndex)
+                                onChosen: (index) => {
+                                    if (index !== connectModel.indexWireGuardPort)
+                                        connectModel.setIndexWireGuardPort(index)
                                 }
-                                onActivated: connectModel.on_wireguardPortSelect_activated()
+                                onPicked: connectModel.on_wireguardPortSelect_activated()
                             }
                         }
                         SettingsRow {

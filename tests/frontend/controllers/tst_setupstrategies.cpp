@@ -331,15 +331,78 @@ private slots:
         QCOMPARE(ticked(model), (QList<bool> {false, true, false}));
         QCOMPARE(model.getCurrentSelectedShadowSocksPort(), 443);
         // Nothing was saved.
-        GuiSettings settings;
-        QCOMPARE(ConnectionPreferences::createConnectionPreferencesFromSettings(settings)->getSecureTunnelMode(),
-                 Mode::SECURETUNNEL_NONE);
+        {
+            GuiSettings settings;
+            QCOMPARE(ConnectionPreferences::createConnectionPreferencesFromSettings(settings)->getSecureTunnelMode(),
+                     Mode::SECURETUNNEL_NONE);
+        }
 
-        // UDP unticks shadowsocks on the way.
+        // Connect; the back end saves the choice. When the attempt ends the
+        // drawer is drawn from the settings (the disconnected state), then
+        // from the screen (the configuration message): the tick stays, and
+        // the next Connect sends it.
+        QSharedPointer<ConnectionPreferences> sent;
+        connect(&model, &QmlGuiConnectModel::startVpn, this,
+                [&sent](QSharedPointer<ConnectionPreferences> preferences) { sent = preferences; });
+        model.connectVPN();
+        QVERIFY(sent);
+        QCOMPARE(sent->getSecureTunnelMode(), Mode::SECURETUNNEL_SHADOWSOCKS);
+        QCOMPARE(sent->getShadowSocksPort(), 443);
+        save(*sent);
+        screen.controller().updateGUIFromSettings();
+        screen.controller().updateGUIFromLastSelection();
+        QCOMPARE(model.getSetPortOpenVpnAt(), QStringLiteral("80 ( SHA512 )"));
+        QCOMPARE(ticked(model), (QList<bool> {false, true, false}));
+        QCOMPARE(model.getCurrentSelectedShadowSocksPort(), 443);
+        sent.clear();
+        model.connectVPN();
+        QVERIFY(sent);
+        QCOMPARE(sent->getSecureTunnelMode(), Mode::SECURETUNNEL_SHADOWSOCKS);
+
+        // UDP unticks shadowsocks on the way, and offers none of the three
+        // here; the shadowsocks port stays for TCP.
         screen.standIn.pickProtocol(0);
         QCOMPARE(texts(model.getOpenVpnPort()), QStringList {"1194 ( SHA256 )"});
         QCOMPARE(model.getSetPortOpenVpnAt(), QStringLiteral("1194 ( SHA256 )"));
         QCOMPARE(ticked(model), (QList<bool> {false, false, false}));
+        QCOMPARE(enabled(model), (QList<bool> {false, false, false}));
+        screen.controller().updateGUIFromLastSelection();
+        QCOMPARE(enabled(model), (QList<bool> {false, false, false}));
+        screen.standIn.pickProtocol(1);
+        QCOMPARE(enabled(model), (QList<bool> {true, true, false}));
+        QCOMPARE(ticked(model), (QList<bool> {false, false, false}));
+        QCOMPARE(model.getCurrentSelectedShadowSocksPort(), 443);
+    }
+
+    // ss-local relays no UDP, so OpenVPN over UDP through it never comes up
+    // (e2e_tst_stealthtunnels shadowSocksOverUdpDoesNotConnect): over UDP
+    // shadowsocks is not offered, whatever was saved or filtered for.
+    void shadowSocksOverTcpOnly()
+    {
+        const ServerSiteDetails berlin = site(fullSpec());
+        Spec udpOnly = fullSpec();
+        udpOnly.city = QStringLiteral("Hamburg");
+        udpOnly.offers = {fullSpec().offers.first()};
+        const ServerSiteDetails hamburg = site(udpOnly);
+        saveOpenVpn(berlin, ConnectVia::UDP(), 1194, Mode::SECURETUNNEL_SHADOWSOCKS, 1080);
+        LogCapture log;
+        Screen screen({berlin, hamburg});
+        const QmlGuiConnectModel& model = screen.model;
+        QCOMPARE(model.getConnectViaProtocolVpn243(), ConnectVia::UDP());
+        QCOMPARE(enabled(model), (QList<bool> {false, false, false}));
+        QCOMPARE(ticked(model), (QList<bool> {false, false, false}));
+        QCOMPARE(log.matching(SS_WARNING).size(), 1);
+        // The saved port is kept, hidden.
+        QCOMPARE(model.getCurrentSelectedShadowSocksPort(), 1080);
+
+        // The stealth-server filter asks for shadowsocks; a site with UDP
+        // only cannot give it.
+        screen.controller().setCurrentServerSiteFromUISelection(
+            hamburg, GuiServerFilter(GuiServerFilter::STEALTH_SERVERS, Region()));
+        QCOMPARE(texts(model.getOpenVpnProtocol()), QStringList {"UDP"});
+        QCOMPARE(enabled(model), (QList<bool> {false, false, false}));
+        QCOMPARE(ticked(model), (QList<bool> {false, false, false}));
+        QVERIFY(!model.isEnableStealthIcon());
     }
 
     void wireGuardPorts_data()
@@ -403,6 +466,45 @@ private slots:
         model.on_openConnectProtocolSelect_activated(model.getOpenConnectProtocol().at(0).value<QObject*>());
         QCOMPARE(model.getSetIndexOpenConnectAt(), 0);
         QCOMPARE(screen.controller().currentOpenConnectProtocol(), ConnectVia::UDP());
+    }
+
+    // A site without the protocol the screen shows: its first protocol and
+    // port entry are chosen, so the screen shows what Connect sends.
+    void aSiteWithoutTheShownChoice()
+    {
+        const ServerSiteDetails berlin = site(fullSpec());
+        Spec tcpOnly = fullSpec();
+        tcpOnly.city = QStringLiteral("Hamburg");
+        tcpOnly.offers.removeFirst();
+        tcpOnly.openConnect = {ConnectVia::TCP()};
+        const ServerSiteDetails hamburg = site(tcpOnly);
+        saveOpenVpn(berlin, ConnectVia::UDP(), 1194, Mode::SECURETUNNEL_NONE);
+        Screen screen({berlin, hamburg});
+        QmlGuiConnectModel& model = screen.model;
+        QCOMPARE(model.getConnectViaProtocolVpn243(), ConnectVia::UDP());
+
+        screen.controller().setCurrentServerSiteFromUISelection(hamburg, GuiServerFilter());
+        QCOMPARE(texts(model.getOpenVpnProtocol()), QStringList {"TCP"});
+        QCOMPARE(model.getSetProtocolOpenVpnAt(), 0);
+        QCOMPARE(model.getConnectViaProtocolVpn243(), ConnectVia::TCP());
+        QCOMPARE(model.getSetPortOpenVpnAt(), QStringLiteral("Auto"));
+        QCOMPARE(model.getComboBoxConfigOpenVpn243Port().getPort(), (QList<int> {443, 80}));
+        QSharedPointer<ConnectionPreferences> sent;
+        connect(&model, &QmlGuiConnectModel::startVpn, this,
+                [&sent](QSharedPointer<ConnectionPreferences> preferences) { sent = preferences; });
+        model.connectVPN();
+        QVERIFY(sent);
+        QCOMPARE(sent->getConnectVia(), *ConnectVia::TCP());
+        QCOMPARE(sent->getOpenVpnPorts(), (QList<int> {443, 80}));
+
+        // OpenConnect over UDP, then the site with TCP only.
+        save(OpenConnectConnectionPreferences(berlin, *ConnectVia::UDP()));
+        screen.controller().setCurrentServerSiteString(berlin.getId());
+        QCOMPARE(model.getOpenConnectConnectViaProtocol(), ConnectVia::UDP());
+        screen.controller().setCurrentServerSiteFromUISelection(hamburg, GuiServerFilter());
+        QCOMPARE(texts(model.getOpenConnectProtocol()), QStringList {"TCP"});
+        QCOMPARE(model.getSetIndexOpenConnectAt(), 0);
+        QCOMPARE(model.getOpenConnectConnectViaProtocol(), ConnectVia::TCP());
     }
 
     void nothingToChooseForIpSec()

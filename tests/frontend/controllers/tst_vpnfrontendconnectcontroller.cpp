@@ -203,11 +203,31 @@ private slots:
         QCOMPARE(model.getTunnelTypesCount(), 1);
         QCOMPARE(model.getTunnelTypeAt(0), TunnelType::WIREGUARD());
         QVERIFY(model.isEnableTunnelType());
-        // OpenConnect is not offered: the earlier selection stays.
+        // OpenConnect is not offered, nor the earlier selection: the site's
+        // one type, which the box shows and Connect sends.
+        QCOMPARE(model.getTunnelTypeSelected(), TunnelType::WIREGUARD());
+        QCOMPARE(model.getSetIndexTunnelType(), 0);
+        QVERIFY(model.isEnableWireGuardConfigWidget());
+        QVERIFY(!model.isEnableOpenConnectConfigWidget());
+
+        // Back in Berlin the saved OpenConnect is offered again; a site
+        // without it keeps the earlier selection where it has it.
+        screen.controller().setCurrentServerSiteString(BERLIN.getId());
         QCOMPARE(model.getTunnelTypeSelected(), TunnelType::OPENCONNECT());
-        QVERIFY(model.isEnableOpenConnectConfigWidget());
+        model.on_tunnelTypeSelect_activated(model.getTunnelTypeList().at(2).value<QObject*>());
+        QCOMPARE(model.getTunnelTypeSelected(), TunnelType::WIREGUARD());
+        Spec noOpenConnect = fullSpec();
+        noOpenConnect.openConnect.clear();
+        noOpenConnect.city = QStringLiteral("Bremen");
+        const ServerSiteDetails bremen = site(noOpenConnect);
+        screen.controller().setServerSites(ServerSiteRecords::publish({BERLIN, hamburg, bremen}));
+        screen.controller().setCurrentServerSiteString(bremen.getId());
+        QCOMPARE(model.getTunnelTypesCount(), 2);
+        QCOMPARE(model.getTunnelTypeSelected(), TunnelType::WIREGUARD());
+        QCOMPARE(model.getSetIndexTunnelType(), 1);
 
         // The user picks WireGuard on the screen.
+        screen.controller().setCurrentServerSiteString(hamburg.getId());
         model.on_tunnelTypeSelect_activated(model.getTunnelTypeList().at(0).value<QObject*>());
         QCOMPARE(model.getTunnelTypeSelected(), TunnelType::WIREGUARD());
         QVERIFY(model.isEnableWireGuardConfigWidget());

@@ -1,14 +1,19 @@
 #include "support/testsupport.h"
 
 #include "frontend/connectscreen.h"
+#include "frontend/step.h"
 #include "backend/dnsstack.h"
 #include "backend/vpnbackendimpl.h"
+#include "config/backendsettings.h"
 #include "config/webconfigsource.h"
 #include "engines/openvpn/handlerlist.h"
+#include "fixtures/modaldialoganswerer.h"
 #include "fixtures/neutralosabstraction.h"
 #include "fixtures/qmlwindowrig.h"
+#include "fixtures/quickitems.h"
 #include "fixtures/serversiterecords.h"
 #include "fixtures/shots.h"
+#include "frontend/controllers/guiserverfilter.h"
 #include "frontend/controllers/guiserversitesorder.h"
 #include "frontend/controllers/vpnfrontendlogincontroller.h"
 #include "frontend/qml/qmlguiconnectmodel.h"
@@ -22,20 +27,24 @@
 #include "frontend/qml/qmlmainwindowcontroller.h"
 #include "frontend/widgets/vekwidgets.h"
 #include "messaging/advertisementmessage.h"
+#include "messaging/backendmessagefactory.h"
 #include "messaging/connectedstate.h"
 #include "messaging/disconnectedstate.h"
 #include "messaging/newconfigdownloadedmessage.h"
 #include "messaging/passwordrequestmessage.h"
 #include "messaging/recorders.h"
+#include "messaging/startvpnmessage.h"
 #include "messaging/vpnbackenddispatcher.h"
 #include "messaging/vpnfrontenddispatcher.h"
 #include "messaging/vpnfrontenderrormessage.h"
 #include "messaging/vpnstartupprogress.h"
 #include "messaging/vpnterminationreport.h"
+#include "model/connectionpreferences.h"
 #include "model/guisettings.h"
 #include "model/loghandleroption.h"
 #include "model/nullconnectionparameters.h"
 #include "model/stealthproxyinfolist.h"
+#include "model/tunneltype.h"
 #include "model/userstatistics.h"
 #include "web/halvorenapiclient.h"
 #include "web/lifecycleclient.h"
@@ -50,6 +59,8 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QSGRendererInterface>
 #include <QShortcut>
@@ -130,6 +141,97 @@ struct Rig : QmlWindowRig
         QTest::mouseMove(view(), point);
         QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, point);
         return true;
+    }
+
+    // Scrolls the settings rows, as a user would, until the named item is
+    // in view.
+    void reveal(const QString& name)
+    {
+        QQuickItem* target = item(name);
+        QQuickItem* area = target;
+        while (area && area->objectName() != QLatin1String("settingsArea"))
+            area = area->parentItem();
+        if (!area)
+            return;
+        const QRectF shown = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
+        const QRectF rect = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        if (shown.contains(rect))
+            return;
+        const qreal top = area->property("contentY").toReal() + rect.top() - shown.top();
+        const qreal last = area->property("contentHeight").toReal() - area->height();
+        area->setProperty("contentY", qBound(0.0, top, qMax(0.0, last)));
+        view()->grabWindow();
+    }
+
+    // Clicks the named control of the settings rows, in view.
+    bool clickSetting(const QString& name)
+    {
+        reveal(name);
+        return click(name);
+    }
+
+    // Picks the entry of the named box whose text is `text` as a user
+    // does: opens the box's list and clicks the entry.
+    bool pick(const QString& name, const QString& text)
+    {
+        QQuickItem* box = item(name);
+        if (!box || !box->isEnabled() || !clickSetting(name))
+            return false;
+        auto* popup = box->property("popup").value<QObject*>();
+        if (!popup || !QTest::qWaitFor([&] { return popup->property("opened").toBool(); }))
+            return false;
+        view()->grabWindow();
+        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* entry : QuickItems::belowInVisualTree(list)) {
+            if (entry->inherits("QQuickAbstractButton") && entry->isVisible()
+                && entry->property("text").toString() == text) {
+                const QPoint point = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint();
+                QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, point);
+                return QTest::qWaitFor([&] { return !popup->property("visible").toBool(); })
+                    && box->property("displayText").toString() == text;
+            }
+        }
+        QMetaObject::invokeMethod(popup, "close");
+        return false;
+    }
+
+    // Opens or closes the modern screen's drawer by its burgers.
+    bool drawer(bool open)
+    {
+        QObject* drawer = root()->findChild<QObject*>(QStringLiteral("connectDrawer"));
+        if (!drawer)
+            return true;
+        const auto isOpen = [drawer] {
+            return drawer->property("opened").toBool() && drawer->property("position").toReal() >= 1.0;
+        };
+        const auto isClosed = [drawer] { return !drawer->property("visible").toBool(); };
+        // A screen change closes it, sliding.
+        if (!QTest::qWaitFor([&] { return isOpen() || isClosed(); }))
+            return false;
+        if (open ? isOpen() : isClosed())
+            return true;
+        return click(open ? QStringLiteral("openDrawerArea") : QStringLiteral("closeDrawerArea"))
+            && QTest::qWaitFor(open ? std::function<bool()>(isOpen) : std::function<bool()>(isClosed));
+    }
+
+    // The start request of the last press of Connect, read back as the back
+    // end reads it; saved as the back end saves it, as the user's choice.
+    QSharedPointer<ConnectionPreferences> pressConnect()
+    {
+        const qsizetype before = backend.calls.size();
+        if (!drawer(false) || !click(QStringLiteral("connectArea"))
+            || !QTest::qWaitFor([&] { return backend.calls.size() > before; }))
+            return {};
+        const RecordedCall call = backend.calls.last();
+        if (call.operation != QLatin1String("startVPN"))
+            return {};
+        const QSharedPointer<ConnectionPreferences> sent =
+            StartVpnMessage::fromJsonMessage(BackendMessageFactory(), call.data).getPreferences();
+        BackendSettings settings;
+        sent->writeToSettings(settings);
+        GuiSettings guiSettings;
+        sent->writeToSettings(guiSettings);
+        return sent;
     }
 
     // Visible items drawn beyond the window, outside anything that clips.
@@ -255,6 +357,28 @@ private:
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/?qml/")));
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+    }
+
+    // A window of the theme over someSites() with Dallas current, as the
+    // first disconnected state leaves it; not shown yet.
+    static std::unique_ptr<Rig> connectScreen(int theme)
+    {
+        GuiSettings().setTheme(GuiSettings::Theme(theme));
+        ServerSiteRecords::publish(someSites());
+        auto rig = std::make_unique<Rig>();
+        rig->window->vpnDisconnectedState(disconnected(someSites()));
+        rig->controller().setDefaultCurrentServerSite();
+        return rig;
+    }
+
+    // The back end's messages of an attempt that ended after the engine
+    // ran: the disconnected state, then, logged in, the configuration.
+    static void endAttempt(Rig& rig)
+    {
+        rig.window->vpnDisconnectedState(disconnected(someSites()));
+        rig.window->newConfigDownloaded(NewConfigDownloadedMessage(VpnFrontendMessage(nullParameters()),
+                                                                   ServerSiteDetailsLists(someSites()),
+                                                                   StealthProxyInfoList(), true, false, QString()));
     }
 
 private slots:
@@ -784,11 +908,8 @@ private slots:
     {
         QFETCH(int, theme);
         failOnScreenWarnings();
-        GuiSettings().setTheme(GuiSettings::Theme(theme));
-        ServerSiteRecords::publish(someSites());
-        Rig rig;
-        rig.window->vpnDisconnectedState(disconnected(someSites()));
-        rig.controller().setDefaultCurrentServerSite();
+        const std::unique_ptr<Rig> window = connectScreen(theme);
+        Rig& rig = *window;
         QVERIFY(rig.show());
         QCOMPARE(rig.item(QStringLiteral("countryName"))->property("text").toString(), QStringLiteral("United States"));
 
@@ -840,11 +961,8 @@ private slots:
     {
         QFETCH(int, theme);
         failOnScreenWarnings();
-        GuiSettings().setTheme(GuiSettings::Theme(theme));
-        ServerSiteRecords::publish(someSites());
-        Rig rig;
-        rig.window->vpnDisconnectedState(disconnected(someSites()));
-        rig.controller().setDefaultCurrentServerSite();
+        const std::unique_ptr<Rig> window = connectScreen(theme);
+        Rig& rig = *window;
         QVERIFY(rig.show());
         QVERIFY(rig.controller().getConnectModel()->isConnectEnable());
         if (theme == 2) {
@@ -923,6 +1041,267 @@ private slots:
         QTRY_VERIFY(rig.shown(QStringLiteral("loginStatusButton")));
         QVERIFY(rig.click(QStringLiteral("loginStatusButtonArea")));
         QTRY_VERIFY(!rig.shown(QStringLiteral("loginStatusButton")));
+    }
+
+    // A stealth option ticked in the drawer as a user ticks it stays ticked
+    // through every refresh while the boxes can carry it, and each Connect
+    // sends it: the messages of an ended attempt (the disconnected state,
+    // then the configuration message), another cipher, the settings dialog,
+    // the server list. A protocol or a site that cannot carry it shows it
+    // unticked and sends none.
+    void stealthChoiceKept_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<int>("mode");
+        for (int theme : {1, 2}) {
+            const char* name = theme == 2 ? "modern" : "classic";
+            QTest::addRow("%s shadowsocks", name)
+                << theme << "shadowsocksCheck" << int(ConnectionParameterInterface::SECURETUNNEL_SHADOWSOCKS);
+            QTest::addRow("%s stunnel", name)
+                << theme << "stunnelCheck" << int(ConnectionParameterInterface::SECURETUNNEL_STUNNEL);
+            QTest::addRow("%s websocket tunnel", name)
+                << theme << "wsstunnelCheck" << int(ConnectionParameterInterface::SECURETUNNEL_WSSTUNNEL);
+        }
+    }
+    void stealthChoiceKept()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, check);
+        QFETCH(int, mode);
+        failOnScreenWarnings();
+        const std::unique_ptr<Rig> window = connectScreen(theme);
+        Rig& rig = *window;
+        QVERIFY(rig.show());
+        QmlGuiConnectModel* model = rig.controller().getConnectModel();
+        const bool shadowsocks = check == QLatin1String("shadowsocksCheck");
+        const bool wsTunnel = check == QLatin1String("wsstunnelCheck");
+        // The port box of the option and the port the user picks in it.
+        const QString portBox = shadowsocks ? QStringLiteral("shadowSocksPort") : QStringLiteral("wsstunnelPort");
+        const int port = shadowsocks ? 8388 : 8459;
+
+        // The check box of the screen, also while the drawer holding it is
+        // closed.
+        const auto ticked = [&] {
+            auto* box = rig.root()->findChild<QQuickItem*>(check);
+            return box && box->property("checked").toBool();
+        };
+        // What the screen shows; and, with `press`, what the next Connect
+        // sends.
+        const auto keeps = [&](const char* after, bool kept, bool press) {
+            QVERIFY2(ticked() == kept, after);
+            if (!press)
+                return;
+            const QSharedPointer<ConnectionPreferences> sent = rig.pressConnect();
+            QVERIFY2(sent, after);
+            QVERIFY2(int(sent->getSecureTunnelMode()) == (kept ? mode : 0),
+                     qPrintable(QStringLiteral("%1: mode %2").arg(after).arg(int(sent->getSecureTunnelMode()))));
+            if (kept && shadowsocks)
+                QVERIFY2(sent->getShadowSocksPort() == port, after);
+            if (kept && wsTunnel)
+                QVERIFY2(sent->getWsTunnelPort() == port, after);
+            if (kept)
+                QVERIFY2(sent->getConnectVia() == *ConnectVia::TCP() && sent->getOpenVpnPorts() == QList<int> {443},
+                         after);
+        };
+        const auto tick = [&] {
+            QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
+            QVERIFY(rig.pick(QStringLiteral("portSelect"), QStringLiteral("443 ( SHA256 )")));
+            QVERIFY(rig.clickSetting(check));
+            QVERIFY(ticked());
+        };
+
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("tunnelTypeSelect"), QStringLiteral("OpenVPN")));
+        STEP(tick());
+        if (shadowsocks || wsTunnel)
+            QVERIFY(rig.pick(portBox, QString::number(port)));
+        STEP(keeps("the first Connect", true, true));
+
+        // The attempt ends after the engine ran.
+        rig.window->vpnStartupProgress(initialProgress());
+        QCOMPARE(rig.main().getShowScreen(), 3);
+        endAttempt(rig);
+        QCOMPARE(rig.main().getShowScreen(), 1);
+        STEP(keeps("the ended attempt", true, true));
+
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("cipherSelect"), QStringLiteral("CHACHA20-POLY1305")));
+        STEP(keeps("another cipher", true, false));
+        QVERIFY(rig.pick(QStringLiteral("cipherSelect"), QStringLiteral("CHACHA20-POLY1305")));
+        STEP(keeps("the shown cipher again", true, true));
+
+        {
+            ModalDialogAnswerer answerer;
+            answerer.closeFromFrame();
+            QVERIFY(rig.click(theme == 2 ? QStringLiteral("settingsGearArea") : QStringLiteral("settingsLinkArea")));
+            QVERIFY(answerer.waitForAnswered(1));
+            QCOMPARE(answerer.seen().at(0).className, QStringLiteral("SettingsDialog"));
+        }
+        STEP(keeps("the settings dialog", true, false));
+        QVERIFY(rig.click(theme == 2 ? QStringLiteral("serverBoxArea") : QStringLiteral("selectServer"),
+                          theme == 2 ? QPointF(20, 25) : QPointF(-1, -1)));
+        QCOMPARE(rig.main().getShowScreen(), 2);
+        QTRY_VERIFY(rig.shown(QStringLiteral("listView")));
+        QVERIFY(rig.click(theme == 2 ? QStringLiteral("dismissArea") : QStringLiteral("dismiss")));
+        QCOMPARE(rig.main().getShowScreen(), 1);
+        STEP(keeps("the server list dismissed", true, false));
+        // The list's choice of the same site, as its row sends it.
+        rig.controller().showServerListPage(dallas());
+        rig.controller().onServerSiteSelected(dallas(), GuiServerFilter());
+        STEP(keeps("the same site from the server list", true, true));
+
+        // UDP carries none of the three here.
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("UDP")));
+        STEP(keeps("UDP", false, true));
+        QVERIFY(!model->isCheckedSTunnelOpenVpn243() && !model->isCheckedShadowSocksOpenVpn243()
+                && !model->isCheckedWsstunnel());
+
+        // Ticked again on TCP, then a site without stealth options.
+        QVERIFY(rig.drawer(true));
+        STEP(tick());
+        rig.controller().onServerSiteSelected(someSites().at(2), GuiServerFilter());
+        QCOMPARE(model->getCityName(), QStringLiteral("Amsterdam"));
+        STEP(keeps("a site without it", false, true));
+    }
+
+    // Over UDP shadowsocks is not offered (ss-local relays no UDP, see
+    // e2e_tst_stealthtunnels): its box is disabled with the reason as its
+    // tool tip, its port hidden, and neither a click nor the redraws of an
+    // ended attempt tick it.
+    void shadowsocksNotOfferedOverUdp_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("classic") << 1;
+        QTest::newRow("modern") << 2;
+    }
+    void shadowsocksNotOfferedOverUdp()
+    {
+        QFETCH(int, theme);
+        failOnScreenWarnings();
+        const std::unique_ptr<Rig> window = connectScreen(theme);
+        Rig& rig = *window;
+        QVERIFY(rig.show());
+        const auto notOffered = [&](const char* when) {
+            QVERIFY(rig.drawer(true));
+            QQuickItem* check = rig.item(QStringLiteral("shadowsocksCheck"));
+            QVERIFY2(check && rig.shown(QStringLiteral("shadowsocksCheck")), when);
+            QVERIFY2(!check->isEnabled() && !check->property("checked").toBool(), when);
+            QVERIFY2(QQmlProperty(check, QStringLiteral("ToolTip.text"), qmlContext(check)).read().toString()
+                         == QLatin1String("ShadowSocks not available with this configuration"),
+                     when);
+            QVERIFY2(!rig.shown(QStringLiteral("shadowSocksPort"))
+                         && !rig.shown(QStringLiteral("shadowSocksPortLabel")),
+                     when);
+            QVERIFY(rig.clickSetting(QStringLiteral("shadowsocksCheck")));
+            QVERIFY2(!check->property("checked").toBool(), when);
+            const QSharedPointer<ConnectionPreferences> sent = rig.pressConnect();
+            QVERIFY2(sent && sent->getConnectVia() == *ConnectVia::UDP(), when);
+            QVERIFY2(sent->getSecureTunnelMode() == ConnectionParameterInterface::SECURETUNNEL_NONE, when);
+        };
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("tunnelTypeSelect"), QStringLiteral("OpenVPN")));
+        QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
+        QVERIFY(rig.shown(QStringLiteral("shadowSocksPort")));
+        QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("UDP")));
+        STEP(notOffered("UDP picked"));
+        rig.window->vpnStartupProgress(initialProgress());
+        endAttempt(rig);
+        STEP(notOffered("the ended attempt"));
+    }
+
+    // A site chosen in the list that lacks the tunnel type or the protocol
+    // on the screen: the drawer shows what the site offers, and the next
+    // Connect sends what the drawer shows.
+    void drawerShowsWhatIsSent_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("tunnel");
+        QTest::addColumn<QString>("protocol");
+        for (int theme : {1, 2}) {
+            const char* name = theme == 2 ? "modern" : "classic";
+            QTest::addRow("%s OpenVPN over UDP", name) << theme << "OpenVPN" << "UDP";
+            QTest::addRow("%s OpenConnect", name) << theme << "OpenConnect" << "TCP";
+        }
+    }
+    void drawerShowsWhatIsSent()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, tunnel);
+        QFETCH(QString, protocol);
+        failOnScreenWarnings();
+        const std::unique_ptr<Rig> window = connectScreen(theme);
+        Rig& rig = *window;
+        QVERIFY(rig.show());
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("tunnelTypeSelect"), tunnel));
+        QVERIFY(rig.pick(tunnel == QLatin1String("OpenVPN") ? QStringLiteral("protocolSelect")
+                                                             : QStringLiteral("openConnectProtocolSelect"),
+                         protocol));
+        // Amsterdam: OpenVPN over TCP 443 and WireGuard.
+        rig.controller().onServerSiteSelected(someSites().at(2), GuiServerFilter());
+        QVERIFY(rig.drawer(true));
+        const auto shown = [&](const char* box) {
+            return rig.item(QLatin1String(box))->property("displayText").toString();
+        };
+        QCOMPARE(shown("tunnelTypeSelect"), QStringLiteral("OpenVPN"));
+        QVERIFY(rig.shown(QStringLiteral("protocolSelect")));
+        QCOMPARE(shown("protocolSelect"), QStringLiteral("TCP"));
+        QVERIFY2(shown("portSelect").startsWith(QLatin1String("443")), qPrintable(shown("portSelect")));
+        const QSharedPointer<ConnectionPreferences> sent = rig.pressConnect();
+        QVERIFY(sent);
+        QCOMPARE(sent->getTunnelType(), *TunnelType::OPENVPN243());
+        QCOMPARE(sent->getServerSite().getId(), QStringLiteral("NLD-Amsterdam"));
+        QCOMPARE(sent->getConnectVia(), *ConnectVia::TCP());
+        QCOMPARE(sent->getOpenVpnPorts(), QList<int> {443});
+    }
+
+    // While the drawer's lists are refilled (here by choosing the shown
+    // cipher again), the model hears of no entry the boxes pass: its tunnel
+    // type, protocol and port stay the user's from the first list change to
+    // the last.
+    void boxesReportOnlyChoices_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("classic") << 1;
+        QTest::newRow("modern") << 2;
+    }
+    void boxesReportOnlyChoices()
+    {
+        QFETCH(int, theme);
+        failOnScreenWarnings();
+        const std::unique_ptr<Rig> window = connectScreen(theme);
+        Rig& rig = *window;
+        QVERIFY(rig.show());
+        QmlGuiConnectModel* model = rig.controller().getConnectModel();
+        QVERIFY(rig.drawer(true));
+        QVERIFY(rig.pick(QStringLiteral("tunnelTypeSelect"), QStringLiteral("OpenVPN")));
+        QVERIFY(rig.pick(QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
+        // Not the first entry, which the boxes pass on their way.
+        const QString port = QStringLiteral("443 ( SHA256 )");
+        QVERIFY(rig.pick(QStringLiteral("portSelect"), port));
+        QCOMPARE(model->getComboBoxConfigOpenVpn243Port().getDisplayPort(), port);
+
+        // What the model holds after the screens have taken each change.
+        QStringList seen;
+        const auto look = [&] {
+            seen << QStringLiteral("%1 %2 %3").arg(model->getTunnelTypeSelected()->getName(),
+                                                   model->getConnectViaProtocolVpn243()->getName(),
+                                                   model->getComboBoxConfigOpenVpn243Port().getDisplayPort());
+        };
+        const QList<QMetaObject::Connection> watches = {
+            QObject::connect(model, &QmlGuiConnectModel::tunnelTypeListChanged, look),
+            QObject::connect(model, &QmlGuiConnectModel::openVpnProtocolListChanged, look),
+            QObject::connect(model, &QmlGuiConnectModel::openVpnPortListChanged, look),
+            QObject::connect(model, &QmlGuiConnectModel::cipherOpenVpnListChanged, look),
+        };
+        QVERIFY(rig.pick(QStringLiteral("cipherSelect"), model->getCipherTextOpenVpn243()));
+        for (const QMetaObject::Connection& watch : watches)
+            QObject::disconnect(watch);
+        QVERIFY(seen.size() > 4);
+        const QString chosen = QStringLiteral("OpenVPN TCP ") + port;
+        QCOMPARE(seen, QStringList(seen.size(), chosen));
     }
 
     // The banners of the connect screen and their links; only https opens.

@@ -1,6 +1,7 @@
 #include "support/testsupport.h"
 
 #include "frontend/connectscreen.h"
+#include "frontend/step.h"
 #include "fixtures/qmlwindowrig.h"
 #include "fixtures/quickitems.h"
 #include "fixtures/screenlayout.h"
@@ -45,14 +46,6 @@
 // combo-box list open. In none of them is a text elided or cut, nor
 // anything drawn over what it is not meant to lie on, nor a picture blurred
 // or out of shape.
-
-// Goes on only while the helper it ran did not fail.
-#define STEP(call)                                                                                                     \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
-    } while (false)
 
 namespace {
 
@@ -157,6 +150,39 @@ QString widestCipher()
 QString widestCity()
 {
     return shippedCountries().value(widestCountry());
+}
+
+// The edges of a framed rectangle (a list entry's) that the window drew
+// without the frame: near the middle of each edge, as far in as the frame
+// is wide and a pixel of rounding more, no pixel has the frame's colour
+// rather than the fill's.
+QStringList unframedEdges(const QImage& drawn, qreal ratio, const QRectF& rect, const QColor& frame, const QColor& fill)
+{
+    const QRectF device(rect.topLeft() * ratio, rect.size() * ratio);
+    const auto distance = [](QRgb pixel, const QColor& color) {
+        return std::abs(qRed(pixel) - color.red()) + std::abs(qGreen(pixel) - color.green())
+            + std::abs(qBlue(pixel) - color.blue());
+    };
+    const int depth = qCeil(ratio) + 1;
+    const auto framed = [&](QPoint at, QPoint inwards) {
+        for (int i = 0; i < depth; ++i, at += inwards) {
+            if (drawn.rect().contains(at) && distance(drawn.pixel(at), frame) < distance(drawn.pixel(at), fill))
+                return true;
+        }
+        return false;
+    };
+    const int middleX = qRound(device.center().x());
+    const int middleY = qRound(device.center().y());
+    QStringList missing;
+    if (!framed(QPoint(qFloor(device.left()), middleY), QPoint(1, 0)))
+        missing << QStringLiteral("left");
+    if (!framed(QPoint(qCeil(device.right()) - 1, middleY), QPoint(-1, 0)))
+        missing << QStringLiteral("right");
+    if (!framed(QPoint(middleX, qFloor(device.top())), QPoint(0, 1)))
+        missing << QStringLiteral("top");
+    if (!framed(QPoint(middleX, qCeil(device.bottom()) - 1), QPoint(0, -1)))
+        missing << QStringLiteral("bottom");
+    return missing;
 }
 
 AdvertisementMessage bannerMessage(const QString& text)
@@ -496,6 +522,35 @@ private:
         }
     }
 
+    // In a list that frames the chosen entry (the modern theme's), that
+    // entry's frame is drawn whole, on all four edges.
+    void chosenEntryFramed(Rig& rig, const QString& state, QQuickItem* list)
+    {
+        const QColor frame(rig.main().getHalvGreenColor());
+        const QImage drawn = rig.view()->grabWindow();
+        int framed = 0;
+        for (QQuickItem* item : QuickItems::belowInVisualTree(list)) {
+            const QObject* border = item->inherits("QQuickRectangle") ? item->property("border").value<QObject*>() : nullptr;
+            if (!item->isVisible() || !border || border->property("width").toReal() <= 0
+                || border->property("color").value<QColor>() != frame)
+                continue;
+            ++framed;
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const QStringList missing = unframedEdges(drawn, rig.view()->effectiveDevicePixelRatio(), rect, frame,
+                                                      item->property("color").value<QColor>());
+            if (!missing.isEmpty()) {
+                QString where;
+                QDebug(&where) << rect;
+                m_faults << QStringLiteral("%1: the chosen entry's frame %2 lacks its %3 edge")
+                                .arg(state, where, missing.join(QStringLiteral(", ")));
+                qInfo().noquote() << m_faults.last();
+            }
+        }
+        // The modern lists frame the entry their box shows, and only that;
+        // the classic ones fill it, which the looks judge.
+        QCOMPARE(framed, state.startsWith(QLatin1String("modern")) ? 1 : 0);
+    }
+
     // Opens the list of every combo box below `root` that a person can
     // open now and that was not opened before, one at a time, and looks at
     // the list alone.
@@ -507,6 +562,20 @@ private:
             if (!box->inherits("QQuickComboBox") || !box->isVisible() || !box->isEnabled()
                 || opened.contains(box->objectName()))
                 continue;
+            // A person scrolls a box into view before opening it.
+            for (QQuickItem* up = box->parentItem(); up; up = up->parentItem()) {
+                if (!up->inherits("QQuickFlickable"))
+                    continue;
+                const QRectF view = up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+                const QRectF rect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+                if (!view.contains(rect)) {
+                    const qreal last = qMax(0.0, up->property("contentHeight").toReal() - up->height());
+                    const qreal top = up->property("contentY").toReal() + rect.bottom() - view.bottom();
+                    up->setProperty("contentY", qBound(0.0, top, last));
+                    rig.view()->grabWindow();
+                }
+                break;
+            }
             QObject* popup = box->property("popup").value<QObject*>();
             QVERIFY(popup);
             QMetaObject::invokeMethod(popup, "open");
@@ -514,7 +583,9 @@ private:
             opened << box->objectName();
             auto* list = popup->property("contentItem").value<QQuickItem*>();
             QVERIFY(list && list->parentItem());
-            STEP(look(rig, QStringLiteral("%1-list-%2").arg(prefix, box->objectName()), true, list->parentItem()));
+            const QString state = QStringLiteral("%1-list-%2").arg(prefix, box->objectName());
+            STEP(look(rig, state, true, list->parentItem()));
+            STEP(chosenEntryFramed(rig, state, list));
             QMetaObject::invokeMethod(popup, "close");
             QTRY_VERIFY(!popup->property("visible").toBool());
         }
@@ -752,28 +823,35 @@ private slots:
         QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("faults in %1 states").arg(m_faults.size())));
     }
 
-    // Every list of the modern combo boxes, open, for each tunnel type: the
-    // frame of the chosen entry (and of each other one) lies whole in the
-    // list, as do the texts.
+    // Every list of the connect screen's combo boxes, open, for each tunnel
+    // type and theme, and of the server list's: the frame of the chosen
+    // entry (and of each other one) lies whole in the list, as do the texts.
     void comboLists_data()
     {
+        QTest::addColumn<int>("theme");
         QTest::addColumn<QString>("tunnel");
         QTest::addColumn<QStringList>("boxes");
-        QTest::newRow("OpenVPN") << QStringLiteral("OpenVPN")
-                                 << QStringList{QStringLiteral("tunnelTypeSelect"), QStringLiteral("protocolSelect"),
-                                                QStringLiteral("portSelect"),       QStringLiteral("cipherSelect"),
-                                                QStringLiteral("shadowSocksPort"),  QStringLiteral("wsstunnelPort")};
-        QTest::newRow("WireGuard") << QStringLiteral("WireGuard")
-                                   << QStringList{QStringLiteral("tunnelTypeSelect"), QStringLiteral("wireguardPort")};
-        QTest::newRow("OpenConnect") << QStringLiteral("OpenConnect")
-                                     << QStringList{QStringLiteral("tunnelTypeSelect"),
-                                                    QStringLiteral("openConnectProtocolSelect")};
+        for (int theme : {1, 2}) {
+            const QByteArray name = TestScreenLayout::theme(theme).toLatin1();
+            QTest::addRow("%s OpenVPN", name.constData())
+                << theme << QStringLiteral("OpenVPN")
+                << QStringList{QStringLiteral("tunnelTypeSelect"), QStringLiteral("protocolSelect"),
+                               QStringLiteral("portSelect"),       QStringLiteral("cipherSelect"),
+                               QStringLiteral("shadowSocksPort"),  QStringLiteral("wsstunnelPort")};
+            QTest::addRow("%s WireGuard", name.constData())
+                << theme << QStringLiteral("WireGuard")
+                << QStringList{QStringLiteral("tunnelTypeSelect"), QStringLiteral("wireguardPort")};
+            QTest::addRow("%s OpenConnect", name.constData())
+                << theme << QStringLiteral("OpenConnect")
+                << QStringList{QStringLiteral("tunnelTypeSelect"), QStringLiteral("openConnectProtocolSelect")};
+        }
     }
     void comboLists()
     {
+        QFETCH(int, theme);
         QFETCH(QString, tunnel);
         QFETCH(QStringList, boxes);
-        GuiSettings().setTheme(GuiSettings::Theme(2));
+        GuiSettings().setTheme(GuiSettings::Theme(theme));
         Rig rig;
         prepare(rig);
         QVERIFY(rig.show());
@@ -782,12 +860,19 @@ private slots:
         // TCP has the most ports.
         if (tunnel == QLatin1String("OpenVPN"))
             STEP(choose(rig, QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
-        STEP(setDrawer(rig, QStringLiteral("connectDrawer"), true, [&](bool open) { connect->setShowConnectDrawer(open); }));
-        QObject* drawer = rig.drawer(QStringLiteral("connectDrawer"));
-        QVERIFY(drawer);
-        auto* panel = drawer->property("contentItem").value<QQuickItem*>();
-        QVERIFY(panel);
-        const QString prefix = QStringLiteral("modern-connect-") + tunnel.toLower();
+        const auto setConnectDrawer = [&](bool open) {
+            if (theme == 2)
+                setDrawer(rig, QStringLiteral("connectDrawer"), open, [&](bool show) { connect->setShowConnectDrawer(show); });
+        };
+        STEP(setConnectDrawer(true));
+        QQuickItem* panel = rig.view()->rootObject();
+        if (theme == 2) {
+            QObject* drawer = rig.drawer(QStringLiteral("connectDrawer"));
+            QVERIFY(drawer);
+            panel = drawer->property("contentItem").value<QQuickItem*>();
+            QVERIFY(panel);
+        }
+        const QString prefix = TestScreenLayout::theme(theme) + QStringLiteral("-connect-") + tunnel.toLower();
         QStringList opened;
         STEP(openEachList(rig, prefix, panel, opened));
         if (tunnel == QLatin1String("OpenVPN")) {
@@ -799,7 +884,7 @@ private slots:
             connect->setProperty("checkWsstunnel", true);
             STEP(openEachList(rig, prefix, panel, opened));
         }
-        STEP(setDrawer(rig, QStringLiteral("connectDrawer"), false, [&](bool open) { connect->setShowConnectDrawer(open); }));
+        STEP(setConnectDrawer(false));
         opened.sort();
         boxes.sort();
         QCOMPARE(opened, boxes);
@@ -808,7 +893,8 @@ private slots:
             rig.controller().showServerListPage(widestSite());
             QTRY_VERIFY(rig.item(QStringLiteral("listView")));
             opened.clear();
-            STEP(openEachList(rig, QStringLiteral("modern-serverlist"), rig.view()->rootObject(), opened));
+            STEP(openEachList(rig, TestScreenLayout::theme(theme) + QStringLiteral("-serverlist"), rig.view()->rootObject(),
+                              opened));
             QCOMPARE(opened, QStringList({QStringLiteral("sortComboBox"), QStringLiteral("filterComboBox")}));
         }
         QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("faults in %1 states").arg(m_faults.size())));
