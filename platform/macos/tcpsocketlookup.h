@@ -42,9 +42,14 @@ public:
         QByteArray address; // the bytes it is bound to, in network order: 4 or 16
         uint uid = 0;
     };
-    // The listening sockets on `port` of one family. False when the kernel
-    // cannot be asked; without IPv6 there are none of it, and that is true.
-    bool listeners(bool ipv6, quint16 port, QList<Listener>* found);
+    // The listening sockets on `port` of one family bound to one of
+    // `addresses` (the bytes of at most MAX_ADDRESSES of that family), left
+    // out of the answer by the kernel itself otherwise: listeners at other
+    // addresses, which any user may make by the thousand, cost the question
+    // nothing but the kernel's walk past them. False when the kernel cannot
+    // be asked; without IPv6 there are none of it, and that is true.
+    static constexpr qsizetype MAX_ADDRESSES = 4;
+    bool listeners(bool ipv6, quint16 port, const QList<QByteArray>& addresses, QList<Listener>* found);
 
 private:
     struct Request;
