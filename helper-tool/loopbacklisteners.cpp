@@ -94,12 +94,32 @@ bool owners(int port, std::vector<uid_t>& users)
 
 #else
 
+// The addresses whose listeners a connection to 127.0.0.1 may reach: the
+// kernel leaves out every other, before anything is counted.
+std::vector<TcpTable::Address> reachingAddresses(bool ipv6)
+{
+    TcpTable::Address loopback;
+    TcpTable::Address any;
+    if (!ipv6) {
+        loopback.bytes[0] = 127;
+        loopback.bytes[3] = 1;
+        return {loopback, any};
+    }
+    TcpTable::Address mappedLoopback;
+    TcpTable::Address mappedAny;
+    for (TcpTable::Address* mapped : {&mappedLoopback, &mappedAny})
+        mapped->bytes[10] = mapped->bytes[11] = 0xff;
+    mappedLoopback.bytes[12] = 127;
+    mappedLoopback.bytes[15] = 1;
+    return {any, mappedLoopback, mappedAny};
+}
+
 bool owners(int port, std::vector<uid_t>& users)
 {
     users.clear();
     TcpTable::Kernel kernel;
     std::vector<TcpTable::Row> rows;
-    if (!kernel.listeners(false, port, rows))
+    if (!kernel.listeners(false, port, reachingAddresses(false), rows))
         return false;
     users = ownersAmong(rows, false, port);
     // Beside an IPv4 listener on the port, an IPv6 one can only be IPv6-only:
@@ -107,7 +127,7 @@ bool owners(int port, std::vector<uid_t>& users)
     // to the IPv4 one.
     if (!users.empty())
         return true;
-    if (!kernel.listeners(true, port, rows))
+    if (!kernel.listeners(true, port, reachingAddresses(true), rows))
         return false;
     users = ownersAmong(rows, true, port);
     return true;

@@ -21,8 +21,9 @@ std::vector<uid_t> ownersAmong(const std::vector<TcpTable::Row>& rows, bool ipv6
 
 // Every such listener on this machine (in the tool's network namespace): the
 // IPv4 ones, or, when there are none, the IPv6 ones (beside an IPv4 listener
-// on the port an IPv6 one can only be IPv6-only). False when the
-// kernel cannot be asked.
+// on the port an IPv6 one can only be IPv6-only). Listeners at other
+// addresses, which any user may make on the port by the thousand, are not
+// even named by the kernel. False when the kernel cannot be asked.
 bool owners(int port, std::vector<uid_t>& users);
 
 // True when at least one listener is there and every one belongs to `user`.

@@ -25,6 +25,12 @@ struct Row
 
 constexpr int Listening = 0x0A;
 
+// An address of one family: 4 or 16 bytes in network order.
+struct Address
+{
+    unsigned char bytes[16] = {};
+};
+
 // A question to the kernel as it is sent.
 struct Request;
 
@@ -37,10 +43,14 @@ public:
     Kernel(const Kernel&) = delete;
     Kernel& operator=(const Kernel&) = delete;
 
-
-    // The listening sockets on `port` of one family. False when the kernel
-    // cannot be asked; without IPv6 there are none of it, and that is true.
-    bool listeners(bool ipv6, int port, std::vector<Row>& rows);
+    // The listening sockets on `port` of one family bound to one of
+    // `addresses` (at most MaxAddresses), left out of the answer by the
+    // kernel itself otherwise: listeners at other addresses, which any user
+    // may make by the thousand, cost the question nothing but the kernel's
+    // walk past them. False when the kernel cannot be asked; without IPv6
+    // there are none of it, and that is true.
+    static constexpr size_t MaxAddresses = 4;
+    bool listeners(bool ipv6, int port, const std::vector<Address>& addresses, std::vector<Row>& rows);
 
     // The socket whose own end is `local`:`localPort` and whose far end is
     // `remote`:`remotePort`. False when there is none, when only a socket

@@ -169,20 +169,17 @@ bool listenersOfThisUser(const QHostAddress& address, quint16 port, QString* rea
         if ((!ipv4 && !ipv6) || (ipv4 && ipv6 && listeners > 0)) {
             continue;
         }
+        // Only the listeners a connection there reaches: the kernel leaves
+        // out the others, however many, before anything is counted.
+        const QList<QByteArray> reaching = !ipv6 ? QList<QByteArray>{own, any4}
+            : ipv4 ? QList<QByteArray>{any6, ipv4MappedBytesOf(own), ipv4MappedBytesOf(any4)}
+                   : QList<QByteArray>{own, any6};
         QList<TcpSocketLookup::Listener> found;
-        if (!lookup.listeners(ipv6, port, &found)) {
+        if (!lookup.listeners(ipv6, port, reaching, &found)) {
             setListenerReason(reason, QStringLiteral("the listeners on port %1 cannot be asked for").arg(port));
             return false;
         }
         for (const TcpSocketLookup::Listener& row : std::as_const(found)) {
-            const bool reaches = ipv6 ? (row.address == any6 || row.address == own
-                                         || (ipv4
-                                             && (row.address == ipv4MappedBytesOf(own)
-                                                 || row.address == ipv4MappedBytesOf(any4))))
-                                      : (row.address == own || row.address == any4);
-            if (!reaches) {
-                continue;
-            }
             ++listeners;
             if (row.uid != me) {
                 setListenerReason(reason, QStringLiteral("the listener on port %1 belongs to user %2, not to user %3")

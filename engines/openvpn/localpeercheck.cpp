@@ -1,10 +1,14 @@
 #include "localpeercheck.h"
 
+#include "platform/macos/tcpsocketlookup.h"
+
 #include <QAbstractSocket>
 #include <QHostAddress>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <unistd.h>
 #include <vector>
 
 #ifdef Q_OS_MACOS
@@ -12,17 +16,17 @@
 #include <netinet/in.h>
 #include <sys/proc_info.h>
 #else
-#include "platform/macos/tcpsocketlookup.h"
-
 #include <cerrno>
 #include <dirent.h>
-#include <unistd.h>
 #endif
 
 namespace {
 
 using Judgement = LocalPeerCheck::Judgement;
 using Verdict = LocalPeerCheck::Verdict;
+// Each connection's peer socket, by the connection's place; empty where it
+// is not known.
+using Peers = QList<std::optional<TcpSocketLookup::Socket>>;
 
 // What can be told of a connection without looking at the peer: empty when
 // the peer is to be looked for.
@@ -60,7 +64,7 @@ bool sameEndpoint(const in_sockinfo& info, const QHostAddress& localAddress, qui
 // The peers' sockets, seen from the peer, have our ends swapped: one pass
 // over the process's sockets looks for all of them.
 void judgeByProcess(qint64 pid, const QList<const QAbstractSocket*>& connections, QList<Judgement>& judgements,
-                    const QList<qsizetype>& open)
+                    const QList<qsizetype>& open, const Peers&)
 {
     // Another user's process, and every process that acts as root, may be
     // looked into by root alone.
@@ -129,46 +133,29 @@ bool socketsOf(qint64 pid, std::vector<quint64>& inodes, QString& reason)
     return true;
 }
 
-void judgeByProcess(qint64 pid, const QList<const QAbstractSocket*>& connections, QList<Judgement>& judgements,
-                    const QList<qsizetype>& open)
+// The peers' sockets among the process's descriptors, read once for all
+// of them.
+void judgeByProcess(qint64 pid, const QList<const QAbstractSocket*>&, QList<Judgement>& judgements,
+                    const QList<qsizetype>& open, const Peers& peers)
 {
-    // Each peer's socket by its two ends (the peer's own end is our far
-    // end), then the process's descriptors once for all of them.
-    TcpSocketLookup lookup;
-    std::vector<quint64> wanted(size_t(connections.size()), 0);
-    bool anyWanted = false;
+    QList<qsizetype> wanted;
     for (qsizetype i : open) {
-        const QAbstractSocket& connection = *connections.at(i);
-        const TcpSocketLookup::Socket peer = lookup.connection(connection.peerAddress(), connection.peerPort(),
-                                                               connection.localAddress(), connection.localPort());
-        if (peer.inode == 0) {
+        if (!peers.at(i) || peers.at(i)->inode == 0) {
             judgements[i] = {Verdict::NotHeld, QStringLiteral("no local socket is the peer")};
-        } else if (peer.uid != uint(::geteuid()) && peer.uid != 0) {
-            // A socket belongs to the user its maker acted as: the engines
-            // we start act as root or, started directly, as this user. The
-            // owner alone never admits a peer (every user's engine acts as
-            // root); it only spares the helper tool the question for a peer
-            // that cannot be ours.
-            judgements[i] = {Verdict::NotHeld, QStringLiteral("the peer belongs to user %1").arg(peer.uid)};
         } else {
-            wanted[size_t(i)] = peer.inode;
-            anyWanted = true;
+            wanted.append(i);
         }
     }
-    if (!anyWanted) {
+    if (wanted.isEmpty()) {
         return;
     }
     std::vector<quint64> own;
     QString reason;
     const bool readable = socketsOf(pid, own, reason);
-    for (qsizetype i : open) {
-        const quint64 inode = wanted[size_t(i)];
-        if (inode == 0) {
-            continue;
-        }
+    for (qsizetype i : std::as_const(wanted)) {
         if (!readable) {
             judgements[i] = {Verdict::AskTheTool, reason};
-        } else if (std::binary_search(own.begin(), own.end(), inode)) {
+        } else if (std::binary_search(own.begin(), own.end(), peers.at(i)->inode)) {
             judgements[i] = {Verdict::Held, QString()};
         } else {
             judgements[i] = {Verdict::NotHeld, QStringLiteral("the peer is not process %1").arg(pid)};
@@ -192,8 +179,39 @@ QList<LocalPeerCheck::Judgement> LocalPeerCheck::check(const QList<const QAbstra
             judgements[i] = {Verdict::NotHeld, why};
         }
     }
-    if (!open.isEmpty()) {
-        judgeByProcess(pid, connections, judgements, open);
+    if (open.isEmpty()) {
+        return judgements;
+    }
+    // Each peer's socket by its two ends (the peer's own end is our far
+    // end), at one look for all of them.
+    QList<TcpSocketLookup::Ends> ends;
+    for (qsizetype i : std::as_const(open)) {
+        const QAbstractSocket& connection = *connections.at(i);
+        ends.append({connection.peerAddress(), connection.peerPort(), connection.localAddress(), connection.localPort()});
+    }
+    TcpSocketLookup lookup;
+    const Peers found = lookup.connections(ends);
+    Peers peers(connections.size());
+    QList<qsizetype> candidates;
+    for (qsizetype k = 0; k < open.size(); ++k) {
+        const qsizetype i = open.at(k);
+        peers[i] = found.value(k);
+        if (peers.at(i) && !peers.at(i)->exists) {
+            judgements[i] = {Verdict::NotHeld, QStringLiteral("no local socket is the peer")};
+        } else if (peers.at(i) && peers.at(i)->uid != uint(::geteuid()) && peers.at(i)->uid != 0) {
+            // A socket belongs to the user its maker acted as: the engines
+            // we start act as root or, started directly, as this user. The
+            // owner alone never admits a peer (every user's engine acts as
+            // root); it only spares the helper tool the question for a peer
+            // that cannot be ours.
+            judgements[i] = {Verdict::NotHeld, QStringLiteral("the peer belongs to user %1").arg(peers.at(i)->uid)};
+        } else {
+            // Ours or root's, or not known: the process decides.
+            candidates.append(i);
+        }
+    }
+    if (!candidates.isEmpty()) {
+        judgeByProcess(pid, connections, judgements, candidates, peers);
     }
     return judgements;
 }

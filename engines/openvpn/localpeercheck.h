@@ -12,9 +12,11 @@ class QAbstractSocket;
 // started; anybody else on the machine may connect to 127.0.0.1 too, and so
 // may every other user's engine, which acts as root like ours.
 //
-// Connections are judged together, and what that costs does not grow with
-// the number of sockets on the machine: each peer socket is looked up by
-// its two ends, and the process is looked into once for all of them.
+// Connections are judged together: the peer sockets' owners are looked up
+// at one look for all of them (on Linux each by its two ends, at a cost that
+// does not grow with the number of sockets on the machine; on macOS in one
+// read of the kernel's list of TCP sockets), and the process is looked into
+// once for those that may be its.
 class LocalPeerCheck
 {
 public:
@@ -39,7 +41,8 @@ public:
     // socket; a judgement for each connection, in order. Not held: no such
     // socket (the peer left, or it is not on this machine), a socket of a
     // user who is neither this one nor root (no process of ours makes
-    // those), or another process.
+    // those, and that is told without the tool on every system), or another
+    // process.
     static QList<Judgement> check(const QList<const QAbstractSocket*>& connections, qint64 pid);
     static Judgement check(const QAbstractSocket& connection, qint64 pid);
 

@@ -5,14 +5,17 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <optional>
+
 // This machine's TCP sockets looked up by their ends, never by reading the
 // kernel's whole table: any user can fill the table with sockets of its own
 // (each connection it closes stays there a minute), and a read of the whole
 // of it then takes seconds. A question by both ends, or by a listener's
-// port, costs the same however many sockets the machine holds. On Linux the kernel's socket-diagnostics
-// interface answers, in this process's network namespace; macOS has no such
-// interface, its callers look into processes instead, and nothing is found
-// here.
+// port, costs the same however many sockets the machine holds. On Linux the
+// kernel's socket-diagnostics interface answers, in this process's network
+// namespace. macOS has no such interface: there only connections() finds
+// anything, by one read of the kernel's list of TCP sockets for a whole
+// batch, and its callers look into processes for the rest.
 class TcpSocketLookup
 {
 public:
@@ -37,14 +40,46 @@ public:
     // with those ends, or when the kernel cannot be asked.
     Socket connection(const QHostAddress& local, quint16 localPort, const QHostAddress& remote, quint16 remotePort);
 
+    // A connection's own end and its far end.
+    struct Ends
+    {
+        QHostAddress local;
+        quint16 localPort = 0;
+        QHostAddress remote;
+        quint16 remotePort = 0;
+    };
+    // The connections with each of these ends, in order, at one look for
+    // all of them. On Linux as connection() each. On macOS from one read of
+    // the kernel's list of TCP sockets, which every user may read, with
+    // each socket's owner (and no inode); there a connection not found in
+    // it is not known to be gone, and is empty, as all are when the list
+    // cannot be read.
+    QList<std::optional<Socket>> connections(const QList<Ends>& ends);
+
+    // The kernel's list of TCP sockets as macOS gives it
+    // ("net.inet.tcp.pcblist_n"): a header, then for each socket a group of
+    // records of kinds that each appear once, each record beginning with
+    // its length and its kind and padded to 8 bytes. The sockets with the
+    // given ends among them, found ones with their owner; read here on any
+    // system, so that it is tested where it is built.
+    static QList<std::optional<Socket>> fromPcbList(const QByteArray& list, const QList<Ends>& ends);
+    // Longer lists are not read: they come of another user's sockets by the
+    // hundred thousand, and the processes are looked into instead.
+    static constexpr qsizetype MAX_PCB_LIST = 32 * 1024 * 1024;
+
     struct Listener
     {
         QByteArray address; // the bytes it is bound to, in network order: 4 or 16
         uint uid = 0;
     };
-    // The listening sockets on `port` of one family. False when the kernel
-    // cannot be asked; without IPv6 there are none of it, and that is true.
-    bool listeners(bool ipv6, quint16 port, QList<Listener>* found);
+    // The listening sockets on `port` of one family bound to one of
+    // `addresses` (the bytes of at most MAX_ADDRESSES of that family), left
+    // out of the answer by the kernel itself otherwise: listeners at other
+    // addresses, which any user may make by the thousand, cost the question
+    // nothing but the kernel's walk past them. False when the kernel cannot
+    // be asked; without IPv6 there are none of it, and that is true.
+    static constexpr qsizetype MAX_ADDRESSES = 4;
+    bool listeners(bool ipv6, quint16 port, const QList<QByteArray>& addresses, QList<Listener>* found);
 
 private:
     struct Request;

@@ -12,3 +12,11 @@ if(TARGET app_tst_brellwick)
         standin_killall)
     set_tests_properties(app_tst_brellwick PROPERTIES LABELS "app;e2e")
 endif()
+
+# The front end alone against another user's listeners: a crowd of them on
+# one port is made by the helper tool tests' flooder.
+if(TARGET app_tst_frontendrunnable)
+    target_compile_definitions(app_tst_frontendrunnable PRIVATE
+        CONNECTION_FLOOD="$<TARGET_FILE:connection_flood>")
+    add_dependencies(app_tst_frontendrunnable connection_flood)
+endif()

@@ -33,6 +33,7 @@
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -93,6 +94,41 @@ struct Rig {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QList<QSharedPointer<VpnFrontend>> frontends() { return client.getFrontendDispatcher().frontends(); }
+};
+
+// Another user's program listening on a port at that many other loopback
+// addresses (127.0.1.0 upward), as long as the object lives.
+class Crowd
+{
+public:
+    bool listen(int listeners, quint16 port)
+    {
+        if (listeners == 0) {
+            return true;
+        }
+        m_process.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", CONNECTION_FLOOD, "0",
+                                    "crowd", QString::number(listeners)});
+        if (line() != "ready") {
+            return false;
+        }
+        m_process.write("go " + QByteArray::number(port) + '\n');
+        return line() == "listening " + QByteArray::number(listeners);
+    }
+    ~Crowd()
+    {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(15000);
+    }
+
+private:
+    QByteArray line()
+    {
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
+        }
+        return m_process.readLine().trimmed();
+    }
+
+    QProcess m_process;
 };
 } // namespace
 
@@ -444,24 +480,32 @@ private slots:
     // at any address of this machine: refused before a byte goes out, told
     // as a failed connection. A listener of its own user there is reached,
     // and none of another user's on the same port at the addresses `beside`.
-    // "::" listens on IPv6 alone, "any" on both families at once.
+    // "::" listens on IPv6 alone, "any" on both families at once. With a
+    // crowd, another user's process listens on the port at that many other
+    // loopback addresses (127.0.1.0 upward) as well, in both cases.
     void frontEndAloneRefusesAnotherUsersListener_data()
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("listening");
         QTest::addColumn<QStringList>("beside");
-        QTest::newRow("loopback") << "127.0.0.1" << "127.0.0.1" << QStringList{};
+        QTest::addColumn<int>("crowd");
+        QTest::newRow("loopback") << "127.0.0.1" << "127.0.0.1" << QStringList{} << 0;
+        QTest::newRow("loopback, 5,000 at other loopback addresses") << "127.0.0.1" << "127.0.0.1" << QStringList{}
+                                                                    << 5000;
         // The unspecified address is reached at loopback of its family, and
         // only the listeners there are judged.
         QTest::newRow("unspecified, loopback listener")
-            << "0.0.0.0" << "127.0.0.1" << QStringList{"10.77.0.1", "127.0.0.2", "::"};
-        QTest::newRow("unspecified, wildcard listener") << "0.0.0.0" << "0.0.0.0" << QStringList{"::"};
-        QTest::newRow("unspecified IPv6") << "::" << "::1" << QStringList{"0.0.0.0", "fd77::1"};
+            << "0.0.0.0" << "127.0.0.1" << QStringList{"10.77.0.1", "127.0.0.2", "::"} << 0;
+        QTest::newRow("unspecified, 5,000 at other loopback addresses")
+            << "0.0.0.0" << "127.0.0.1" << QStringList{"::"} << 5000;
+        QTest::newRow("unspecified, wildcard listener") << "0.0.0.0" << "0.0.0.0" << QStringList{"::"} << 0;
+        QTest::newRow("unspecified IPv6") << "::" << "::1" << QStringList{"0.0.0.0", "fd77::1"} << 0;
         // Judged and reached as its IPv4 form.
-        QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.1" << "127.0.0.1" << QStringList{"10.77.0.1", "::"};
-        QTest::newRow("loopback, dual-stack listener") << "127.0.0.1" << "any" << QStringList{};
-        QTest::newRow("own interface address") << "10.77.0.1" << "10.77.0.1" << QStringList{};
-        QTest::newRow("own interface address, wildcard listener") << "10.77.0.1" << "0.0.0.0" << QStringList{};
+        QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.1" << "127.0.0.1" << QStringList{"10.77.0.1", "::"}
+                                              << 0;
+        QTest::newRow("loopback, dual-stack listener") << "127.0.0.1" << "any" << QStringList{} << 0;
+        QTest::newRow("own interface address") << "10.77.0.1" << "10.77.0.1" << QStringList{} << 0;
+        QTest::newRow("own interface address, wildcard listener") << "10.77.0.1" << "0.0.0.0" << QStringList{} << 0;
     }
 
     void frontEndAloneRefusesAnotherUsersListener()
@@ -469,6 +513,7 @@ private slots:
         QFETCH(QString, given);
         QFETCH(QString, listening);
         QFETCH(QStringList, beside);
+        QFETCH(int, crowd);
         if (::geteuid() != 0) {
             QSKIP("needs root: listens as another user in a network namespace of the test's own");
         }
@@ -492,6 +537,8 @@ private slots:
         {
             QTcpServer squatter;
             QVERIFY(listenAsAnotherUser(squatter, address(listening), 0));
+            Crowd crowder;
+            QVERIFY(crowder.listen(crowd, squatter.serverPort()));
             LogCapture log;
             HalvorenFrontendMainRunnable runnable(QHostAddress(given), squatter.serverPort(), false);
             QList<ModalDialogAnswerer::Seen> seen;
@@ -515,6 +562,8 @@ private slots:
             others.push_back(std::make_unique<QTcpServer>());
             QVERIFY2(listenAsAnotherUser(*others.back(), QHostAddress(at), own.serverPort()), qPrintable(at));
         }
+        Crowd crowder;
+        QVERIFY(crowder.listen(crowd, own.serverPort()));
         bool reached = false;
         QObject::connect(&own, &QWebSocketServer::newConnection, [&own, &reached]() {
             QWebSocket* socket = own.nextPendingConnection();

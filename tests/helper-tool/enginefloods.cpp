@@ -72,7 +72,7 @@ struct Flood
 {
     bool commandPort = false;
     long entries = 0; // B's connections left in TIME_WAIT first
-    QString mode;     // "burst" or "keep"
+    QString mode;     // "burst", "keep", or "crowd" (listeners at other loopback addresses)
     int connections = 0;
     int seconds = 0; // how long "keep" keeps them in flight
     bool rootOwned = false;
@@ -83,7 +83,7 @@ struct Outcome
     QString error; // empty when the run went through
     qint64 takenAfterMs = -1; // A's engine taken, after its start (both ports for OpenConnect)
     qint64 longestHoldMs = -1; // the longest the event loop stood still
-    long flooded = 0;          // connections the flood made
+    long flooded = 0;          // connections the flood made, or listeners of the crowd
     QStringList said; // the probe's lines, for a failure's message
 };
 
@@ -188,8 +188,12 @@ Outcome Lab::run(const Flood& flood, const QString& tag)
     if (port == 0 || a.await("engine ").isEmpty()) {
         outcome.error = "A's engine never started: " + a.lines().join('\n');
     } else {
-        // A's tool has appeared: B goes, and A's tool gets its proof.
+        // A's tool has appeared: B goes, and A's tool gets its proof (once
+        // B's crowd is there).
         b.tell("go " + QByteArray::number(port));
+        const bool crowd = flood.mode == "crowd";
+        if (crowd)
+            outcome.flooded = b.await("listening ").mid(10).toLong();
         a.tell("proof");
         // A's engine is taken once its listeners are: both, for OpenConnect.
         QStringList listeners{"accepted 1 "};
@@ -203,8 +207,8 @@ Outcome Lab::run(const Flood& flood, const QString& tag)
             }
             outcome.takenAfterMs = std::max(outcome.takenAfterMs, fields.at(2).toLongLong());
         }
-        const QString done = b.await("done ", (flood.seconds + 60) * 1000);
-        outcome.flooded = done.mid(5).toLong();
+        if (!crowd)
+            outcome.flooded = b.await("done ", (flood.seconds + 60) * 1000).mid(5).toLong();
         a.tell("longest");
         outcome.longestHoldMs = a.await("longest ").mid(8).toLongLong();
         a.tell("stop");
@@ -247,6 +251,9 @@ void FloodTest::floods_data()
     QTest::newRow("200 kept in flight for 90 s after 120,000 entries") << 120000L << "keep" << 200 << 90 << false;
     QTest::newRow("300 acting as root") << 0L << "burst" << 300 << 0 << true;
     QTest::newRow("100 acting as root after 60,000 entries") << 60000L << "burst" << 100 << 0 << true;
+    // No connection at all: B listens on A's port at other loopback
+    // addresses before A's tool checks the listeners there.
+    QTest::newRow("5,000 listeners at other loopback addresses") << 0L << "crowd" << 5000 << 0 << false;
 }
 
 void FloodTest::floods()
@@ -261,14 +268,19 @@ void FloodTest::floods()
     const Outcome outcome = m_lab->run(flood, QString("fl%1").arg(round++));
     const QByteArray said = outcome.said.join('\n').toUtf8();
     QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error + '\n' + said));
-    qInfo("taken after %lld ms, event loop held at most %lld ms, %ld connections flooded", outcome.takenAfterMs,
-          outcome.longestHoldMs, outcome.flooded);
+    qInfo("taken after %lld ms, event loop held at most %lld ms, %ld %s", outcome.takenAfterMs, outcome.longestHoldMs,
+          outcome.flooded, mode == "crowd" ? "listeners in the crowd" : "connections flooded");
     QVERIFY2(outcome.takenAfterMs >= 0 && outcome.takenAfterMs <= 2000, said.constData());
     QVERIFY2(outcome.longestHoldMs >= 0 && outcome.longestHoldMs < 500, said.constData());
-    // The flood was there: every connection made, and renewed when kept.
+    // The flood was there: every connection made, and renewed when kept;
+    // or every listener of the crowd.
     QVERIFY(outcome.flooded >= flood.connections);
     if (flood.mode == "keep")
         QVERIFY(outcome.flooded > 10 * flood.connections);
+    if (flood.mode == "crowd") {
+        QVERIFY2(!said.contains("Refused"), said.constData());
+        return;
+    }
     // Judged before A's engine came: by their user, or, acting as root, by
     // the tool.
     QVERIFY2(said.contains(rootOwned ? "the helper tool finds no such socket in it"

@@ -487,7 +487,8 @@ bool TestNamespace::linkTo(const TestNamespace& peer, const QString& localAddres
         && peer.ip({"link", "set", "kxb", "up"});
 }
 
-bool TestNamespace::listenInside(QTcpServer& server, quint16 port, const User* owner) const
+bool TestNamespace::listenInside(QTcpServer& server, quint16 port, const User* owner,
+                                 const QHostAddress& address) const
 {
     const int here = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
     const int there = ::open(QFile::encodeName("/run/netns/" + m_name).constData(), O_RDONLY | O_CLOEXEC);
@@ -496,7 +497,7 @@ bool TestNamespace::listenInside(QTcpServer& server, quint16 port, const User* o
         // A socket belongs to the file-system user of the thread that makes it.
         if (owner)
             ::setfsuid(owner->uid);
-        listening = server.listen(QHostAddress::LocalHost, port);
+        listening = server.listen(address, port);
         if (owner)
             ::setfsuid(0);
         if (::setns(here, CLONE_NEWNET) != 0)
@@ -546,6 +547,31 @@ void TestNamespace::clearState() const
     for (const QString& file : directory.entryList(QDir::Files)) {
         if (file != "apply-in-namespace")
             directory.remove(file);
+    }
+}
+
+Crowd::Crowd(const TestNamespace& space, const User& owner, quint16 port, int listeners)
+{
+    m_process.start("ip", {"netns", "exec", space.name(), "setpriv", QString("--reuid=%1").arg(owner.uid),
+                           QString("--regid=%1").arg(owner.gid), "--clear-groups", CONNECTION_FLOOD, "0", "crowd",
+                           QString::number(listeners)});
+    const auto line = [this] {
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
+        }
+        return m_process.readLine().trimmed();
+    };
+    if (line() != "ready")
+        return;
+    m_process.write("go " + QByteArray::number(port) + "\n");
+    m_valid = line() == "listening " + QByteArray::number(listeners);
+}
+
+Crowd::~Crowd()
+{
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(15000)) {
+        m_process.kill();
+        m_process.waitForFinished();
     }
 }
 

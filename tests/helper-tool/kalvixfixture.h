@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QProcess>
@@ -193,10 +194,12 @@ public:
     // side (a.b.c.d/prefix), both up.
     bool linkTo(const TestNamespace& peer, const QString& localAddress, const QString& peerAddress);
 
-    // Listens on 127.0.0.1 inside the namespace: the socket stays there while
-    // the test's other sockets stay where they are. With `owner` the
-    // listening socket is that user's, as if the user's program had made it.
-    bool listenInside(QTcpServer& server, quint16 port = 0, const User* owner = nullptr) const;
+    // Listens on 127.0.0.1 (or `address`) inside the namespace: the socket
+    // stays there while the test's other sockets stay where they are. With
+    // `owner` the listening socket is that user's, as if the user's program
+    // had made it.
+    bool listenInside(QTcpServer& server, quint16 port = 0, const User* owner = nullptr,
+                      const QHostAddress& address = QHostAddress(QHostAddress::LocalHost)) const;
 
     // The stand-ins' state: the calls made (status, environment size, then
     // the argument vector) and their tables. clearState() also forgets the
@@ -212,6 +215,25 @@ private:
     QString m_wireGuardRecords;
     QString m_error;
     bool m_created = false;
+};
+
+// A user's listeners on a port at 127.0.1.0 and the addresses above it
+// (never 127.0.0.1) inside a namespace, made by a program of that user's
+// (the flooder) and held while the object lives.
+class Crowd
+{
+public:
+    Crowd(const TestNamespace& space, const User& owner, quint16 port, int listeners);
+    ~Crowd();
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+
+    // All of them listen.
+    bool isValid() const { return m_valid; }
+
+private:
+    QProcess m_process;
+    bool m_valid = false;
 };
 
 } // namespace KalvixFixture

@@ -25,23 +25,31 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScopedPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <netinet/in.h>
 #include <new>
 #include <set>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -412,22 +420,107 @@ private slots:
         QCOMPARE(QList<uint>(found.begin(), found.end()), owners);
     }
 
-    // The kernel's own answer, by the port: the listener is found whatever
-    // else the machine holds, and is gone once closed.
+    // The kernel's own answer, by the port and the addresses that reach
+    // 127.0.0.1: the listeners there are found whatever else the machine
+    // holds (a connection on the port, thousands of listeners on it at
+    // other loopback addresses, which the kernel leaves out before anything
+    // is counted), and are gone once closed. A row: the addresses listened
+    // at on one port ("::" IPv6 alone), the listeners at 127.0.1.0 upward on
+    // it, and how many listeners reach 127.0.0.1.
+    void loopbackListenersOfTheKernel_data()
+    {
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<int>("crowd");
+        QTest::addColumn<int>("reaching");
+        QTest::newRow("loopback") << QStringList{"127.0.0.1"} << 0 << 1;
+        QTest::newRow("wildcard") << QStringList{"0.0.0.0"} << 0 << 1;
+        QTest::newRow("loopback among 5,000 at other loopback addresses") << QStringList{"127.0.0.1"} << 5000 << 1;
+        QTest::newRow("5,000 at other loopback addresses alone") << QStringList{} << 5000 << 0;
+        QTest::newRow("IPv6 wildcard beside 5,000 IPv4 elsewhere") << QStringList{"::"} << 5000 << 1;
+        QTest::newRow("IPv6 loopback beside 5,000 IPv4 elsewhere") << QStringList{"::1"} << 5000 << 0;
+        QTest::newRow("IPv4-mapped loopback") << QStringList{"::ffff:127.0.0.1"} << 0 << 1;
+        QTest::newRow("IPv4-mapped wildcard") << QStringList{"::ffff:0.0.0.0"} << 0 << 1;
+        QTest::newRow("IPv4-mapped other loopback address") << QStringList{"::ffff:127.0.0.2"} << 0 << 0;
+    }
+
     void loopbackListenersOfTheKernel()
     {
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        const int port = server.serverPort();
+        QFETCH(QStringList, addresses);
+        QFETCH(int, crowd);
+        QFETCH(int, reaching);
+        rlimit files = {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &files), 0);
+        files.rlim_cur = files.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < rlim_t(crowd + 256))
+            QSKIP("not enough descriptors for the listeners");
+        std::vector<int> sockets;
+        const auto closeAll = qScopeGuard([&sockets] {
+            for (int fd : sockets)
+                ::close(fd);
+        });
+        // The first picks the port, the others take it.
+        int port = 0;
+        const auto listenAt = [&](const QString& text) {
+            const bool ipv6 = text.contains(':');
+            sockaddr_storage address = {};
+            auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+            auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+            v4->sin_family = ipv6 ? AF_INET6 : AF_INET;
+            const bool valid = ipv6 ? ::inet_pton(AF_INET6, qPrintable(text), &v6->sin6_addr) == 1
+                                    : ::inet_pton(AF_INET, qPrintable(text), &v4->sin_addr) == 1;
+            (ipv6 ? v6->sin6_port : v4->sin_port) = htons(uint16_t(port));
+            const int fd = ::socket(v4->sin_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int on = 1;
+            socklen_t size = ipv6 ? sizeof *v6 : sizeof *v4;
+            if (fd >= 0)
+                sockets.push_back(fd);
+            // "::" alone takes IPv6 only.
+            const bool listening = valid && fd >= 0
+                && (text != "::" || ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) == 0)
+                && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(fd, 16) == 0
+                && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+            port = ntohs(ipv6 ? v6->sin6_port : v4->sin_port);
+            return listening;
+        };
+        // The machine's other programs may hold the port at one of the
+        // addresses: then all of it again on another port.
+        bool listening = false;
+        for (int attempt = 0; attempt < 20 && !listening; ++attempt) {
+            for (int fd : std::exchange(sockets, {}))
+                ::close(fd);
+            port = 0;
+            listening = std::all_of(addresses.begin(), addresses.end(), listenAt);
+            for (int i = 0; listening && i < crowd; ++i)
+                listening = listenAt(QHostAddress((127U << 24 | 1U << 8) + quint32(i)).toString());
+        }
+        QVERIFY(listening);
+        // A connection on the port is no listener.
         QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, quint16(port));
+        client.connectToHost(addresses.isEmpty() ? QHostAddress("127.0.1.0") : QHostAddress(addresses.first()),
+                             quint16(port));
         QVERIFY(client.waitForConnected(10000));
+
+        QElapsedTimer clock;
+        clock.start();
         std::vector<uid_t> users;
         QVERIFY(LoopbackListeners::owners(port, users));
-        QCOMPARE(QList<uint>(users.begin(), users.end()), QList<uint>{uint(::getuid())});
-        QVERIFY(LoopbackListeners::allBelongTo(port, ::getuid()));
+        const qint64 nanoseconds = clock.nsecsElapsed();
+        QCOMPARE(int(users.size()), reaching);
+        QCOMPARE(LoopbackListeners::allBelongTo(port, ::getuid()), reaching > 0);
         QVERIFY(!LoopbackListeners::allBelongTo(port, ::getuid() + 1));
-        server.close();
+        qInfo("asked in %lld us", nanoseconds / 1000);
+        // The kernel itself named no more than these.
+        TcpTable::Kernel kernel;
+        std::vector<TcpTable::Row> rows;
+        TcpTable::Address loopback;
+        loopback.bytes[0] = 127;
+        loopback.bytes[3] = 1;
+        QVERIFY(kernel.listeners(false, port, {loopback, TcpTable::Address()}, rows));
+        QCOMPARE(int(rows.size()), int(addresses.count("127.0.0.1") + addresses.count("0.0.0.0")));
+
+        client.abort();
+        for (int fd : std::exchange(sockets, {}))
+            ::close(fd);
         QVERIFY(LoopbackListeners::owners(port, users));
         QVERIFY(users.empty());
         QVERIFY(!LoopbackListeners::allBelongTo(port, ::getuid()));

@@ -19,6 +19,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,6 +144,50 @@ private slots:
         management->flush();
         QVERIFY(b->waitForFinished(15000));
         QVERIFY(!listener.hasPendingConnections());
+    }
+
+    // Whose listeners a connection to the management port on 127.0.0.1 may
+    // reach: A's engine starts only when all of them are A's. B's at
+    // 127.0.0.1, at either wildcard ("::" listens on IPv6 alone, "any" on
+    // both families) is refused; B's thousands at other loopback addresses
+    // (127.0.1.0 upward) count for nothing, neither beside A's listener nor
+    // beside B's own.
+    void listenersOnTheManagementPort_data()
+    {
+        QTest::addColumn<bool>("ownedByA");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("crowd"); // B's listeners at other loopback addresses
+        QTest::newRow("A's, B's 5,000 at other loopback addresses") << true << "127.0.0.1" << 5000;
+        QTest::newRow("A's dual-stack wildcard") << true << "any" << 0;
+        QTest::newRow("B's, beside 5,000 more of B's elsewhere") << false << "127.0.0.1" << 5000;
+        QTest::newRow("B's wildcard") << false << "0.0.0.0" << 0;
+        QTest::newRow("B's IPv6 wildcard, beside 5,000 of B's elsewhere") << false << "::" << 5000;
+        QTest::newRow("B's dual-stack wildcard") << false << "any" << 0;
+    }
+
+    void listenersOnTheManagementPort()
+    {
+        QFETCH(bool, ownedByA);
+        QFETCH(QString, address);
+        QFETCH(int, crowd);
+        QTcpServer listener;
+        const QHostAddress at = address == "any" ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
+        QVERIFY(m_namespace->listenInside(listener, 0, ownedByA ? &m_a : &m_b, at));
+        const quint16 port = listener.serverPort();
+        std::unique_ptr<Crowd> others;
+        if (crowd > 0) {
+            others = std::make_unique<Crowd>(*m_namespace, m_b, port, crowd);
+            QVERIFY(others->isValid());
+        }
+        m_recorders->clearRecords();
+        const ToolRun run = as(m_a, openVpn(*m_recorders, *m_filesA, port), *m_recorders);
+        if (ownedByA) {
+            QVERIFY2(run.exitCode == 7, run.err.constData());
+            QVERIFY(m_recorders->recordedArguments("openvpn").contains(QString::number(port)));
+        } else {
+            QVERIFY2(refused(run, illegal("ManagementPort", QString::number(port))), run.err.constData());
+            QCOMPARE(m_recorders->recordedArguments("openvpn"), QStringList());
+        }
     }
 
     // The two command ports of OpenConnect: either of A's in B's hands is
