@@ -6,9 +6,11 @@
 #include "backend/dnsstack.h"
 #include "config/backendsettings.h"
 #include "config/webconfigsource.h"
+#include "fixtures/listenercrowd.h"
 #include "fixtures/logcapture.h"
 #include "fixtures/modaldialoganswerer.h"
 #include "fixtures/neutralosabstraction.h"
+#include "fixtures/nobodyhome.h"
 #include "fixtures/serversiterecords.h"
 #include "fixtures/standinnamespace.h"
 #include "frontend/qml/qmlmainwindow.h"
@@ -33,7 +35,6 @@
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -96,40 +97,6 @@ struct Rig {
     QList<QSharedPointer<VpnFrontend>> frontends() { return client.getFrontendDispatcher().frontends(); }
 };
 
-// Another user's program listening on a port at that many other loopback
-// addresses (127.0.1.0 upward), as long as the object lives.
-class Crowd
-{
-public:
-    bool listen(int listeners, quint16 port)
-    {
-        if (listeners == 0) {
-            return true;
-        }
-        m_process.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", CONNECTION_FLOOD, "0",
-                                    "crowd", QString::number(listeners)});
-        if (line() != "ready") {
-            return false;
-        }
-        m_process.write("go " + QByteArray::number(port) + '\n');
-        return line() == "listening " + QByteArray::number(listeners);
-    }
-    ~Crowd()
-    {
-        m_process.closeWriteChannel();
-        m_process.waitForFinished(15000);
-    }
-
-private:
-    QByteArray line()
-    {
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
-        }
-        return m_process.readLine().trimmed();
-    }
-
-    QProcess m_process;
-};
 } // namespace
 
 class TestFrontendRunnable : public QObject
@@ -537,8 +504,8 @@ private slots:
         {
             QTcpServer squatter;
             QVERIFY(listenAsAnotherUser(squatter, address(listening), 0));
-            Crowd crowder;
-            QVERIFY(crowder.listen(crowd, squatter.serverPort()));
+            ListenerCrowd crowder(CONNECTION_FLOOD, NobodyHome::UID, NobodyHome::UID);
+            QVERIFY(crowder.listen(squatter.serverPort(), crowd));
             LogCapture log;
             HalvorenFrontendMainRunnable runnable(QHostAddress(given), squatter.serverPort(), false);
             QList<ModalDialogAnswerer::Seen> seen;
@@ -562,8 +529,8 @@ private slots:
             others.push_back(std::make_unique<QTcpServer>());
             QVERIFY2(listenAsAnotherUser(*others.back(), QHostAddress(at), own.serverPort()), qPrintable(at));
         }
-        Crowd crowder;
-        QVERIFY(crowder.listen(crowd, own.serverPort()));
+        ListenerCrowd crowder(CONNECTION_FLOOD, NobodyHome::UID, NobodyHome::UID);
+        QVERIFY(crowder.listen(own.serverPort(), crowd));
         bool reached = false;
         QObject::connect(&own, &QWebSocketServer::newConnection, [&own, &reached]() {
             QWebSocket* socket = own.nextPendingConnection();

@@ -550,29 +550,4 @@ void TestNamespace::clearState() const
     }
 }
 
-Crowd::Crowd(const TestNamespace& space, const User& owner, quint16 port, int listeners)
-{
-    m_process.start("ip", {"netns", "exec", space.name(), "setpriv", QString("--reuid=%1").arg(owner.uid),
-                           QString("--regid=%1").arg(owner.gid), "--clear-groups", CONNECTION_FLOOD, "0", "crowd",
-                           QString::number(listeners)});
-    const auto line = [this] {
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
-        }
-        return m_process.readLine().trimmed();
-    };
-    if (line() != "ready")
-        return;
-    m_process.write("go " + QByteArray::number(port) + "\n");
-    m_valid = line() == "listening " + QByteArray::number(listeners);
-}
-
-Crowd::~Crowd()
-{
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(15000)) {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-}
-
 } // namespace KalvixFixture

@@ -217,23 +217,4 @@ private:
     bool m_created = false;
 };
 
-// A user's listeners on a port at 127.0.1.0 and the addresses above it
-// (never 127.0.0.1) inside a namespace, made by a program of that user's
-// (the flooder) and held while the object lives.
-class Crowd
-{
-public:
-    Crowd(const TestNamespace& space, const User& owner, quint16 port, int listeners);
-    ~Crowd();
-    Crowd(const Crowd&) = delete;
-    Crowd& operator=(const Crowd&) = delete;
-
-    // All of them listen.
-    bool isValid() const { return m_valid; }
-
-private:
-    QProcess m_process;
-    bool m_valid = false;
-};
-
 } // namespace KalvixFixture

@@ -8,6 +8,7 @@
 
 #include "support/testsupport.h"
 
+#include "fixtures/listenercrowd.h"
 #include "helper-tool/kalvixfixture.h"
 
 #include <QDateTime>
@@ -19,7 +20,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,11 +174,8 @@ private slots:
         const QHostAddress at = address == "any" ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
         QVERIFY(m_namespace->listenInside(listener, 0, ownedByA ? &m_a : &m_b, at));
         const quint16 port = listener.serverPort();
-        std::unique_ptr<Crowd> others;
-        if (crowd > 0) {
-            others = std::make_unique<Crowd>(*m_namespace, m_b, port, crowd);
-            QVERIFY(others->isValid());
-        }
+        ListenerCrowd others(CONNECTION_FLOOD, m_b.uid, m_b.gid, {"ip", "netns", "exec", m_namespace->name()});
+        QVERIFY(others.listen(port, crowd));
         m_recorders->clearRecords();
         const ToolRun run = as(m_a, openVpn(*m_recorders, *m_filesA, port), *m_recorders);
         if (ownedByA) {

@@ -6,6 +6,8 @@
 
 #include "support/testsupport.h"
 
+#include "fixtures/listenercrowd.h"
+#include "fixtures/nobodyhome.h"
 #include "messaging/loopbacklistener.h"
 
 #include <QElapsedTimer>
@@ -43,17 +45,8 @@ private slots:
         QCOMPARE(QProcess::execute("ip", {"link", "set", "lo", "up"}), 0);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        QProcess filler;
-        filler.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", CONNECTION_FLOOD,
-                                 QString::number(entries), "crowd", QString::number(crowd)});
-        const auto line = [&filler] {
-            while (!filler.canReadLine() && filler.waitForReadyRead(120000)) {
-            }
-            return filler.readLine().trimmed();
-        };
-        QCOMPARE(line(), QByteArray("ready"));
-        filler.write("go " + QByteArray::number(server.serverPort()) + "\n");
-        QCOMPARE(line(), "listening " + QByteArray::number(crowd));
+        ListenerCrowd filler(CONNECTION_FLOOD, NobodyHome::UID, NobodyHome::UID);
+        QVERIFY(filler.listen(server.serverPort(), crowd, entries));
 
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, server.serverPort());
@@ -69,8 +62,7 @@ private slots:
                  qPrintable(reason));
         qInfo("the check before connecting took %lld us, both %lld us", before / 1000, clock.nsecsElapsed() / 1000);
         QVERIFY2(clock.elapsed() < 100, qPrintable(QString("the checks took %1 ms").arg(clock.elapsed())));
-        filler.closeWriteChannel();
-        QVERIFY(filler.waitForFinished(15000));
+        QVERIFY(filler.stop());
     }
 };
 
