@@ -269,30 +269,32 @@ Item {
                     onClicked: connectModel.on_selectServerSite_clicked()
                 }
             }
+            // The names' height comes from the texts' own heights, never from
+            // a positioner whose children wait for the width this row gives:
+            // the row centres the block on the flag from its first arrangement.
             Item {
                 Layout.fillWidth: true
-                Layout.preferredHeight: names.implicitHeight
-                Column {
-                    id: names
+                Layout.preferredHeight: countryText.implicitHeight + cityText.implicitHeight
+                Text {
+                    id: countryText
+                    objectName: "countryName"
                     width: parent.width
-                    Text {
-                        objectName: "countryName"
-                        width: parent.width
-                        text: connectModel.countryName
-                        color: "white"
-                        font.family: "Sans Serif"
-                        font.pointSize: 11
-                        elide: Text.ElideRight
-                    }
-                    Text {
-                        objectName: "cityName"
-                        width: parent.width
-                        text: connectModel.cityName
-                        color: "#6b6f72"
-                        font.family: "Sans Serif"
-                        font.pointSize: 10
-                        elide: Text.ElideRight
-                    }
+                    text: connectModel.countryName
+                    color: "white"
+                    font.family: "Sans Serif"
+                    font.pointSize: 11
+                    elide: Text.ElideRight
+                }
+                Text {
+                    id: cityText
+                    objectName: "cityName"
+                    anchors.top: countryText.bottom
+                    width: parent.width
+                    text: connectModel.cityName
+                    color: "#6b6f72"
+                    font.family: "Sans Serif"
+                    font.pointSize: 10
+                    elide: Text.ElideRight
                 }
                 MouseArea {
                     objectName: "serverNamesArea"

@@ -458,11 +458,17 @@ Item {
                     sourceSize: Qt.size(70, 70)
                     fillMode: Image.PreserveAspectFit
                 }
-                Column {
+                // The names' height comes from their own heights, never from
+                // positioners whose children wait for the width this row gives.
+                Item {
                     Layout.fillWidth: true
+                    Layout.preferredHeight: Math.max(countryText.implicitHeight, favoriteHeart.height)
+                                            + cityText.implicitHeight
                     Row {
+                        id: countryLine
                         spacing: 4
                         Text {
+                            id: countryText
                             objectName: "countryName"
                             text: connectModel.countryName
                             color: "white"
@@ -471,6 +477,7 @@ Item {
                             elide: Text.ElideRight
                         }
                         Image {
+                            id: favoriteHeart
                             objectName: "favorite"
                             width: 16
                             height: 16
@@ -487,7 +494,9 @@ Item {
                         }
                     }
                     Text {
+                        id: cityText
                         objectName: "cityName"
+                        anchors.top: countryLine.bottom
                         text: connectModel.cityName
                         color: "#6b6f72"
                         font.pointSize: 10

@@ -19,6 +19,7 @@
 #include "frontend/widgets/vekwidgets.h"
 #include "messaging/advertisementmessage.h"
 #include "messaging/disconnectedstate.h"
+#include "messaging/newconfigdownloadedmessage.h"
 #include "messaging/vpnstartupprogress.h"
 #include "model/countrycode.h"
 #include "model/guisettings.h"
@@ -43,9 +44,9 @@
 // the banners, the widest country name of the shipped server list, the
 // longest list of connection steps and the drawers open; modern screens
 // already shown as their country, state and values change; every modern
-// combo-box list open. In none of them is a text elided or cut, nor
-// anything drawn over what it is not meant to lie on, nor a picture blurred
-// or out of shape.
+// combo-box list open; the connect screens as the application starts. In
+// none of them is a text elided or cut, nor anything drawn over what it is
+// not meant to lie on, nor a picture blurred or out of shape.
 
 namespace {
 
@@ -522,6 +523,60 @@ private:
         }
     }
 
+    // The connect screen's server site as drawn now: the block of its
+    // country and city level with the flag, and nothing of the row reaching
+    // into what lies under it (the first connection line or the tunnel-type
+    // row in the classic theme, the sign-up text under the modern box).
+    static void serverRowLevel(Rig& rig, const QString& state)
+    {
+        rig.view()->grabWindow();
+        QQuickItem* screen = rig.item(QStringLiteral("connectWidget"));
+        QVERIFY2(screen, qPrintable(state));
+        const QList<QQuickItem*> items = QuickItems::belowInVisualTree(screen);
+        const auto find = [&](const QString& name) -> QQuickItem* {
+            for (QQuickItem* it : items) {
+                if (it->objectName() == name && it->isVisible())
+                    return it;
+            }
+            return nullptr;
+        };
+        const auto scene = [](QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); };
+        QQuickItem* flag = find(QStringLiteral("flag"));
+        QQuickItem* country = find(QStringLiteral("countryName"));
+        QQuickItem* city = find(QStringLiteral("cityName"));
+        QQuickItem* row = find(QStringLiteral("serverRow"));
+        row = row ? row : find(QStringLiteral("serverBox"));
+        QVERIFY2(flag && country && city && row, qPrintable(state));
+        QVERIFY2(!country->property("text").toString().isEmpty() && !city->property("text").toString().isEmpty(),
+                 qPrintable(state));
+        const qreal off = scene(country).united(scene(city)).center().y() - scene(flag).center().y();
+        QVERIFY2(qAbs(off) <= 2,
+                 qPrintable(QStringLiteral("%1: the names' centre lies %2 px below the flag's").arg(state).arg(off)));
+
+        // The first shown of these, a connection line with its picture. The
+        // modern theme's lines and settings rows lie in its drawer, out of
+        // the screen's tree.
+        QQuickItem* under = nullptr;
+        for (const char* line : {"stealthLabel", "sslLabel", "obsTcpLabel"}) {
+            QQuickItem* label = find(QLatin1String(line));
+            under = under ? under : label ? label->parentItem() : nullptr;
+        }
+        for (const char* name : {"tunnelTypeRow", "signUpLabel"})
+            under = under ? under : find(QLatin1String(name));
+        QVERIFY2(under, qPrintable(state));
+        const qreal top = scene(under).top();
+        for (QQuickItem* it : QuickItems::belowInVisualTree(row)) {
+            if (!it->isVisible() || it->opacity() <= 0 || it->width() <= 0 || it->height() <= 0
+                || it->inherits("QQuickMouseArea"))
+                continue;
+            QVERIFY2(scene(it).bottom() <= top + 0.5,
+                     qPrintable(QStringLiteral("%1: %2 %3 reaches %4 px into %5 %6")
+                                    .arg(state, QString::fromLatin1(it->metaObject()->className()), it->objectName())
+                                    .arg(scene(it).bottom() - top)
+                                    .arg(QString::fromLatin1(under->metaObject()->className()), under->objectName())));
+        }
+    }
+
     // In a list that frames the chosen entry (the modern theme's), that
     // entry's frame is drawn whole, on all four edges.
     void chosenEntryFramed(Rig& rig, const QString& state, QQuickItem* list)
@@ -757,6 +812,82 @@ private slots:
                          && faults.first().contains(QLatin1String(" is elided")),
                      qPrintable(faults.join(QLatin1Char('\n'))));
         }
+    }
+
+    // The connect screen's server site as the application starts with the
+    // back end's disconnected state and then, logged in, the configuration:
+    // with a remembered login on the connect screen shown first, with no
+    // change of screen between; on a first login from the login screen; and
+    // with the messages in before the window's first frame. The row stays
+    // level with its flag and clear of the line under it with each stealth
+    // option ticked and with another, longer name.
+    void serverRowAtStart_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("start");
+        for (int theme : {1, 2}) {
+            for (const char* start : {"remembered login", "first login", "messages before the first frame"})
+                QTest::addRow("%s %s", qPrintable(TestScreenLayout::theme(theme)), start)
+                    << theme << QString::fromLatin1(start);
+        }
+    }
+    void serverRowAtStart()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, start);
+        GuiSettings().setTheme(GuiSettings::Theme(theme));
+        // The site the connect screen falls back on, with every stealth option.
+        ConnectScreen::Spec spec = ConnectScreen::fullSpec();
+        spec.country = QStringLiteral("USA");
+        spec.city = QStringLiteral("Dallas");
+        const QList<ServerSiteDetails> sites = {ConnectScreen::site(spec), widestSite()};
+        ServerSiteRecords::publish(sites);
+        Rig rig;
+        const auto messages = [&] {
+            rig.window->vpnDisconnectedState(DisconnectedState(nullParameters(), false, QString(), QString(), true,
+                                                               ServerSiteDetailsLists(sites), StealthProxyInfoList()));
+            rig.window->newConfigDownloaded(NewConfigDownloadedMessage(VpnFrontendMessage(nullParameters()),
+                                                                       ServerSiteDetailsLists(sites),
+                                                                       StealthProxyInfoList(), true, false, QString()));
+        };
+        if (start == QLatin1String("messages before the first frame")) {
+            messages();
+            QVERIFY(rig.show());
+        } else {
+            QVERIFY(rig.show());
+            if (start == QLatin1String("first login")) {
+                rig.window->showWindow(QmlMainWindow::FIRST_PAGE_LOGIN);
+                rig.view()->grabWindow();
+            }
+            messages();
+        }
+        QCOMPARE(rig.main().getShowScreen(), 1);
+        QmlGuiConnectModel* model = rig.controller().getConnectModel();
+        QCOMPARE(model->getCityName(), QStringLiteral("Dallas"));
+        const QString prefix = QStringLiteral("%1-start-%2")
+                                   .arg(TestScreenLayout::theme(theme), start)
+                                   .replace(QLatin1Char(' '), QLatin1Char('-'));
+        STEP(serverRowLevel(rig, prefix));
+        STEP(look(rig, prefix, start != QLatin1String("messages before the first frame")));
+
+        STEP(choose(rig, QStringLiteral("tunnelTypeSelect"), QStringLiteral("OpenVPN")));
+        STEP(choose(rig, QStringLiteral("protocolSelect"), QStringLiteral("TCP")));
+        STEP(choose(rig, QStringLiteral("portSelect"), QStringLiteral("443")));
+        QVERIFY(model->isStunnelEnabled() && model->isShadowsocksEnabled() && model->isWsstunnelEnabled());
+        for (const char* check : {"checkSTunnel", "checkShadowsocks", "checkWsstunnel"}) {
+            model->setProperty(check, true);
+            const QString state = prefix + QLatin1Char('-') + QLatin1String(check);
+            STEP(serverRowLevel(rig, state));
+            // The modern box does not change: its connection lines lie in the drawer.
+            STEP(look(rig, state, theme == 1 && start == QLatin1String("remembered login")));
+        }
+        // Another name, with the stealth line shown.
+        model->setProperty("checkShadowsocks", true);
+        rig.controller().onServerSiteSelected(widestSite(), GuiServerFilter());
+        QCOMPARE(model->getCityName(), widestCity());
+        STEP(serverRowLevel(rig, prefix + QStringLiteral("-widest")));
+        STEP(look(rig, prefix + QStringLiteral("-widest"), false));
+        QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("faults in %1 states").arg(m_faults.size())));
     }
 
     // An attempt walked step by step on the modern loading screen. Each step
