@@ -9,6 +9,9 @@
 #include "platform/macos/systemchangerecord.h"
 
 #include <QDebug>
+#include <QFile>
+
+#include <cstdio>
 
 #include <memory>
 #include <utility>
@@ -20,7 +23,20 @@ CleanUpRunnable::CleanUpRunnable()
 
 int CleanUpRunnable::run()
 {
-    const SystemChangeRecord record = SystemChangeRecord::read();
+    QString refusal;
+    const SystemChangeRecord record = SystemChangeRecord::read(&refusal);
+    if (!refusal.isEmpty()) {
+        // The killed run's changes (its kill switch's routes among them)
+        // stay: the user must hear of it whatever the log handler, and the
+        // record stays for them to look at.
+        std::fprintf(stderr,
+                     "Clean-up not done: the system change record %s was refused (%s). Remove it, or run the "
+                     "clean-up as its owner.\n",
+                     QFile::encodeName(SystemChangeRecord::filePath()).constData(), refusal.toUtf8().constData());
+        std::fflush(stderr);
+        m_server.cleanUpPreviousInstance();
+        return 1;
+    }
     if (record.isEmpty()) {
         qDebug() << "VpnBackend Command Line: execute option --cleanup";
         qDebug() << "No system change of this user to put back: the system stays as it is.";

@@ -12,8 +12,9 @@
 // stage, the host routes to the DNS servers, IPv6 and the kill switch's
 // black-hole routes, in this order, then the LAN blocker's pf anchor and
 // the remaining host routes. The stale single-instance name is this user's
-// and goes in any case. Catches nothing: a step that throws ends the run
-// there.
+// and goes in any case. A record that is there but refused changes
+// nothing, is said on the error output and ends the run with 1. Catches
+// nothing: a step that throws ends the run there.
 class CleanUpRunnable : public AbstractRunnable
 {
 public:

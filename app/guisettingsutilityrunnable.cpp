@@ -1,5 +1,6 @@
 #include "guisettingsutilityrunnable.h"
 
+#include "app/settingsutilityrunnable.h"
 #include "model/guisettings.h"
 
 #include <QDebug>
@@ -23,24 +24,27 @@ int GuiSettingsUtilityRunnable::run()
 {
     qDebug().noquote() << "Settings command line utility for" << m_applicationName;
     if (m_option == DISABLE_OPENGL) {
-        setEnableOpenGL(false);
-    } else if (m_option == ENABLE_OPENGL) {
-        setEnableOpenGL(true);
-    } else if (m_option == ENABLE_ACCESSIBILITY) {
-        enableAccessibility(true);
-    } else if (m_option == DISABLE_ACCESSIBILITY) {
-        enableAccessibility(false);
-    } else if (m_option == ENABLE_HIGH_DPI) {
-        setHighDpi(true);
-    } else if (m_option == DISABLE_HIGH_DPI) {
-        setHighDpi(false);
-    } else if (m_option == HELP) {
-        printHelp();
-    } else {
-        qDebug().noquote() << "Settings utility unknown option" << m_option;
-        printHelp();
+        return setEnableOpenGL(false);
     }
-    return 0;
+    if (m_option == ENABLE_OPENGL) {
+        return setEnableOpenGL(true);
+    }
+    if (m_option == ENABLE_ACCESSIBILITY) {
+        return enableAccessibility(true);
+    }
+    if (m_option == DISABLE_ACCESSIBILITY) {
+        return enableAccessibility(false);
+    }
+    if (m_option == ENABLE_HIGH_DPI) {
+        return setHighDpi(true);
+    }
+    if (m_option == DISABLE_HIGH_DPI) {
+        return setHighDpi(false);
+    }
+    if (m_option != HELP) {
+        qDebug().noquote() << "Settings utility unknown option" << m_option;
+    }
+    return printHelp();
 }
 
 int GuiSettingsUtilityRunnable::setEnableOpenGL(bool enable)
@@ -48,7 +52,7 @@ int GuiSettingsUtilityRunnable::setEnableOpenGL(bool enable)
     GuiSettings settings;
     qDebug() << (enable ? "Enabling OpenGL" : "Disabling OpenGl");
     settings.setOpenGLSupported(enable);
-    return 0;
+    return SettingsUtilityRunnable::saved(settings);
 }
 
 int GuiSettingsUtilityRunnable::enableAccessibility(bool enable)
@@ -56,7 +60,7 @@ int GuiSettingsUtilityRunnable::enableAccessibility(bool enable)
     GuiSettings settings;
     qDebug() << (enable ? "Enabling Accessibility" : "Disabling Accessibility");
     settings.setAccessibility(enable);
-    return 0;
+    return SettingsUtilityRunnable::saved(settings);
 }
 
 int GuiSettingsUtilityRunnable::setHighDpi(bool enable)
@@ -64,7 +68,7 @@ int GuiSettingsUtilityRunnable::setHighDpi(bool enable)
     GuiSettings settings;
     qDebug() << (enable ? "Enabling HighDpi" : "Disabling HighDpi");
     settings.setPixelRatioToggle(enable);
-    return 0;
+    return SettingsUtilityRunnable::saved(settings);
 }
 
 int GuiSettingsUtilityRunnable::printHelp()

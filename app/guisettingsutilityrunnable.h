@@ -5,13 +5,16 @@
 #include <QString>
 
 // "guiSettingsUtility": switches one display setting of the GUI on or off
-// from the command line, or prints the option words. Always ends with 0.
+// from the command line, or prints the option words. Ends with 0, or 1 when
+// the switch could not be saved.
 class GuiSettingsUtilityRunnable : public AbstractRunnable
 {
 public:
     GuiSettingsUtilityRunnable(const QString& applicationName, const QString& option);
     int run() override;
 
+    // Each gives 0 once the change is saved, else 1 (said on the error
+    // output).
     int setEnableOpenGL(bool enable);
     int enableAccessibility(bool enable);
     int setHighDpi(bool enable);

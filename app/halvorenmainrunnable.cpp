@@ -34,6 +34,8 @@
 #include <QDebug>
 #include <QHostAddress>
 
+#include <utility>
+
 const QString HalvorenMainRunnable::APPLICATION_NAME = QStringLiteral("HalvorenDesktop");
 const QString HalvorenMainRunnable::WEBSOCKET_SERVER_NAME = QStringLiteral("HalvorenService");
 
@@ -98,7 +100,10 @@ HalvorenMainRunnable::HalvorenMainRunnable(bool testEnvironment)
     m_handlers->add(QSharedPointer<HalvorenAPIClientHandler>::create(*m_apiClient));
 }
 
-HalvorenMainRunnable::~HalvorenMainRunnable() = default;
+HalvorenMainRunnable::~HalvorenMainRunnable()
+{
+    Settings::setSaveFailureHandler({});
+}
 
 void HalvorenMainRunnable::setMultiWindows()
 {
@@ -119,12 +124,37 @@ void HalvorenMainRunnable::setRecordSession(const QString& file)
 
 void HalvorenMainRunnable::checkIfPreferenceFileIsWritable()
 {
-    GuiSettings settings;
-    qDebug().noquote() << "Configfile stored in:" << settings.fileName();
-    if (settings.isPreferenceFileWritable()) {
-        return;
+    bool writable = true;
+    {
+        GuiSettings settings;
+        qDebug().noquote() << "Configfile stored in:" << settings.fileName();
+        writable = settings.isPreferenceFileWritable();
     }
-    qDebug() << "The config file is not writable!";
+    if (!writable) {
+        qDebug() << "The config file is not writable!";
+        m_preferenceProblemTold = true;
+        askToRepairPreferenceFile();
+    }
+    // A save that does not land later in the run is told the same way, once
+    // a run. From the event loop: a save may fail deep inside any other
+    // work, where a modal box must not run.
+    Settings::setSaveFailureHandler([this](const QString&) {
+        if (std::exchange(m_preferenceProblemTold, true)) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            &m_saveFailureNotice,
+            [this]() {
+                qDebug() << "A save of the preferences did not land!";
+                askToRepairPreferenceFile();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HalvorenMainRunnable::askToRepairPreferenceFile()
+{
+    GuiSettings settings;
     NullEventMessageCloser closer;
     const int answer = MessageBoxFactory::getInstance()->execMessageBox(
         nullptr,

@@ -3,6 +3,7 @@
 #include "app/abstractrunnable.h"
 #include "messaging/clientservernegotiator.h"
 
+#include <QObject>
 #include <QSharedPointer>
 #include <QString>
 
@@ -37,8 +38,9 @@ public:
     // without the WebSocket).
     void setRecordSession(const QString& file);
 
-    // Asks to repair a settings file that cannot be written; the back end
-    // calls it once while it is built.
+    // Asks to repair a settings file that cannot be saved; the back end
+    // calls it once while it is built. From then on, the first save of the
+    // run that does not land asks the same (unless this check already did).
     void checkIfPreferenceFileIsWritable();
 
     int run() override;
@@ -79,4 +81,10 @@ private:
     quint16 m_webSocketPort = 0;
     bool m_recordSession = false;
     QString m_traceFile;
+    // The user heard of preferences that cannot be saved in this run.
+    bool m_preferenceProblemTold = false;
+    // Carries the question to the event loop; goes with the runnable.
+    QObject m_saveFailureNotice;
+
+    void askToRepairPreferenceFile();
 };

@@ -3,6 +3,9 @@
 #include "config/backendsettings.h"
 
 #include <QDebug>
+#include <QFile>
+
+#include <cstdio>
 
 const QString SettingsUtilityRunnable::REWRITE_CONFIGURATION_FILE = QStringLiteral("rewrite");
 const QString SettingsUtilityRunnable::RESET = QStringLiteral("reset");
@@ -33,7 +36,7 @@ int SettingsUtilityRunnable::recoverWriteablePermission()
         return 0;
     }
     qDebug() << "Settings file recovery failed.";
-    return 1;
+    return notSaved(settings.fileName());
 }
 
 int SettingsUtilityRunnable::reset()
@@ -42,11 +45,26 @@ int SettingsUtilityRunnable::reset()
     if (!settings.isPreferenceFileWritable()) {
         qDebug().noquote() << "Settings file is not writable. Please try the following option:"
                            << REWRITE_CONFIGURATION_FILE;
-        return 1;
+        return notSaved(settings.fileName());
     }
     qDebug() << "Settings resetted.";
     settings.clear();
-    return 0;
+    return saved(settings);
+}
+
+int SettingsUtilityRunnable::saved(Settings& settings)
+{
+    return settings.save() ? 0 : notSaved(settings.fileName());
+}
+
+int SettingsUtilityRunnable::notSaved(const QString& fileName)
+{
+    // On the error output whatever the log handler: the run's only other
+    // word is its status.
+    std::fprintf(stderr, "Halvoren could not write its settings file %s: nothing was changed.\n",
+                 QFile::encodeName(fileName).constData());
+    std::fflush(stderr);
+    return 1;
 }
 
 int SettingsUtilityRunnable::printHelp()

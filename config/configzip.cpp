@@ -1,6 +1,7 @@
 #include "configzip.h"
 
 #include "model/savefilecommit.h"
+#include "model/settings.h"
 #include "zip_archive.h"
 
 #include <QCryptographicHash>
@@ -165,8 +166,9 @@ void ConfigZip::record(const QDir& installed) const
     settings.setValue(QStringLiteral("version"), m_version);
     settings.setValue(QStringLiteral("md5sum"), m_md5);
     settings.endGroup();
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
+    // Only a write that did not land fails the record; the settings file's
+    // unreadable lines, which QSettings keeps as a format error, do not.
+    if (!Settings::syncStore(settings)) {
         fail(QStringLiteral("Can not record the installed configuration in the settings"));
     }
 }

@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 const QString Settings::CONFIG_GROUP = QStringLiteral("config");
 const QString Settings::CONNECT_GROUP = QStringLiteral("connect");
@@ -35,6 +37,18 @@ const QString Settings::PINNED_IP_ENABLED_KEY = QStringLiteral("pinned-ip-enable
 const QString Settings::FAVORITE_KEY = QStringLiteral("favorite");
 const QString Settings::LOG_HANDLER_OPTION_KEY = QStringLiteral("logHandlerOption");
 const QString Settings::MIGRATION_FROM_VERSION8_KEY = QStringLiteral("migrationFromIKSWasDone");
+
+namespace {
+std::function<void(const QString&)> g_saveFailureHandler;
+// Between a save that did not land and the next one that did: the log
+// tells of the first failure and of the recovery, not of every retry.
+bool g_savesFailing = false;
+// The settings file as it was (device, inode, size and time) when its
+// unreadable lines were last told: told again only once it has changed.
+QByteArray g_unreadableLinesReported;
+// The settings file as this process last wrote it.
+QByteArray g_rewrittenState;
+} // namespace
 
 Settings::RootScope::RootScope(QSettings& settings, const QString& rootGroup)
     : m_settings(settings)
@@ -67,13 +81,124 @@ Settings::~Settings()
     syncPrivately();
 }
 
-void Settings::syncPrivately() const
+bool Settings::syncPrivately() const
 {
     const QString name = m_settings.fileName();
     restrictStoreFile(name);
-    m_settings.sync();
+    bool landed = false;
+    {
+        RootScope root(m_settings);
+        landed = syncStore(m_settings);
+    }
     // Removed again in between: the file QSettings made is narrowed.
     restrictStoreFile(name);
+    return landed;
+}
+
+bool Settings::save()
+{
+    return syncPrivately();
+}
+
+bool Settings::syncStore(QSettings& settings)
+{
+    const QString name = settings.fileName();
+    const QByteArray before = fileState(name);
+    // QSettings puts a new file in place whose buffered tail a nearly full
+    // disk did not take, and reports success: the old file stays reachable
+    // under a second name until the new one is found whole.
+    QByteArray kept = QFile::encodeName(name) + ".previous-" + QByteArray::number(::getpid());
+    if (before.isEmpty() || ::link(QFile::encodeName(name).constData(), kept.constData()) != 0) {
+        kept.clear();
+    }
+    settings.sync();
+    // QSettings keeps the first error of an object: a format error met by
+    // a read hides a later failed write. Another object on the same file
+    // shares what is still pending and tries the write again as it is
+    // made, so it tells.
+    bool landed = settings.status() != QSettings::AccessError;
+    if (settings.status() == QSettings::FormatError) {
+        const QSettings probe(name, settings.format());
+        landed = probe.status() != QSettings::AccessError;
+    }
+    // What the store holds once it wrote the file (the objects on it share
+    // that state), against what the file took.
+    const QByteArray after = fileState(name);
+    const qsizetype keys = after != before ? settings.allKeys().size() : 0;
+    if (landed && after != before && !isWholeStoreFile(name, keys)) {
+        landed = false;
+        // Only over the file this sync made: another writer may have saved
+        // a whole one since.
+        if (!kept.isEmpty() && fileState(name) == after
+            && ::rename(kept.constData(), QFile::encodeName(name).constData()) == 0) {
+            kept.clear();
+        }
+    }
+    if (!kept.isEmpty()) {
+        ::unlink(kept.constData());
+    }
+    if (!landed) {
+        if (!std::exchange(g_savesFailing, true)) {
+            qWarning().noquote() << "Settings could not be saved to" << name
+                                 << "- the folder, the disk or the file does not take the new settings";
+        }
+        if (g_saveFailureHandler) {
+            g_saveFailureHandler(name);
+        }
+        return false;
+    }
+    // A file this process wrote holds only what QSettings could read: the
+    // format error an object keeps from an earlier read is not about it.
+    if (settings.status() == QSettings::FormatError && before != g_rewrittenState
+        && before != std::exchange(g_unreadableLinesReported, before)) {
+        qWarning().noquote() << "The settings file" << name
+                             << "has lines that cannot be read: they were left out, the rest of the file is used";
+    }
+    if (after != before) {
+        g_rewrittenState = after;
+        if (std::exchange(g_savesFailing, false)) {
+            qInfo().noquote() << "Settings saved again to" << name;
+        }
+    }
+    return true;
+}
+
+bool Settings::isWholeStoreFile(const QString& fileName, qsizetype keys)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError || (!content.isEmpty() && !content.endsWith('\n'))) {
+        return false;
+    }
+    // QSettings writes one line per key (values are escaped onto it),
+    // beside the group lines: a file cut short at a line's end lacks a key.
+    qsizetype keyLines = 0;
+    for (const QByteArray& line : content.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && !trimmed.startsWith('[')) {
+            ++keyLines;
+        }
+    }
+    return keyLines == keys;
+}
+
+void Settings::setSaveFailureHandler(const std::function<void(const QString&)>& handler)
+{
+    g_saveFailureHandler = handler;
+}
+
+QByteArray Settings::fileState(const QString& fileName)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) {
+        return QByteArray();
+    }
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':'
+        + QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qint64(st.st_mtim.tv_nsec));
 }
 
 void Settings::restrictStoreFile(const QString& fileName)
@@ -109,7 +234,42 @@ void Settings::restrictStoreFile(const QString& fileName)
 
 bool Settings::isPreferenceFileWritable() const
 {
-    return m_settings.isWritable();
+    // QSettings only opens the file for writing. A save writes the whole
+    // store into a new file beside it and renames that over the file, so
+    // the folder must take a new file, and the disk its content.
+    if (!m_settings.isWritable()) {
+        return false;
+    }
+    const QString name = fileName();
+    QByteArray probePath = QFile::encodeName(name) + ".XXXXXX";
+    const int fd = ::mkstemp(probePath.data());
+    if (fd < 0) {
+        qDebug().noquote() << "No new file can be made beside the settings file" << name << "-"
+                           << QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const QByteArray content(qMax<qint64>(QFileInfo(name).size(), 1), '\n');
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        written += n;
+    }
+    bool fits = written == content.size() && ::fsync(fd) == 0;
+    const int error = errno;
+    fits = ::close(fd) == 0 && fits;
+    ::unlink(probePath.constData());
+    if (!fits) {
+        qDebug().noquote() << "The disk does not take a new settings file beside" << name << "-"
+                           << QString::fromLocal8Bit(std::strerror(error));
+    }
+    return fits;
 }
 
 QString Settings::fileName() const

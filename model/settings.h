@@ -34,8 +34,13 @@ public:
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
+    // Whether a save can land: the file opens for writing, and its folder
+    // takes a new file of the store's size (a save writes the store anew
+    // beside the file and renames it over).
     bool isPreferenceFileWritable() const;
     QString fileName() const;
+    // Writes what is pending now; false when the write did not land.
+    bool save();
     // Rewrites the file so that it belongs to the running user. The new file
     // is written beside the old one and renamed over it, so a failure on the
     // way leaves the old file as it was.
@@ -94,6 +99,18 @@ public:
 
     // "/" cannot stand in a settings key: it would open a group.
     static QString escapeServerSiteId(const QString& serverSiteId);
+
+    // Writes what `settings` (at the root of its store) holds pending; false
+    // only when the write did not land, which is logged and handed to the
+    // save-failure handler. The format error QSettings keeps of the file's
+    // unreadable lines is no failure: it is logged once for each state of
+    // the file. A file QSettings put in place cut short (a nearly full
+    // disk) is a failure, and the old file is put back.
+    static bool syncStore(QSettings& settings);
+    // Called at each save that did not land, with the file's name; the GUI
+    // application tells the user through it. Without one, failed saves are
+    // only logged.
+    static void setSaveFailureHandler(const std::function<void(const QString& fileName)>& handler);
     static QString publicServerSiteKey(const QString& serverSiteId, const QString& key);
 
     // Layout: these groups live at the root of the store, beside the root
@@ -142,8 +159,9 @@ public:
 protected:
     // Writes pending changes now, into a file that is the owner's alone:
     // also when the file was removed since this object was made, which
-    // QSettings would recreate with the default mode.
-    void syncPrivately() const;
+    // QSettings would recreate with the default mode. False when the write
+    // did not land.
+    bool syncPrivately() const;
 
     // Mutable so that reads of root keys, which step out of "preferences"
     // and back, can stay const.
@@ -151,4 +169,8 @@ protected:
 
 private:
     static void restrictStoreFile(const QString& fileName);
+    // Tells one state of a file from another; empty when it is missing.
+    static QByteArray fileState(const QString& fileName);
+    // The file holds `keys` keys, each line complete.
+    static bool isWholeStoreFile(const QString& fileName, qsizetype keys);
 };

@@ -85,7 +85,15 @@ bool readOwnRecordFile(const QString& path, QByteArray& content, QString& why)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        why = errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
+        struct stat info = {};
+        if (error == ELOOP)
+            why = QStringLiteral("a symbolic link");
+        else if (error == EACCES && ::lstat(QFile::encodeName(path).constData(), &info) == 0
+                 && info.st_uid != ::getuid())
+            why = QStringLiteral("owned by another user");
+        else if (error != ENOENT)
+            why = QStringLiteral("cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
         return false;
     }
     struct stat info = {};
@@ -134,19 +142,18 @@ QString SystemChangeRecord::filePath()
         + QStringLiteral("/system-changes.json");
 }
 
-SystemChangeRecord SystemChangeRecord::read()
+SystemChangeRecord SystemChangeRecord::read(QString* refusal)
 {
     QByteArray content;
     QString why;
-    if (!readOwnRecordFile(filePath(), content, why)) {
-        if (!why.isEmpty())
-            qWarning().noquote() << "System change record ignored:" << filePath() << "-" << why;
-        return SystemChangeRecord();
-    }
-    bool ok = false;
-    const SystemChangeRecord record = fromJson(content, &ok, &why);
-    if (!ok)
+    SystemChangeRecord record;
+    bool ok = readOwnRecordFile(filePath(), content, why);
+    if (ok)
+        record = fromJson(content, &ok, &why);
+    if (!ok && !why.isEmpty())
         qWarning().noquote() << "System change record ignored:" << filePath() << "-" << why;
+    if (refusal)
+        *refusal = ok ? QString() : why;
     return record;
 }
 
@@ -163,9 +170,17 @@ SystemChangeRecord SystemChangeRecord::fromJson(const QByteArray& text, bool* ok
             reason = QStringLiteral("larger than a record can be");
             return false;
         }
+        if (text.trimmed().isEmpty()) {
+            reason = QStringLiteral("empty");
+            return false;
+        }
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        if (error.error != QJsonParseError::NoError) {
+            reason = QStringLiteral("not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset);
+            return false;
+        }
+        if (!document.isObject()) {
             reason = QStringLiteral("not a JSON object");
             return false;
         }

@@ -36,8 +36,9 @@ public:
     static QString filePath();
 
     // This user's record; an empty one when there is none or it is refused
-    // (logged with the reason).
-    static SystemChangeRecord read();
+    // (logged with the reason, which also goes to `refusal`; a missing file
+    // leaves it empty).
+    static SystemChangeRecord read(QString* refusal = nullptr);
 
     // The file's contents; false in `*ok` (and an empty record) when a
     // field is out of form.

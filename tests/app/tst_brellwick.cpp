@@ -10,6 +10,7 @@
 #include "app/filemessagehandler.h"
 #include "config/backendsettings.h"
 #include "fixtures/nobodyhome.h"
+#include "fixtures/privatetmpfs.h"
 #include "fixtures/standinnamespace.h"
 #include "messaging/vpnbackendabstractserver.h"
 #include "messaging/websocketaccesstoken.h"
@@ -45,6 +46,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 const int RUN_LIMIT = 60000;
@@ -274,6 +276,63 @@ Result runAsNobody(const NobodyHome& home, const QStringList& arguments)
     return run(NobodyHome::asNobody(brellwick(), arguments), QStringLiteral("setpriv"), home.environment());
 }
 
+// Nobody's settings file, and the folder it lives in.
+QString storeOf(const NobodyHome& home)
+{
+    return home.filePath(QStringLiteral("config/OstrevaleInc/Halvoren.conf"));
+}
+
+bool giveTo(const QString& path, uid_t owner, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::lchown(name.constData(), owner, owner) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+// Nobody's settings store with `content`, in a folder where a save cannot
+// land: "folder" is root's (nobody may write the file, not the folder),
+// "full" a tmpfs with no byte left, "read-only" a read-only tmpfs, "foreign"
+// a file of root's that nobody may only read. The tmpfs lives in `disk`.
+bool prepareUnsaveableStore(const NobodyHome& home, const QString& form, const QByteArray& content,
+                            std::optional<PrivateTmpfs>& disk, QString& error)
+{
+    const QString store = storeOf(home);
+    const QString folder = QFileInfo(store).path();
+    if (form == QStringLiteral("full") || form == QStringLiteral("read-only")) {
+        disk.emplace(folder, 64 * 1024, NobodyHome::UID, NobodyHome::UID);
+        if (!disk->isValid()) {
+            error = disk->error();
+            return false;
+        }
+    }
+    if (!TestSupport::writeFile(store, content)) {
+        error = QStringLiteral("cannot write ") + store;
+        return false;
+    }
+    const bool ownFile = form != QStringLiteral("foreign");
+    if (!giveTo(store, ownFile ? NobodyHome::UID : 0, ownFile ? 0600 : 0644)) {
+        error = QStringLiteral("cannot give away ") + store;
+        return false;
+    }
+    bool made = true;
+    if (form == QStringLiteral("folder")) {
+        made = giveTo(folder, 0, 0755);
+    } else if (form == QStringLiteral("full")) {
+        made = disk->fill();
+    } else if (form == QStringLiteral("read-only")) {
+        made = disk->makeReadOnly();
+    }
+    if (!made) {
+        error = QStringLiteral("cannot make the store unsaveable: ") + form;
+    }
+    return made;
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 quint16 freePort()
 {
     QTcpServer server;
@@ -428,6 +487,97 @@ private slots:
         QVERIFY(!readText(store).contains(QStringLiteral("marker=kept")));
     }
 
+    // A change of a settings utility that cannot land: one line on the
+    // error output naming the file, whatever the log handler, status 1, and
+    // the file as it was.
+    void settingsChangeThatCannotLand_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("logOption");
+        const QString stdErr = LogHandlerOption::StdErrHandler()->getName();
+        const QString file = LogHandlerOption::FileHandler()->getName();
+        const QString none = LogHandlerOption::NullHandler()->getName();
+        QTest::newRow("gui switch, folder not writable")
+            << "--guiSettingsUtility=enableAccessibility" << "folder" << stdErr;
+        QTest::newRow("gui switch, full disk") << "--guiSettingsUtility=disableHighDpi" << "full" << file;
+        QTest::newRow("gui switch, read-only disk") << "--guiSettingsUtility=enableOpenGL" << "read-only" << none;
+        QTest::newRow("gui switch, file of another user") << "--guiSettingsUtility=enableHighDpi" << "foreign" << none;
+        QTest::newRow("reset, folder not writable") << "--settings=reset" << "folder" << none;
+        QTest::newRow("reset, full disk") << "--settings=reset" << "full" << stdErr;
+    }
+    void settingsChangeThatCannotLand()
+    {
+        if (::geteuid() != 0) {
+            QSKIP("needs root: runs the program as another user in a home whose store cannot be saved");
+        }
+        QFETCH(QString, argument);
+        QFETCH(QString, form);
+        QFETCH(QString, logOption);
+        NobodyHome home;
+        QVERIFY(home.prepare());
+        std::optional<PrivateTmpfs> disk;
+        QString error;
+        const QByteArray content = "[preferences]\nlogHandlerOption=" + logOption.toUtf8() + "\nmarker=kept\n";
+        if (!prepareUnsaveableStore(home, form, content, disk, error)) {
+            QSKIP(qPrintable(error));
+        }
+        const QString store = storeOf(home);
+        const Result result = runAsNobody(home, {argument});
+        QVERIFY(result.normalExit);
+        QCOMPARE(result.code, 1);
+        const QStringList said = result.err.split(QLatin1Char('\n'))
+                                     .filter(QStringLiteral("Halvoren could not write its settings file ") + store
+                                             + QStringLiteral(": nothing was changed."));
+        QVERIFY2(said.size() == 1, qPrintable(result.err));
+        QCOMPARE(contentOf(store), content);
+    }
+
+    // A start of the whole application asks about a store whose save
+    // cannot land before it goes on (the box waits for the user; the test
+    // sees the line logged before it), and a store that takes saves starts
+    // without the question.
+    void startUpAsksAboutAStoreThatCannotBeSaved_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("folder not writable") << "folder";
+        QTest::newRow("full disk") << "full";
+        QTest::newRow("read-only disk") << "read-only";
+        QTest::newRow("file of another user") << "foreign";
+        QTest::newRow("store takes saves") << "";
+    }
+    void startUpAsksAboutAStoreThatCannotBeSaved()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: runs the whole program as another user in a namespace of the test's own");
+        }
+        QFETCH(QString, form);
+        NobodyHome home;
+        QVERIFY(home.prepare());
+        std::optional<PrivateTmpfs> disk;
+        QString error;
+        const QByteArray content = "[preferences]\nlogHandlerOption=StdErr\nmarker=kept\n";
+        if (form.isEmpty()) {
+            QVERIFY(home.chooseErrorOutputLog());
+        } else if (!prepareUnsaveableStore(home, form, content, disk, error)) {
+            QSKIP(qPrintable(error));
+        }
+        const QString asked = QStringLiteral("The config file is not writable!");
+        Instance instance(NobodyHome::asNobody(brellwick(), {}), QStringLiteral("setpriv"), home.environment());
+        if (form.isEmpty()) {
+            QVERIFY2(instance.waitUntilRunning(), qPrintable(instance.err()));
+            QVERIFY(!instance.err().contains(asked));
+            QCOMPARE(instance.terminate(), 0);
+            return;
+        }
+        QVERIFY2(instance.waitFor(asked), qPrintable(instance.err()));
+        QVERIFY(instance.err().contains(QStringLiteral("Configfile stored in: ") + storeOf(home)));
+        // The box holds the start until it is answered.
+        QVERIFY(!instance.waitFor(QStringLiteral("Message from server: >FIRST_INSTANCE"), 1500));
+        QVERIFY(instance.killHard());
+        QCOMPARE(contentOf(storeOf(home)), content);
+    }
+
     void cleanUp()
     {
         if (!inNamespace()) {
@@ -440,6 +590,94 @@ private slots:
             QVERIFY2(result.err.contains(QStringLiteral("VpnBackend Command Line: execute option --cleanup")),
                      qPrintable(result.err));
             QVERIFY(!result.out.contains(QStringLiteral("Ping time:")));
+        }
+    }
+
+    // A crash record the clean-up refuses: nothing is put back, one line on
+    // the error output names the record, why and what to do, whatever the
+    // log handler; status 1, and the record as it was.
+    void cleanUpRefusesARecord_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("logOption");
+        const QByteArray whole = R"({"black-holes": ["ipv4", "ipv6"], "host-routes": ["203.0.113.7"]})";
+        const QString stdErr = LogHandlerOption::StdErrHandler()->getName();
+        const QString file = LogHandlerOption::FileHandler()->getName();
+        const QString none = LogHandlerOption::NullHandler()->getName();
+        QTest::newRow("truncated") << "file" << whole.left(30) << "not JSON (" << stdErr;
+        QTest::newRow("empty") << "file" << QByteArray() << "empty" << file;
+        QTest::newRow("not JSON") << "file" << QByteArray("black-holes: ipv4\n") << "not JSON (" << none;
+        QTest::newRow("a field out of form") << "file" << QByteArray(R"({"black-holes": ["ipv4", "all"]})")
+                                             << "the field \"black-holes\" is out of form" << stdErr;
+        QTest::newRow("over its size cap")
+            << "file" << QByteArray(whole).replace("{", "{" + QByteArray(SystemChangeRecord::MAX_FILE_SIZE, ' '))
+            << "larger than a record can be" << file;
+        QTest::newRow("a directory") << "directory" << QByteArray() << "not a regular file" << none;
+        QTest::newRow("a symbolic link") << "link" << whole << "a symbolic link" << stdErr;
+        QTest::newRow("mode 000") << "mode 000" << whole << "cannot be read (Permission denied)" << file;
+        QTest::newRow("another owner") << "root's" << whole << "owned by another user" << none;
+        QTest::newRow("writable by others") << "group-writable" << whole << "writable by others" << stdErr;
+    }
+    void cleanUpRefusesARecord()
+    {
+        if (::geteuid() != 0) {
+            QSKIP("needs root: runs the clean-up as another user, beside a record of root's");
+        }
+        QFETCH(QString, form);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QFETCH(QString, logOption);
+        NobodyHome home;
+        QVERIFY(home.prepare());
+        const QString store = storeOf(home);
+        QVERIFY(TestSupport::writeFile(store, "[preferences]\nlogHandlerOption=" + logOption.toUtf8() + "\n"));
+        QVERIFY(giveTo(store, NobodyHome::UID, 0600));
+        const QString folder = home.filePath(QStringLiteral("data/OstrevaleInc/Halvoren"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(giveTo(home.filePath(QStringLiteral("data/OstrevaleInc")), NobodyHome::UID, 0700));
+        QVERIFY(giveTo(folder, NobodyHome::UID, 0700));
+        const QString record = folder + QStringLiteral("/system-changes.json");
+        if (form == QStringLiteral("directory")) {
+            QVERIFY(QDir().mkdir(record));
+            QVERIFY(giveTo(record, NobodyHome::UID, 0700));
+        } else if (form == QStringLiteral("link")) {
+            const QString target = home.filePath(QStringLiteral("home/record.json"));
+            QVERIFY(TestSupport::writeFile(target, content));
+            QVERIFY(giveTo(target, NobodyHome::UID, 0600));
+            QVERIFY(QFile::link(target, record));
+            QCOMPARE(::lchown(QFile::encodeName(record).constData(), NobodyHome::UID, NobodyHome::UID), 0);
+        } else {
+            QVERIFY(TestSupport::writeFile(record, content));
+            const mode_t mode = form == QStringLiteral("mode 000")         ? 0
+                                : form == QStringLiteral("group-writable") ? 0620
+                                                                           : 0600;
+            QVERIFY(giveTo(record, form == QStringLiteral("root's") ? 0 : NobodyHome::UID, mode));
+        }
+        struct stat before = {};
+        QCOMPARE(::lstat(QFile::encodeName(record).constData(), &before), 0);
+
+        const Result result = runAsNobody(home, {QStringLiteral("--cleanup")});
+        QVERIFY(result.normalExit);
+        QCOMPARE(result.code, 1);
+        const QStringList said = result.err.split(QLatin1Char('\n')).filter(QStringLiteral("Clean-up not done"));
+        QVERIFY2(said.size() == 1, qPrintable(result.err));
+        QVERIFY2(said.first().startsWith(QStringLiteral("Clean-up not done: the system change record ") + record
+                                         + QStringLiteral(" was refused (") + reason),
+                 qPrintable(said.first()));
+        QVERIFY2(said.first().endsWith(QStringLiteral("). Remove it, or run the clean-up as its owner.")),
+                 qPrintable(said.first()));
+        QVERIFY(!result.err.contains(QStringLiteral("VpnBackend Command Line: execute option --cleanup")));
+
+        struct stat after = {};
+        QCOMPARE(::lstat(QFile::encodeName(record).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        if (S_ISREG(after.st_mode)) {
+            QCOMPARE(contentOf(record), content);
         }
     }
 
@@ -562,6 +800,8 @@ private slots:
         QVERIFY(wireGuard.waitForFinished(20000));
         QTRY_VERIFY_WITH_TIMEOUT(!links().contains(WIREGUARD_INTERFACE), 20000);
         QVERIFY(!QFileInfo::exists(VpnBackendAbstractServer::instanceServerName()));
+        // Everything it listed is put back: the record is gone.
+        QVERIFY(!QFileInfo::exists(SystemChangeRecord::filePath()));
         const QStringList after = snapshot();
         for (int i = 0; i < before.size(); ++i) {
             QCOMPARE(after[i], before[i]);

@@ -18,6 +18,8 @@
 #include "app/settingsutilityrunnable.h"
 #include "config/backendsettings.h"
 #include "fixtures/logcapture.h"
+#include "fixtures/modaldialoganswerer.h"
+#include "fixtures/privatetmpfs.h"
 #include "messaging/backendmessagefactory.h"
 #include "messaging/frontendmessagefactory.h"
 #include "messaging/recordmessages.h"
@@ -31,6 +33,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,6 +238,64 @@ private slots:
         QCOMPARE(SettingsUtilityRunnable(QStringLiteral("Halvoren"), QStringLiteral("reset")).run(), 0);
         QCOMPARE(log.matching(QStringLiteral("Settings resetted.")).size(), 1);
         QVERIFY(!storedPreference(GuiSettings::THEME_KEY).isValid());
+    }
+
+    // The start-up check asks about a store whose save cannot land, with
+    // the box it always had. A store that takes saves is not asked about,
+    // and the first save of the run that does not land asks the same, once.
+    void preferenceCheck_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("store takes saves") << "";
+        QTest::newRow("full disk") << "full";
+        QTest::newRow("read-only file system") << "read-only";
+    }
+    void preferenceCheck()
+    {
+        QFETCH(QString, form);
+        const QString path = GuiSettings().fileName();
+        std::optional<PrivateTmpfs> disk;
+        disk.emplace(QFileInfo(path).path(), 64 * 1024);
+        if (!disk->isValid()) {
+            QSKIP(qPrintable(disk->error()));
+        }
+        GuiSettings().setTheme(GuiSettings::MODERN_THEME);
+        if (form == QStringLiteral("full")) {
+            QVERIFY(disk->fill());
+        } else if (form == QStringLiteral("read-only")) {
+            QVERIFY(disk->makeReadOnly());
+        }
+        ModalDialogAnswerer answerer;
+        answerer.press(QMessageBox::No);
+        LogCapture log;
+        {
+            HalvorenMainRunnable runnable(false);
+            runnable.checkIfPreferenceFileIsWritable();
+            QCOMPARE(answerer.seen().size(), form.isEmpty() ? 0 : 1);
+            if (form.isEmpty()) {
+                QVERIFY(disk->fill());
+            }
+            GuiSettings().setTheme(GuiSettings::CLASSIC_THEME);
+            GuiSettings().setTrayIconEnabled(false);
+            QVERIFY(answerer.waitForAnswered(1));
+            // Nothing more is asked in this run.
+            QTest::qWait(300);
+        }
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.unexpectedCount(), 0);
+        const ModalDialogAnswerer::Seen box = answerer.seen().first();
+        QCOMPARE(box.text, QStringLiteral("Halvoren is not able to write its preferences.\nPlease check the "
+                                          "writable permissions of your config file:\n")
+                               + path);
+        QCOMPARE(box.informativeText, QStringLiteral("Do you want Halvoren try to fix it?"));
+        QCOMPARE(box.standardButtons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(log.matching(QStringLiteral("Default action: the user will check the preference file "
+                                             "permission"))
+                     .size(),
+                 1);
+        QCOMPARE(log.matching(QStringLiteral("Settings could not be saved to ") + path).size(), 1);
+        disk.reset();
+        QVERIFY(GuiSettings().save());
     }
 
     void guiSettingsUtility_data()

@@ -5,6 +5,7 @@
 #include "config/signedchecksums.h"
 #include "fixtures/configbuilder.h"
 #include "fixtures/filesizelimit.h"
+#include "fixtures/logcapture.h"
 #include "tools/zipwriter.h"
 
 #include <QCryptographicHash>
@@ -209,6 +210,60 @@ private slots:
         QCOMPARE(tree.value("DEU-Berlin-UDP.ovpn"), secondConfig().member("DEU-Berlin-UDP.ovpn"));
         QCOMPARE(tree.value("trusted-tls-certs.pem"), QByteArray("second pins\n"));
         QCOMPARE(ConfigKeys::read().version.toInt(), 2);
+    }
+
+    // A settings file with lines QSettings cannot read: the install is
+    // recorded, and the file is named for what it is, once.
+    void recordBesideUnreadableLines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("cut mid-line") << QByteArray("windowGeome");
+        QTest::newRow("no equals sign") << QByteArray("a line of junk\n");
+        QTest::newRow("binary junk") << QByteArray("\x01\x02\xff\xfe\n");
+    }
+    void recordBesideUnreadableLines()
+    {
+        QFETCH(QByteArray, line);
+        const QString store = QSettings().fileName();
+        QVERIFY(TestSupport::writeFile(store, "[preferences]\nlogHandlerOption=StdErr\n" + line));
+        LogCapture log;
+        install(firstConfig(), 4);
+        install(secondConfig(), 5);
+        QCOMPARE(ConfigKeys::read().version.toInt(), 5);
+        QCOMPARE(ConfigKeys::read().dir.toString(), QDir(installDir()).absolutePath());
+        QVERIFY(log.matching(QStringLiteral("Can not record")).isEmpty());
+        QCOMPARE(log.matching(QStringLiteral("The settings file ") + store
+                              + QStringLiteral(" has lines that cannot be read"))
+                     .size(),
+                 1);
+        QCOMPARE(QSettings().value(QStringLiteral("preferences/logHandlerOption")).toString(),
+                 QStringLiteral("StdErr"));
+    }
+
+    // A record that cannot be written is still a failed install, and the
+    // settings file keeps the earlier record.
+    void recordThatCannotBeWritten()
+    {
+        install(firstConfig(), 1);
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("preferences/padding"), QString(8192, QLatin1Char('p')));
+        }
+        const QString store = QSettings().fileName();
+        try {
+            FileSizeLimit limit(4096);
+            QVERIFY(limit.isActive());
+            const QByteArray archive = secondConfig().archive();
+            ConfigZip(archive, md5Of(archive), 2).execute();
+            QFAIL("the install succeeded");
+        } catch (const ConfigZipWriteException& e) {
+            QCOMPARE(e.toString(), QStringLiteral("Can not record the installed configuration in the settings"));
+        }
+        QFile file(store);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QVERIFY2(content.contains("version=1\n"), content.left(200).constData());
+        QVERIFY(!content.contains("version=2"));
     }
 
     void leftoversOfAnInterruptedInstallAreRemoved()

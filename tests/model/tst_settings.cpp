@@ -1,5 +1,7 @@
 #include "support/testsupport.h"
 
+#include "fixtures/logcapture.h"
+#include "fixtures/privatetmpfs.h"
 #include "model/geolocation.h"
 #include "model/loghandleroption.h"
 #include "model/settings.h"
@@ -9,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <functional>
+#include <optional>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -53,6 +57,12 @@ ino_t fileInode(const QString& path)
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_ino;
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList siblingsOf(const QString& path)
@@ -407,6 +417,115 @@ private slots:
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), content);
         QCOMPARE(siblingsOf(path), siblings);
+    }
+
+    // A store whose save cannot land: the check before a save says so, and
+    // so does each save (logged once, handed to the handler); the file stays
+    // as it was, also where QSettings itself would put a file cut short in
+    // its place. A line QSettings cannot read does not hide the failure.
+    // Once the disk takes the store again, a change kept in memory lands.
+    void saveThatCannotLand_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QByteArray>("unreadableLine");
+        // Whether the change is still held for a later save: a file cut
+        // short that is put back leaves the store as that file holds it.
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("full disk") << "full" << QByteArray() << true;
+        QTest::newRow("full disk, a line that cannot be read") << "full" << QByteArray("cut mid-li") << true;
+        QTest::newRow("nearly full disk") << "nearly full" << QByteArray() << false;
+        QTest::newRow("read-only file system") << "read-only" << QByteArray() << true;
+    }
+    void saveThatCannotLand()
+    {
+        QFETCH(QString, form);
+        QFETCH(QByteArray, unreadableLine);
+        QFETCH(bool, kept);
+        const QString path = storeFile();
+        std::optional<PrivateTmpfs> disk;
+        disk.emplace(QFileInfo(path).path(), 64 * 1024);
+        if (!disk->isValid()) {
+            QSKIP(qPrintable(disk->error()));
+        }
+        QVERIFY(TestSupport::writeFile(path, "[preferences]\nmarker=kept\npadding=" + QByteArray(12000, 'p') + "\n"
+                                                 + unreadableLine));
+        QVERIFY(Settings().isPreferenceFileWritable());
+        const QByteArray before = contentOf(path);
+        if (form == QStringLiteral("read-only")) {
+            QVERIFY(disk->makeReadOnly());
+        } else {
+            // Nearly full: room for a part of the new file only.
+            QVERIFY(disk->fill(form == QStringLiteral("full") ? 0 : 4096));
+        }
+
+        QStringList told;
+        Settings::setSaveFailureHandler([&told](const QString& name) { told << name; });
+        const auto noHandler = qScopeGuard([] { Settings::setSaveFailureHandler({}); });
+        LogCapture log;
+        {
+            Settings settings;
+            QVERIFY(!settings.isPreferenceFileWritable());
+            // A read first: it meets the unreadable line.
+            QVERIFY(!settings.hasFavorite(QStringLiteral("DEU-Berlin")));
+            QCOMPARE(&settings.getLogHandlerOption(), LogHandlerOption::NullHandler());
+            settings.setHasFavorite(QStringLiteral("DEU-Berlin"));
+            QVERIFY(!settings.save());
+        }
+        QCOMPARE(told.size(), kept ? 2 : 1);
+        QCOMPARE(told.first(), path);
+        QCOMPARE(log.matching(QStringLiteral("Settings could not be saved to ") + path).size(), 1);
+        QCOMPARE(contentOf(path), before);
+        // Nothing left beside it.
+        QCOMPARE(siblingsOf(path).filter(QStringLiteral("Halvoren.conf")),
+                 QStringList{QStringLiteral("Halvoren.conf")});
+
+        if (form == QStringLiteral("read-only")) {
+            disk.reset();
+        } else {
+            QVERIFY(disk->drain());
+        }
+        Settings settings;
+        settings.setHasFavorite(QStringLiteral("AUT-Vienna"));
+        QVERIFY(settings.save());
+        QCOMPARE(log.matching(QStringLiteral("Settings saved again to ") + path).size(), 1);
+        QCOMPARE(Settings().hasFavorite(QStringLiteral("DEU-Berlin")), kept);
+        QVERIFY(Settings().hasFavorite(QStringLiteral("AUT-Vienna")));
+    }
+
+    // Lines QSettings cannot read make no failed save: the rest of the file
+    // is used, the save leaves them out, and the file is named once.
+    void unreadableLines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("cut mid-line") << QByteArray("windowGeome");
+        QTest::newRow("no equals sign") << QByteArray("a line of junk\n");
+        QTest::newRow("binary junk") << QByteArray("\x01\x02\xff\xfe\n");
+        QTest::newRow("cut group name") << QByteArray("[connection-p");
+    }
+    void unreadableLines()
+    {
+        QFETCH(QByteArray, line);
+        const QString path = storeFile();
+        QVERIFY(TestSupport::writeFile(path, "[preferences]\nlogHandlerOption=StdErr\n" + line));
+        QStringList told;
+        Settings::setSaveFailureHandler([&told](const QString& name) { told << name; });
+        const auto noHandler = qScopeGuard([] { Settings::setSaveFailureHandler({}); });
+        LogCapture log;
+        for (int pass = 0; pass < 2; ++pass) {
+            Settings settings;
+            QCOMPARE(&settings.getLogHandlerOption(), LogHandlerOption::StdErrHandler());
+            QVERIFY(settings.save());
+            settings.setHasFavorite(QStringLiteral("AUT-Vienna"));
+            QVERIFY(settings.save());
+        }
+        QCOMPARE(log.matching(QStringLiteral("The settings file ") + path
+                              + QStringLiteral(" has lines that cannot be read: they were left out"))
+                     .size(),
+                 1);
+        QVERIFY(log.matching(QStringLiteral("could not be saved")).isEmpty());
+        QVERIFY(told.isEmpty());
+        QVERIFY(Settings().hasFavorite(QStringLiteral("AUT-Vienna")));
+        QVERIFY(!contentOf(path).contains(line.trimmed()));
     }
 
     void recoverPermissionWithoutFile()
