@@ -1,5 +1,6 @@
 #include "websocketserverimpl.h"
 
+#include "messaging/loopbacklistener.h"
 #include "messaging/serverexception.h"
 #include "messaging/websocketmessagesender.h"
 
@@ -8,6 +9,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 
@@ -15,9 +17,13 @@
 
 const QString WebSocketServerImpl::WEB_FOLDER_NAME = QStringLiteral("web");
 const QString WebSocketServerImpl::PORT_FILE_NAME = QStringLiteral("websocket_server_listening_port.txt");
+const int WebSocketServerImpl::TOKEN_WAIT_MSEC = 3000;
+const int WebSocketServerImpl::MAX_WAITING = 8;
 
 namespace {
 const QString START_FAILED = QStringLiteral("Error: server cannot be started.");
+// Room for the token and no more, until it has been shown.
+const quint64 TOKEN_MESSAGE_LIMIT = quint64(WebSocketAccessToken::TEXT_LENGTH) * 2;
 
 bool isLoopback(const QHostAddress& address)
 {
@@ -90,6 +96,14 @@ void WebSocketServerImpl::disconnect()
         WebSocketAccessToken::removeFile(m_tokenPort);
         m_tokenPort = 0;
     }
+    const QList<QPointer<QWebSocket>> waiting = std::exchange(m_waiting, {});
+    for (const QPointer<QWebSocket>& socket : waiting) {
+        if (socket) {
+            QObject::disconnect(socket, nullptr, this, nullptr);
+            socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+            socket->deleteLater();
+        }
+    }
     // Each front end is told, with the normal close code; it no longer
     // reports back, as the dispatcher lets go of it.
     const QList<QPointer<WebSocketMessageSender>> senders = std::exchange(m_senders, {});
@@ -110,38 +124,120 @@ QString WebSocketServerImpl::refusal(QWebSocket& socket) const
     if (!socket.origin().isEmpty()) {
         return QStringLiteral("an Origin was given");
     }
-    if (!m_token.isPresentedIn(socket.request())) {
-        return QStringLiteral("no valid access token");
-    }
     return QString();
+}
+
+void WebSocketServerImpl::refuse(QWebSocket* socket, const QString& why, bool quiet)
+{
+    if (!quiet) {
+        qDebug().noquote() << "WebSocket connection refused from" << socket->peerAddress().toString() << "-" << why;
+    }
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QString());
+    socket->deleteLater();
 }
 
 void WebSocketServerImpl::onNewConnectionReceived()
 {
+    // What is pending (the server holds a bounded number) is judged at one
+    // look for all of them: the peers' sockets by their two ends.
+    QList<QWebSocket*> sockets;
+    QList<TcpSocketLookup::Ends> ends;
     while (m_server.hasPendingConnections()) {
         QWebSocket* socket = m_server.nextPendingConnection();
         if (socket == nullptr) {
-            return;
+            break;
         }
         const QString why = refusal(*socket);
         if (!why.isEmpty()) {
-            qDebug().noquote() << "WebSocket connection refused from" << socket->peerAddress().toString() << "-"
-                               << why;
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QString());
-            socket->deleteLater();
+            refuse(socket, why);
             continue;
         }
-        // Never frames beyond what the receiver may buffer.
-        socket->setMaxAllowedIncomingMessageSize(quint64(VpnBackendJsonProtoMessageReceiver::MAX_BUFFER_LENGTH));
-        QSharedPointer<WebSocketMessageSender> sender(
-            new WebSocketMessageSender(socket, m_backendDispatcher, m_frontendFactory, m_backendFactory),
-            &QObject::deleteLater);
-        QObject::connect(sender.data(), &WebSocketMessageSender::clientDisconnected, this,
-                         &WebSocketServerImpl::removeClientConnectionFromList);
-        m_senders.append(sender.data());
-        // Replays the last state to it before anything newer.
-        m_frontendDispatcher.add(sender);
+        sockets.append(socket);
+        ends.append({socket->localAddress(), socket->localPort(), socket->peerAddress(), socket->peerPort()});
     }
+    if (sockets.isEmpty()) {
+        return;
+    }
+    // Any user of this machine may connect, and may have read a token
+    // somewhere: only this user's sockets may show it.
+    const QList<LoopbackListener::Peer> peers = LoopbackListener::peersOf(ends);
+    for (qsizetype i = 0; i < sockets.size(); ++i) {
+        const LoopbackListener::Peer peer = peers.value(i);
+        switch (peer.kind) {
+        case LoopbackListener::Peer::OfThisUser:
+            awaitToken(sockets.at(i));
+            break;
+        case LoopbackListener::Peer::OfAnotherUser: {
+            const bool known = m_refusedUsers.contains(peer.uid);
+            m_refusedUsers.insert(peer.uid);
+            refuse(sockets.at(i), QStringLiteral("the peer belongs to user %1").arg(peer.uid), known);
+            break;
+        }
+        case LoopbackListener::Peer::Missing:
+            refuse(sockets.at(i), QStringLiteral("no socket of this machine is the peer"), m_missingPeerLogged);
+            m_missingPeerLogged = true;
+            break;
+        }
+    }
+}
+
+void WebSocketServerImpl::awaitToken(QWebSocket* socket)
+{
+    const quint64 frameLimit = socket->maxAllowedIncomingFrameSize();
+    socket->setMaxAllowedIncomingFrameSize(TOKEN_MESSAGE_LIMIT);
+    socket->setMaxAllowedIncomingMessageSize(TOKEN_MESSAGE_LIMIT);
+    m_waiting.append(socket);
+    // Only this user's own connections get here; still, none of them holds
+    // more than its share.
+    while (m_waiting.size() > MAX_WAITING) {
+        const QPointer<QWebSocket> oldest = m_waiting.takeFirst();
+        if (oldest) {
+            refuse(oldest, QStringLiteral("too many connections without the access token"));
+        }
+    }
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this, [this, socket, frameLimit](const QString& text) {
+        if (m_waiting.removeAll(socket) == 0) {
+            return;
+        }
+        if (!m_token.isPresentedIn(text)) {
+            refuse(socket, QStringLiteral("no valid access token"));
+            return;
+        }
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        socket->setMaxAllowedIncomingFrameSize(frameLimit);
+        admit(socket);
+    });
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) {
+        if (m_waiting.removeAll(socket) > 0) {
+            refuse(socket, QStringLiteral("no valid access token before a message"));
+        }
+    });
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        if (m_waiting.removeAll(socket) > 0) {
+            QObject::disconnect(socket, nullptr, this, nullptr);
+            socket->deleteLater();
+        }
+    });
+    QTimer::singleShot(TOKEN_WAIT_MSEC, this, [this, socket = QPointer<QWebSocket>(socket)] {
+        if (socket && m_waiting.removeAll(socket) > 0) {
+            refuse(socket, QStringLiteral("no valid access token within %1 ms").arg(TOKEN_WAIT_MSEC));
+        }
+    });
+}
+
+void WebSocketServerImpl::admit(QWebSocket* socket)
+{
+    // Never frames beyond what the receiver may buffer.
+    socket->setMaxAllowedIncomingMessageSize(quint64(VpnBackendJsonProtoMessageReceiver::MAX_BUFFER_LENGTH));
+    QSharedPointer<WebSocketMessageSender> sender(
+        new WebSocketMessageSender(socket, m_backendDispatcher, m_frontendFactory, m_backendFactory),
+        &QObject::deleteLater);
+    QObject::connect(sender.data(), &WebSocketMessageSender::clientDisconnected, this,
+                     &WebSocketServerImpl::removeClientConnectionFromList);
+    m_senders.append(sender.data());
+    // Replays the last state to it before anything newer.
+    m_frontendDispatcher.add(sender);
 }
 
 void WebSocketServerImpl::removeClientConnectionFromList(WebSocketMessageSender* sender)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QWebSocketServer>
 
 class BackendMessageFactory;
@@ -18,9 +19,11 @@ class QWebSocketCorsAuthenticator;
 class WebSocketMessageSender;
 
 // The back-end end of the WebSocket transport. It admits only a front end
-// of the same user on this machine: a loopback peer, with no Origin (no web
-// page), that presents the run's access token (see WebSocketAccessToken).
-// Anything else is closed before a message is sent.
+// of the same user on this machine: a loopback peer whose socket is this
+// user's, with no Origin (no web page), that presents the run's access
+// token (see WebSocketAccessToken) as its first message within
+// TOKEN_WAIT_MSEC. Anything else is closed before a message is sent. A
+// leaked token alone admits no other user.
 class WebSocketServerImpl : public QObject, public MessagePassingServer
 {
 public:
@@ -45,12 +48,23 @@ public:
 
     static const QString WEB_FOLDER_NAME;
     static const QString PORT_FILE_NAME;
+    // How long an open connection may be held before it shows the token,
+    // and how many may be held at once (the oldest goes for a newer one).
+    static const int TOKEN_WAIT_MSEC;
+    static const int MAX_WAITING;
 
 private:
     void onNewConnectionReceived();
     void removeClientConnectionFromList(WebSocketMessageSender* sender);
-    // Why a connection is refused; empty when it is admitted.
+    // Why a connection is refused before its peer is looked at; empty when
+    // it may show the token.
     QString refusal(QWebSocket& socket) const;
+    // Closed for the policy; the reason logged unless `quiet`.
+    void refuse(QWebSocket* socket, const QString& why, bool quiet = false);
+    // Held, closed for the policy unless it shows the token in time.
+    void awaitToken(QWebSocket* socket);
+    // A front end that showed the token: it is told the last state.
+    void admit(QWebSocket* socket);
 
     QHostAddress m_address;
     QWebSocketServer m_server;
@@ -62,4 +76,10 @@ private:
     unsigned short m_tokenPort = 0;
     // The connected front ends, to close them when the server end stops.
     QList<QPointer<WebSocketMessageSender>> m_senders;
+    // Open connections that have not shown the token yet, oldest first.
+    QList<QPointer<QWebSocket>> m_waiting;
+    // Other users whose peers were refused: each is logged once, so that a
+    // flood does not flood the log.
+    QSet<uint> m_refusedUsers;
+    bool m_missingPeerLogged = false;
 };
