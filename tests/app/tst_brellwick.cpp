@@ -620,8 +620,8 @@ private slots:
 
     // The WebSocket back end of a root run, reached by another user of the
     // machine: the run's access token is out of that user's reach, and
-    // without it the opening request is answered with a close (policy
-    // violated) and nothing else, so no replayed state leaves the back end.
+    // that user's socket is answered with a close (policy violated) and
+    // nothing else, so no replayed state leaves the back end.
     void webSocketRefusesAnotherUser()
     {
         if (!inNamespace()) {
@@ -649,7 +649,8 @@ private slots:
                        + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
         QVERIFY(stranger.waitForBytesWritten(RUN_LIMIT));
-        QVERIFY2(instance.waitFor(QStringLiteral("WebSocket connection refused from 127.0.0.1 - no valid access token")),
+        QVERIFY2(instance.waitFor(QStringLiteral("WebSocket connection refused from 127.0.0.1 - the peer belongs to user %1")
+                                      .arg(NobodyHome::UID)),
                  qPrintable(instance.err() + QString::fromLatin1(stranger.readAllStandardError())));
         QVERIFY(stranger.waitForFinished(RUN_LIMIT));
         const QByteArray answer = stranger.readAllStandardOutput();
@@ -658,6 +659,197 @@ private slots:
         const QByteArray frames = answer.mid(answer.indexOf("\r\n\r\n") + 4);
         QCOMPARE(frames, QByteArray("\x88\x02\x03\xf0", 4));
         QCOMPARE(instance.terminate(), 0);
+    }
+
+    // Another user binds the back end's port first without listening, holds
+    // every ephemeral port but one and connects from the back end's port to
+    // that one over and over: the front end's connection meets its socket in
+    // a TCP simultaneous open instead of the listener. Whether that socket
+    // answers the handshake or not, the front end (the application's own
+    // client, or the front end alone) refuses it, says so, and the token
+    // never reaches it. The back end itself admits that user with the
+    // victim's real token none the less, and admits the victim with it; once
+    // the other user's sockets are gone, the front end alone reaches its
+    // back end. The victim is a user without a name, the other one nobody.
+    void webSocketTokenStaysWithItsUser_data()
+    {
+        QTest::addColumn<bool>("alone");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("the application's own client, handshake answered") << false << "answer";
+        QTest::newRow("the application's own client, never answered") << false << "silent";
+        QTest::newRow("the front end alone, handshake answered") << true << "answer";
+        QTest::newRow("the front end alone, never answered") << true << "silent";
+    }
+
+    void webSocketTokenStaysWithItsUser()
+    {
+        QFETCH(bool, alone);
+        QFETCH(QString, answer);
+        if (!inNamespace()) {
+            QSKIP("needs root: runs the program and another user's sockets as two users in a namespace of its own");
+        }
+        uid_t victim = 61000;
+        while (::getpwuid(victim) != nullptr || ::getgrgid(victim) != nullptr) {
+            ++victim;
+        }
+        NobodyHome home(victim);
+        QVERIFY(home.prepare());
+        QVERIFY(home.chooseErrorOutputLog());
+        const QProcessEnvironment environment = home.environment();
+        const quint16 port = freePort();
+        // A short ephemeral range in the test's namespace, for the other
+        // user to hold all but one of it; put back after.
+        const QString rangeFile = QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range");
+        const auto setRange = [&rangeFile](const QByteArray& text) {
+            QFile file(rangeFile);
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+        };
+        const QByteArray range = readText(rangeFile).toLatin1();
+        const auto restoreRange = qScopeGuard([&] { setRange(range); });
+        const int low = port < 40000 ? 41000 : 31000;
+        QVERIFY(setRange(QByteArray::number(low) + ' ' + QByteArray::number(low + 15)));
+
+        QProcess attacker;
+        QByteArray said;
+        const auto waitForLine = [&](const QByteArray& start) {
+            QElapsedTimer elapsed;
+            elapsed.start();
+            while (elapsed.elapsed() < RUN_LIMIT && attacker.state() == QProcess::Running) {
+                const QList<QByteArray> lines = said.split('\n');
+                for (const QByteArray& line : lines) {
+                    if (line.startsWith(start)) {
+                        return line;
+                    }
+                }
+                attacker.waitForReadyRead(200);
+                said += attacker.readAllStandardOutput();
+            }
+            return QByteArray();
+        };
+        attacker.start(QStringLiteral("setpriv"),
+                       NobodyHome::asNobody(QStringLiteral(SIMULTANEOUS_OPEN), {QString::number(port), "4", answer}));
+        auto stopAttacker = qScopeGuard([&attacker] {
+            attacker.closeWriteChannel();
+            if (!attacker.waitForFinished(RUN_LIMIT)) {
+                attacker.kill();
+                attacker.waitForFinished();
+            }
+        });
+        QVERIFY2(attacker.waitForStarted(RUN_LIMIT), qPrintable(attacker.errorString()));
+        QVERIFY2(waitForLine("held") == "held", said.constData());
+
+        const QStringList backEndArguments{QStringLiteral("--enable-websocket=%1").arg(port)};
+        std::unique_ptr<Instance> backEnd;
+        if (alone) {
+            // Up before the other user's loop: its own client reaches it.
+            backEnd = std::make_unique<Instance>(home.asOwner(brellwick(), backEndArguments), QStringLiteral("setpriv"),
+                                                 environment);
+            QVERIFY2(backEnd->waitFor(QStringLiteral("DaemonFrontendCloser::newConfigDownloaded")),
+                     qPrintable(backEnd->err().right(3000)));
+        }
+        attacker.write("go\n");
+        const QByteArray free = waitForLine("free ");
+        QVERIFY2(!free.isEmpty(), said.constData());
+        // The other user's loop wins the race most of the time by itself;
+        // with the kernel's refusals of its attempts dropped in the test's
+        // namespace it wins every time.
+        const auto nft = [](const QByteArray& script) {
+            QProcess process;
+            process.start(QStringLiteral("nft"), {QStringLiteral("-f"), QStringLiteral("-")});
+            process.write(script);
+            process.closeWriteChannel();
+            return process.waitForFinished(RUN_LIMIT) && process.exitStatus() == QProcess::NormalExit
+                && process.exitCode() == 0;
+        };
+        QVERIFY(nft("add table inet halvoren_race\n"
+                    "add chain inet halvoren_race out { type filter hook output priority 0; }\n"
+                    "add rule inet halvoren_race out tcp sport "
+                    + free.mid(5) + " tcp dport " + QByteArray::number(port) + " tcp flags & rst == rst drop\n"));
+        auto removeRule = qScopeGuard([&nft] { nft("delete table inet halvoren_race\n"); });
+        std::unique_ptr<Instance> frontEnd;
+        if (alone) {
+            frontEnd = std::make_unique<Instance>(
+                home.asOwner(brellwick(), {QStringLiteral("--service-address=127.0.0.1"),
+                                           QStringLiteral("--service-port=%1").arg(port)}),
+                QStringLiteral("setpriv"), environment);
+        } else {
+            backEnd = std::make_unique<Instance>(home.asOwner(brellwick(), backEndArguments), QStringLiteral("setpriv"),
+                                                 environment);
+        }
+        QVERIFY2(backEnd->waitFor(QStringLiteral("MessagePassingServer Listening")),
+                 qPrintable(backEnd->err().right(3000)));
+        // Read as root, as the other user cannot.
+        QFile tokenFile(home.filePath(QStringLiteral("runtime/halvoren-websocket-%1.token").arg(port)));
+        QVERIFY(tokenFile.open(QIODevice::ReadOnly));
+        const QByteArray token = tokenFile.readAll();
+        QCOMPARE(token.size(), qsizetype(WebSocketAccessToken::TEXT_LENGTH));
+        // The other user's socket met the connection and heard the opening
+        // request, and nothing with the token.
+        QVERIFY2(waitForLine("ended") == "ended",
+                 qPrintable(QString::fromLatin1(said) + "\nfront end:\n"
+                            + (alone ? frontEnd : backEnd)->err().right(3000)));
+        QVERIFY2(said.contains("\nrequest GET / HTTP/1.1"), said.constData());
+        QVERIFY2(!said.contains(token), said.constData());
+        Instance& refusing = alone ? *frontEnd : *backEnd;
+        const QString refusal = QStringLiteral("Refusing the back end on 127.0.0.1 port %1 - ").arg(port);
+        QVERIFY2(refusing.waitFor(refusal),
+                 qPrintable(refusing.err().right(3000) + "\nother user:\n" + QString::fromLatin1(said)));
+        const QRegularExpression byTheOtherUser(QRegularExpression::escape(refusal)
+                                                + QStringLiteral(".*user %1\\b").arg(NobodyHome::UID));
+        const QRegularExpressionMatch told = byTheOtherUser.match(refusing.err());
+        QVERIFY2(told.hasMatch(), qPrintable(refusing.err().right(3000)));
+        qInfo().noquote() << told.captured(0);
+
+        // The other user's sockets gone.
+        stopAttacker.dismiss();
+        attacker.closeWriteChannel();
+        QVERIFY(attacker.waitForFinished(RUN_LIMIT));
+        removeRule.dismiss();
+        QVERIFY(nft("delete table inet halvoren_race\n"));
+
+        // The real token in the other user's hands: refused all the same,
+        // before a message.
+        NobodyHome stranger;
+        QVERIFY(stranger.prepare());
+        const QString copy = stranger.filePath(QStringLiteral("runtime/halvoren-websocket-%1.token").arg(port));
+        QVERIFY(TestSupport::writeFile(copy, token));
+        QCOMPARE(::chown(QFile::encodeName(copy).constData(), NobodyHome::UID, NobodyHome::UID), 0);
+        QVERIFY(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        // Many at once beside the victim's own client, which is kept and
+        // told the back end's state; the other user is logged once.
+        const QStringList clientArguments{QString::number(port), QStringLiteral("first-message")};
+        std::vector<std::unique_ptr<QProcess>> stolen;
+        for (int i = 0; i < 20; ++i) {
+            stolen.push_back(std::make_unique<QProcess>());
+            stolen.back()->setProcessEnvironment(stranger.environment());
+            stolen.back()->start(QStringLiteral("setpriv"),
+                                 NobodyHome::asNobody(QStringLiteral(MESSAGING_TEST_CLIENT), clientArguments));
+        }
+        const Result own = run(home.asOwner(QStringLiteral(MESSAGING_TEST_CLIENT), clientArguments),
+                               QStringLiteral("setpriv"), environment);
+        QCOMPARE(own.code, 0);
+        QVERIFY2(own.out.contains(QStringLiteral("got-bytes")), qPrintable(own.out + own.err));
+        for (const auto& process : stolen) {
+            QVERIFY(process->waitForFinished(RUN_LIMIT));
+            const QString out = QString::fromLatin1(process->readAllStandardOutput());
+            QVERIFY2(out.contains(QStringLiteral("closed 1008")), qPrintable(out));
+            QVERIFY2(!out.contains(QStringLiteral("got-bytes")), qPrintable(out));
+        }
+        const QString refusedStranger
+            = QStringLiteral("WebSocket connection refused from 127.0.0.1 - the peer belongs to user %1")
+                  .arg(NobodyHome::UID);
+        QVERIFY2(backEnd->waitFor(refusedStranger), qPrintable(backEnd->err().right(3000)));
+        QCOMPARE(backEnd->err().count(refusedStranger), 1);
+
+        // Nobody in the way: the front end alone reaches its back end.
+        frontEnd.reset();
+        Instance reaching(home.asOwner(brellwick(), {QStringLiteral("--service-address=127.0.0.1"),
+                                                     QStringLiteral("--service-port=%1").arg(port)}),
+                          QStringLiteral("setpriv"), environment);
+        QVERIFY2(reaching.waitFor(QStringLiteral("DaemonFrontendCloser::newConfigDownloaded")),
+                 qPrintable(reaching.err().right(3000)));
+        QVERIFY(!reaching.err().contains(QStringLiteral("Refusing the back end")));
+        QCOMPARE(backEnd->terminate(), 0);
     }
 
     // A port another program holds: the transport cannot be made, and the
