@@ -30,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
@@ -136,6 +137,7 @@ public:
     }
 
     QString err() const { return m_err; }
+    qint64 pid() const { return m_process.processId(); }
 
     // The port the WebSocket back end reports it listens on; empty before
     // it has.
@@ -272,6 +274,12 @@ const QString WIREGUARD_INTERFACE = QStringLiteral("utun705");
 Result runAsNobody(const NobodyHome& home, const QStringList& arguments)
 {
     return run(NobodyHome::asNobody(brellwick(), arguments), QStringLiteral("setpriv"), home.environment());
+}
+
+// The descriptors a process holds open.
+int openDescriptors(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size());
 }
 
 quint16 freePort()
@@ -620,8 +628,8 @@ private slots:
 
     // The WebSocket back end of a root run, reached by another user of the
     // machine: the run's access token is out of that user's reach, and
-    // that user's socket is answered with a close (policy violated) and
-    // nothing else, so no replayed state leaves the back end.
+    // that user's connection is closed before the handshake, unanswered,
+    // so no replayed state leaves the back end.
     void webSocketRefusesAnotherUser()
     {
         if (!inNamespace()) {
@@ -654,11 +662,87 @@ private slots:
                  qPrintable(instance.err() + QString::fromLatin1(stranger.readAllStandardError())));
         QVERIFY(stranger.waitForFinished(RUN_LIMIT));
         const QByteArray answer = stranger.readAllStandardOutput();
-        QVERIFY2(answer.startsWith("HTTP/1.1 101"), answer.constData());
-        // One unmasked close frame with code 1008, and nothing before it.
-        const QByteArray frames = answer.mid(answer.indexOf("\r\n\r\n") + 4);
-        QCOMPARE(frames, QByteArray("\x88\x02\x03\xf0", 4));
+        QVERIFY2(answer.isEmpty(), answer.constData());
         QCOMPARE(instance.terminate(), 0);
+    }
+
+    // Another user opens connections to the back end's port as fast as it
+    // can and never says a word, far more than a process of this user may
+    // hold descriptors (the back end runs with 1024): each is closed as it
+    // comes, so the descriptors stay few, the refusal is logged once, and
+    // this user's client with the token is let in while it lasts.
+    void webSocketKeepsItsUserThroughAFlood()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: runs the program and another user's flood as two users in a namespace of its own");
+        }
+        uid_t victim = 61000;
+        while (::getpwuid(victim) != nullptr || ::getgrgid(victim) != nullptr) {
+            ++victim;
+        }
+        NobodyHome home(victim);
+        QVERIFY(home.prepare());
+        QVERIFY(home.chooseErrorOutputLog());
+        const quint16 port = freePort();
+        Instance backEnd(QStringList{QStringLiteral("--nofile=1024"), QStringLiteral("setpriv")}
+                             + home.asOwner(brellwick(), {QStringLiteral("--enable-websocket=%1").arg(port)}),
+                         QStringLiteral("prlimit"), home.environment());
+        QVERIFY2(backEnd.waitFor(QStringLiteral("DaemonFrontendCloser::newConfigDownloaded")),
+                 qPrintable(backEnd.err().right(3000)));
+        const int before = openDescriptors(backEnd.pid());
+        QVERIFY(before > 0);
+
+        // 1500 in flight at any time, each opened again as soon as it is
+        // closed, for 8 s; the own client comes once the crowd has piled up.
+        QProcess flood;
+        flood.start(QStringLiteral("setpriv"),
+                    NobodyHome::asNobody(QStringLiteral(CONNECTION_FLOOD), {"0", "keep", "1500", "8"}));
+        auto stopFlood = qScopeGuard([&flood] {
+            flood.kill();
+            flood.waitForFinished();
+        });
+        QVERIFY(flood.waitForReadyRead(RUN_LIMIT));
+        QCOMPARE(flood.readLine().trimmed(), QByteArray("ready"));
+        flood.write("go " + QByteArray::number(port) + "\n");
+        int most = 0;
+        const auto sample = [&] { most = qMax(most, openDescriptors(backEnd.pid())); };
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, sample);
+        sampler.start(20);
+        QTest::qWait(3000);
+
+        QProcess own;
+        own.setProcessEnvironment(home.environment());
+        QElapsedTimer admitted;
+        admitted.start();
+        own.start(QStringLiteral("setpriv"),
+                  home.asOwner(QStringLiteral(MESSAGING_TEST_CLIENT), {QString::number(port), "first-message"}));
+        QTRY_VERIFY_WITH_TIMEOUT(own.state() == QProcess::NotRunning, RUN_LIMIT);
+        const qint64 took = admitted.elapsed();
+        // Let in while the crowd is still at it; how soon is a figure, not
+        // a limit, as the machine's load decides it.
+        QVERIFY2(flood.state() == QProcess::Running, "the flood ended before the own client was let in");
+        const QString out = QString::fromLatin1(own.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("got-bytes")), qPrintable(out + backEnd.err().right(3000)));
+        qInfo("own client admitted in %lld ms during the flood", took);
+
+        QTRY_VERIFY_WITH_TIMEOUT(flood.state() == QProcess::NotRunning, RUN_LIMIT);
+        stopFlood.dismiss();
+        sampler.stop();
+        sample();
+        const QByteArray done = flood.readAllStandardOutput().trimmed();
+        QVERIFY2(done.startsWith("done "), done.constData());
+        const long opened = done.mid(5).toLong();
+        qInfo("flood opened %ld connections; back end's descriptors %d before, at most %d during", opened, before,
+              most);
+        // A batch of 64 taken in at a time, and a little slack.
+        QVERIFY2(most < before + 2 * 64 + 16, qPrintable(QString::number(most)));
+        QVERIFY2(opened > 4 * 1024, done.constData());
+        const QString refused
+            = QStringLiteral("WebSocket connection refused from 127.0.0.1 - the peer belongs to user %1")
+                  .arg(NobodyHome::UID);
+        QCOMPARE(backEnd.err().count(refused), 1);
+        QCOMPARE(backEnd.terminate(), 0);
     }
 
     // Another user binds the back end's port first without listening, holds
@@ -667,8 +751,8 @@ private slots:
     // a TCP simultaneous open instead of the listener. Whether that socket
     // answers the handshake or not, the front end (the application's own
     // client, or the front end alone) refuses it, says so, and the token
-    // never reaches it. The back end itself admits that user with the
-    // victim's real token none the less, and admits the victim with it; once
+    // never reaches it. The back end itself refuses that user even with the
+    // victim's real token, and admits the victim with it; once
     // the other user's sockets are gone, the front end alone reaches its
     // back end. The victim is a user without a name, the other one nobody.
     void webSocketTokenStaysWithItsUser_data()
@@ -808,7 +892,7 @@ private slots:
         QVERIFY(nft("delete table inet halvoren_race\n"));
 
         // The real token in the other user's hands: refused all the same,
-        // before a message.
+        // before the handshake.
         NobodyHome stranger;
         QVERIFY(stranger.prepare());
         const QString copy = stranger.filePath(QStringLiteral("runtime/halvoren-websocket-%1.token").arg(port));
@@ -832,7 +916,7 @@ private slots:
         for (const auto& process : stolen) {
             QVERIFY(process->waitForFinished(RUN_LIMIT));
             const QString out = QString::fromLatin1(process->readAllStandardOutput());
-            QVERIFY2(out.contains(QStringLiteral("closed 1008")), qPrintable(out));
+            QVERIFY2(out.startsWith(QStringLiteral("closed ")), qPrintable(out));
             QVERIFY2(!out.contains(QStringLiteral("got-bytes")), qPrintable(out));
         }
         const QString refusedStranger

@@ -613,11 +613,19 @@ private slots:
         QVERIFY(received.at(0).startsWith("{\"data\":") && received.at(0).contains("\"type\":\"connection-state\""));
         QVERIFY(received.at(1).contains("\"type\":\"new-config-downloaded\""));
 
-        // After disconnect(): the front end is dropped and no new one gets in.
+        // After disconnect(): the front end is dropped, and so is one still
+        // in the handshake, well before the handshake's own time-out; no new
+        // one gets in.
+        QTcpSocket handshaking;
+        handshaking.connectToHost(QHostAddress::LocalHost, end.port);
+        QVERIFY(handshaking.waitForConnected(WAIT));
+        QTest::qWait(200);
         QSignalSpy dropped(&second, &QWebSocket::disconnected);
+        QSignalSpy handshakeDropped(&handshaking, &QTcpSocket::disconnected);
         end.server.disconnect();
         QVERIFY(!end.server.hasFrontendAttached());
         QVERIFY(dropped.wait(WAIT));
+        QVERIFY(handshakeDropped.count() == 1 || handshakeDropped.wait(3000));
         QWebSocket third;
         QSignalSpy thirdGone(&third, &QWebSocket::disconnected);
         end.open(third);
@@ -638,7 +646,8 @@ private slots:
         QTest::newRow("the token as a binary message") << "binary token" << 1008;
         QTest::newRow("a text longer than a token") << "long text" << 1009;
         QTest::newRow("an Origin") << "origin" << 0;
-        QTest::newRow("a non-loopback peer") << "peer" << 1008;
+        // Closed as it comes, before the handshake.
+        QTest::newRow("a non-loopback peer") << "peer" << 0;
     }
 
     void webSocketRefusesStrangers()
@@ -700,7 +709,7 @@ private slots:
         if (closeCode > 0) {
             QCOMPARE(int(stranger.closeCode()), closeCode);
         }
-        if (closeCode == 1008) {
+        if (closeCode == 1008 || kind == "peer") {
             QCOMPARE(log.matching("WebSocket connection refused from").size(), 1);
         }
         // Nothing it may have sent reached the back end.
