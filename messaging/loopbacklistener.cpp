@@ -2,8 +2,8 @@
 
 #include "platform/macos/tcpsocketlookup.h"
 
-#include <QNetworkInterface>
 #include <QList>
+#include <QNetworkInterface>
 
 #include <algorithm>
 #include <unistd.h>
@@ -141,13 +141,90 @@ bool listenersOfThisUser(const QHostAddress& address, quint16 port, QString* rea
     return false;
 }
 
+// The sockets of this user's processes with the given ends, each the
+// peer's own end first: the sockets the list did not show.
+void lookAmongOwnProcesses(const QList<TcpSocketLookup::Ends>& peerEnds, QList<LoopbackListener::Peer>& peers,
+                           const QList<qsizetype>& open)
+{
+    const uid_t me = ::geteuid();
+    const int count = ::proc_listpids(PROC_UID_ONLY, me, nullptr, 0);
+    std::vector<pid_t> pids(count > 0 ? size_t(count) / sizeof(pid_t) + 64 : 0);
+    const int bytes = pids.empty() ? 0 : ::proc_listpids(PROC_UID_ONLY, me, pids.data(), int(pids.size() * sizeof(pid_t)));
+    const auto bytesAt = [](const in_sockinfo& socket, bool local) {
+        const in4in6_addr& v4 = local ? socket.insi_laddr.ina_46 : socket.insi_faddr.ina_46;
+        const in6_addr& v6 = local ? socket.insi_laddr.ina_6 : socket.insi_faddr.ina_6;
+        return (socket.insi_vflag & INI_IPV4) ? QByteArray(reinterpret_cast<const char*>(&v4.i46a_addr4.s_addr), 4)
+                                              : QByteArray(reinterpret_cast<const char*>(&v6), 16);
+    };
+    // A dual-stack socket holds an IPv4 connection under the mapped ends.
+    const auto sameAddress = [](const QByteArray& held, const QHostAddress& wanted) {
+        const QByteArray bytes = addressBytesOf(wanted);
+        return held == bytes || (bytes.size() == 4 && held == ipv4MappedBytesOf(bytes));
+    };
+    QList<qsizetype> left = open;
+    for (int i = 0; i < bytes / int(sizeof(pid_t)) && !left.isEmpty(); ++i) {
+        const pid_t pid = pids[size_t(i)];
+        if (pid <= 0) {
+            continue;
+        }
+        const int size = ::proc_pidinfo(pid, PROC_PIDLISTFDS, 0, nullptr, 0);
+        if (size <= 0) {
+            continue;
+        }
+        std::vector<proc_fdinfo> fds(size_t(size) / sizeof(proc_fdinfo) + 16);
+        const int filled = ::proc_pidinfo(pid, PROC_PIDLISTFDS, 0, fds.data(), int(fds.size() * sizeof(proc_fdinfo)));
+        for (int j = 0; filled > 0 && j < filled / int(sizeof(proc_fdinfo)) && !left.isEmpty(); ++j) {
+            socket_fdinfo info = {};
+            if (fds[size_t(j)].proc_fdtype != PROX_FDTYPE_SOCKET
+                || ::proc_pidfdinfo(pid, fds[size_t(j)].proc_fd, PROC_PIDFDSOCKETINFO, &info, sizeof info) != sizeof info
+                || info.psi.soi_kind != SOCKINFO_TCP) {
+                continue;
+            }
+            const in_sockinfo& socket = info.psi.soi_proto.pri_tcp.tcpsi_ini;
+            for (qsizetype k = left.size() - 1; k >= 0; --k) {
+                const TcpSocketLookup::Ends& wanted = peerEnds.at(left.at(k));
+                if (ntohs(uint16_t(socket.insi_lport)) == wanted.localPort
+                    && ntohs(uint16_t(socket.insi_fport)) == wanted.remotePort
+                    && sameAddress(bytesAt(socket, true), wanted.local)
+                    && sameAddress(bytesAt(socket, false), wanted.remote)) {
+                    peers[left.at(k)] = {LoopbackListener::Peer::OfThisUser, uint(me)};
+                    left.removeAt(k);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
-// The accepting socket of another user cannot be seen here; the check
-// before the connection stands.
-bool LoopbackListener::acceptedByThisUser(const QHostAddress&, quint16, const QHostAddress&, quint16, QString*)
+QList<LoopbackListener::Peer> LoopbackListener::peersOf(const QList<TcpSocketLookup::Ends>& connections)
 {
-    return true;
+    // The peer's own end is our far end, and the other way round.
+    QList<TcpSocketLookup::Ends> peerEnds;
+    for (const TcpSocketLookup::Ends& connection : connections) {
+        peerEnds.append(
+            {plain(connection.remote), connection.remotePort, plain(connection.local), connection.localPort});
+    }
+    const uint me = uint(::geteuid());
+    QList<Peer> peers(connections.size());
+    // Every user may read the list, with each socket's owner; a list that
+    // cannot be read, or does not show a socket, leaves this user's own
+    // processes to be looked into.
+    TcpSocketLookup lookup;
+    const QList<std::optional<TcpSocketLookup::Socket>> listed = lookup.connections(peerEnds);
+    QList<qsizetype> open;
+    for (qsizetype i = 0; i < connections.size(); ++i) {
+        const std::optional<TcpSocketLookup::Socket> socket = listed.value(i);
+        if (socket && socket->exists) {
+            peers[i] = {socket->uid == me ? Peer::OfThisUser : Peer::OfAnotherUser, socket->uid};
+        } else {
+            open.append(i);
+        }
+    }
+    if (!open.isEmpty()) {
+        lookAmongOwnProcesses(peerEnds, peers, open);
+    }
+    return peers;
 }
 
 #else
@@ -199,30 +276,37 @@ bool listenersOfThisUser(const QHostAddress& address, quint16 port, QString* rea
 
 } // namespace
 
-bool LoopbackListener::acceptedByThisUser(const QHostAddress& ourAddress, quint16 ourPort,
-                                          const QHostAddress& peerAddress, quint16 peerPort, QString* reason)
+QList<LoopbackListener::Peer> LoopbackListener::peersOf(const QList<TcpSocketLookup::Ends>& connections)
 {
-    // The accepting socket's own end is our far end, and the other way round.
+    const uint me = uint(::geteuid());
+    const auto mapped = [](const QHostAddress& address) {
+        return QHostAddress(QStringLiteral("::ffff:") + address.toString());
+    };
     TcpSocketLookup lookup;
-    TcpSocketLookup::Socket accepting = lookup.connection(peerAddress, peerPort, ourAddress, ourPort);
-    // A dual-stack listener takes an IPv4 connection on a socket of its own
-    // family, under the IPv4-mapped ends.
-    if (!accepting.exists && peerAddress.protocol() == QAbstractSocket::IPv4Protocol) {
-        const auto mapped = [](const QHostAddress& address) {
-            return QHostAddress(QStringLiteral("::ffff:") + address.toString());
-        };
-        accepting = lookup.connection(mapped(peerAddress), peerPort, mapped(ourAddress), ourPort);
-    }
-    // Its listener may not have taken it in yet: the user is known already.
-    if (accepting.exists) {
-        if (accepting.uid == uint(::geteuid())) {
-            return true;
+    QList<Peer> peers;
+    for (const TcpSocketLookup::Ends& connection : connections) {
+        // The peer's own end is our far end, and the other way round.
+        const QHostAddress ours = plain(connection.local);
+        const QHostAddress theirs = plain(connection.remote);
+        TcpSocketLookup::Socket socket;
+        if (ours.protocol() == theirs.protocol()) {
+            socket = lookup.connection(theirs, connection.remotePort, ours, connection.localPort);
         }
-        setListenerReason(reason, QStringLiteral("the connection was accepted by user %1").arg(accepting.uid));
-        return false;
+        // A dual-stack socket holds an IPv4 connection under the
+        // IPv4-mapped ends.
+        if (!socket.exists && theirs.protocol() == QAbstractSocket::IPv4Protocol
+            && ours.protocol() == QAbstractSocket::IPv4Protocol) {
+            socket = lookup.connection(mapped(theirs), connection.remotePort, mapped(ours), connection.localPort);
+        }
+        // A connection its listener has not taken in yet has its user
+        // already.
+        if (!socket.exists) {
+            peers.append(Peer());
+        } else {
+            peers.append({socket.uid == me ? Peer::OfThisUser : Peer::OfAnotherUser, socket.uid});
+        }
     }
-    setListenerReason(reason, QStringLiteral("no socket of this machine accepted the connection"));
-    return false;
+    return peers;
 }
 
 #endif
@@ -234,4 +318,21 @@ bool LoopbackListener::belongsToThisUser(const QHostAddress& address, quint16 po
         return false;
     }
     return listenersOfThisUser(plain(address), port, reason);
+}
+
+bool LoopbackListener::acceptedByThisUser(const QHostAddress& ourAddress, quint16 ourPort,
+                                          const QHostAddress& peerAddress, quint16 peerPort, QString* reason)
+{
+    const Peer peer = peersOf({{ourAddress, ourPort, peerAddress, peerPort}}).constFirst();
+    switch (peer.kind) {
+    case Peer::OfThisUser:
+        return true;
+    case Peer::OfAnotherUser:
+        setListenerReason(reason, QStringLiteral("the connection was accepted by user %1").arg(peer.uid));
+        return false;
+    case Peer::Missing:
+        break;
+    }
+    setListenerReason(reason, QStringLiteral("no socket of this machine accepted the connection"));
+    return false;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/macos/tcpsocketlookup.h"
+
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 
 // Whether a TCP listener on this machine belongs to this user. The front end
@@ -39,9 +42,28 @@ public:
 
     // The socket at the other end of this machine's connection from
     // `ourAddress`:`ourPort` to `peerAddress`:`peerPort` belongs to this
-    // user. True where the platform cannot tell (on macOS, where another
-    // user's sockets cannot be looked into; the check before the connection
-    // has been made).
+    // user. False, with the reason, for a socket of another user (such as
+    // one that met ours in a simultaneous open from the back end's port)
+    // and when no socket of this machine is the peer.
     static bool acceptedByThisUser(const QHostAddress& ourAddress, quint16 ourPort, const QHostAddress& peerAddress,
                                    quint16 peerPort, QString* reason = nullptr);
+
+    struct Peer
+    {
+        enum Kind {
+            OfThisUser,
+            OfAnotherUser,
+            // No socket of this machine has the peer's ends (it has gone,
+            // or the platform cannot tell and none of this user's has them).
+            Missing,
+        };
+        Kind kind = Missing;
+        uint uid = 0; // for OfAnotherUser
+    };
+    // The sockets at the other end of these connections of this machine,
+    // each given by its own end (`local`) and its far end (`remote`), at one
+    // look for all of them: by both ends on Linux, from one read of the
+    // kernel's list of TCP sockets on macOS, where a connection not found
+    // there is looked for among this user's own processes' sockets.
+    static QList<Peer> peersOf(const QList<TcpSocketLookup::Ends>& connections);
 };

@@ -5,7 +5,7 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QNetworkRequest>
+#include <QWebSocket>
 
 #include <sodium.h>
 
@@ -15,8 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const QByteArray WebSocketAccessToken::HEADER_NAME = QByteArrayLiteral("Authorization");
-const QByteArray WebSocketAccessToken::SCHEME = QByteArrayLiteral("Bearer ");
 const int WebSocketAccessToken::TEXT_LENGTH = 64;
 
 namespace {
@@ -152,23 +150,22 @@ WebSocketAccessToken WebSocketAccessToken::readFile(unsigned short port)
     return WebSocketAccessToken(text);
 }
 
-void WebSocketAccessToken::presentIn(QNetworkRequest& request) const
+void WebSocketAccessToken::presentOn(QWebSocket& socket) const
 {
     if (!m_text.isEmpty()) {
-        request.setRawHeader(HEADER_NAME, SCHEME + m_text);
+        socket.sendTextMessage(QString::fromLatin1(m_text));
     }
 }
 
-bool WebSocketAccessToken::isPresentedIn(const QNetworkRequest& request) const
+bool WebSocketAccessToken::isPresentedIn(const QString& message) const
 {
     if (!isWellFormed(m_text)) {
         return false;
     }
-    const QByteArray expected = SCHEME + m_text;
-    const QByteArray presented = request.rawHeader(HEADER_NAME);
+    const QByteArray presented = message.toUtf8();
     // The length of a token is no secret; its content is.
-    if (presented.size() != expected.size()) {
+    if (presented.size() != m_text.size()) {
         return false;
     }
-    return sodium_memcmp(presented.constData(), expected.constData(), size_t(expected.size())) == 0;
+    return sodium_memcmp(presented.constData(), m_text.constData(), size_t(m_text.size())) == 0;
 }

@@ -3,15 +3,19 @@
 #include <QByteArray>
 #include <QString>
 
-class QNetworkRequest;
+class QWebSocket;
 
 // The per-run secret that admits a front end to the WebSocket back end.
 // The back end makes a fresh one each time it listens and writes it to an
 // owner-only file in the user's runtime directory, named by the port; a
-// front end of the same user reads it from there and presents it in its
-// opening request. The back end compares it in constant time before it
-// sends anything, so no other local user, and no web page in a local
-// browser, can read the replayed credentials or drive the VPN.
+// front end of the same user reads it from there and presents it as the
+// first message on the open socket, a text message, never in the opening
+// request: only once the socket is open can the front end see that its
+// other end is its own user's (another user's socket may meet its
+// connection in a simultaneous open and take the opening request). The back
+// end compares it in constant time before it sends anything, so no other
+// local user, and no web page in a local browser, can read the replayed
+// credentials or drive the VPN.
 //
 // The token never reaches a log, a trace or a command line.
 class WebSocketAccessToken
@@ -36,14 +40,13 @@ public:
     // regular file, or holds anything but a well-formed token.
     static WebSocketAccessToken readFile(unsigned short port);
 
-    // The front end's side: "Authorization: Bearer <token>".
-    void presentIn(QNetworkRequest& request) const;
-    // The back end's side: the opening request carries exactly this token.
-    // The comparison takes the same time wherever the texts differ.
-    bool isPresentedIn(const QNetworkRequest& request) const;
+    // The front end's side: the token as a text message on the open socket.
+    // Nothing is sent for an empty token.
+    void presentOn(QWebSocket& socket) const;
+    // The back end's side: the message is exactly this token. The
+    // comparison takes the same time wherever the texts differ.
+    bool isPresentedIn(const QString& message) const;
 
-    static const QByteArray HEADER_NAME;
-    static const QByteArray SCHEME;
     static const int TEXT_LENGTH;
 
 private:

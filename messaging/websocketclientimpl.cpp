@@ -31,6 +31,9 @@ WebSocketClientImpl::WebSocketClientImpl(FrontendMessageFactory& frontendFactory
     QObject::connect(&m_backendSender, &JsonProtoMessageSender::sendQByteArraySignal, this,
                      &WebSocketClientImpl::writeFrame);
     QObject::connect(&m_socket, &QWebSocket::connected, this, &WebSocketClientImpl::onSocketConnected);
+    // Not from inside the socket's own signal: the look may close it.
+    QObject::connect(&m_socket, &QWebSocket::bytesWritten, this, &WebSocketClientImpl::onOpeningWritten,
+                     Qt::QueuedConnection);
     QObject::connect(&m_socket, &QWebSocket::disconnected, this, [this] {
         m_opening = false;
         m_connectionTimer.stop();
@@ -74,6 +77,7 @@ void WebSocketClientImpl::connect()
     // its addresses: the listener must be this user's before a byte goes
     // out.
     m_local = LoopbackListener::isOfThisMachine(m_address);
+    m_refused = false;
     QString reason;
     if (m_local && !LoopbackListener::belongsToThisUser(m_address, m_port, &reason)) {
         refuseBackEnd(reason);
@@ -85,11 +89,12 @@ void WebSocketClientImpl::connect()
     if (m_token.isEmpty() && m_address.isLoopback()) {
         m_token = WebSocketAccessToken::readFile(m_port);
     }
-    QNetworkRequest request(serverUrl());
-    m_token.presentIn(request);
+    // Nothing secret in the opening request: it goes to whatever socket
+    // met the connection, before that can be judged.
     m_opening = true;
+    m_peerSeen = false;
     m_connectionTimer.start(m_connectionTimeoutMsec);
-    m_socket.open(request);
+    m_socket.open(QNetworkRequest(serverUrl()));
 }
 
 void WebSocketClientImpl::disconnect()
@@ -129,21 +134,43 @@ void WebSocketClientImpl::refuseBackEnd(const QString& reason)
         this, [this] { emit errorReceived(int(QAbstractSocket::SocketAccessError)); }, Qt::QueuedConnection);
 }
 
+bool WebSocketClientImpl::peerIsOfThisUser(QString* reason) const
+{
+    return LoopbackListener::acceptedByThisUser(m_socket.localAddress(), m_socket.localPort(), m_socket.peerAddress(),
+                                                m_socket.peerPort(), reason);
+}
+
+void WebSocketClientImpl::onOpeningWritten()
+{
+    if (!m_local || m_refused || m_peerSeen || !m_opening || m_socket.peerPort() == 0) {
+        return;
+    }
+    m_peerSeen = true;
+    // Only a socket of another user is told here; whether the peer is ours
+    // is decided once the socket is open.
+    const LoopbackListener::Peer peer = LoopbackListener::peersOf(
+        {{m_socket.localAddress(), m_socket.localPort(), m_socket.peerAddress(), m_socket.peerPort()}}).constFirst();
+    if (peer.kind == LoopbackListener::Peer::OfAnotherUser) {
+        refuseBackEnd(QStringLiteral("the connection was met by a socket of user %1").arg(peer.uid));
+    }
+}
+
 void WebSocketClientImpl::onSocketConnected()
 {
     if (m_refused) {
         return;
     }
-    // The listener may have gone and been replaced since connect() looked.
+    // The listener may have gone and been replaced since connect() looked,
+    // and another user's socket may have met the connection in its place:
+    // the token goes only to a socket of this user.
     QString reason;
-    if (m_local
-        && !LoopbackListener::acceptedByThisUser(m_socket.localAddress(), m_socket.localPort(), m_socket.peerAddress(),
-                                                 m_socket.peerPort(), &reason)) {
+    if (m_local && !peerIsOfThisUser(&reason)) {
         refuseBackEnd(reason);
         return;
     }
     m_connectionTimer.stop();
     m_opening = false;
+    m_token.presentOn(m_socket);
     // Before the world hears of it, so that nothing newer overtakes them.
     const QByteArrayList pending = std::exchange(m_pendingFrames, {});
     for (const QByteArray& frame : pending) {
@@ -156,6 +183,13 @@ void WebSocketClientImpl::onSocketConnected()
 void WebSocketClientImpl::onConnectionTimeout()
 {
     if (m_socket.state() == QAbstractSocket::ConnectedState) {
+        return;
+    }
+    // A socket that met the connection and never answers may be another
+    // user's: that is said.
+    QString reason;
+    if (m_local && !m_refused && m_socket.peerPort() != 0 && !peerIsOfThisUser(&reason)) {
+        refuseBackEnd(reason);
         return;
     }
     qDebug() << "WebSocket connection timed out after" << m_connectionTimeoutMsec << "ms, closing connection";

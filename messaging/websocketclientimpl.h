@@ -19,13 +19,16 @@ class FrontendMessageFactory;
 
 // The front-end end of the WebSocket transport. It presents the access
 // token of the back end on the port it connects to (WebSocketAccessToken),
-// read at connect() unless one was set. At any address of this machine it
-// talks only to a back end of its own user (LoopbackListener); it connects
-// to the unspecified address at loopback, and to an IPv4-mapped one in its
-// IPv4 form, as that is where the listener is judged. Calls made
-// before the socket is open are sent, in order, once it is; a connection
-// that is not open within the time-out reports an error. It never
-// reconnects by itself.
+// read at connect() unless one was set, as the first message once the
+// socket is open. At any address of this machine it talks only to a back
+// end of its own user (LoopbackListener): the listeners are judged before
+// it connects, and the socket at the other end of the open connection
+// before the token goes out, as another user's socket may have met the
+// connection instead of the listener. It connects to the unspecified
+// address at loopback, and to an IPv4-mapped one in its IPv4 form, as that
+// is where the listener is judged. Calls made before the socket is open
+// are sent, in order, after the token; a connection that is not open
+// within the time-out reports an error. It never reconnects by itself.
 class WebSocketClientImpl : public QObject, public MessagePassingClient
 {
     Q_OBJECT
@@ -62,6 +65,11 @@ private:
     void messageReceived(const QByteArray& bytes);
     void socketErrorReceived(QAbstractSocket::SocketError error);
     void onSocketConnected();
+    // Once the connection is made, before the handshake's answer: a socket
+    // of another user at its other end is refused at once.
+    void onOpeningWritten();
+    // The socket at the other end is this user's; with the reason when not.
+    bool peerIsOfThisUser(QString* reason) const;
     // Logs why, sends nothing and reports a connection error.
     void refuseBackEnd(const QString& reason);
     void onConnectionTimeout();
@@ -83,5 +91,7 @@ private:
     bool m_refused = false;
     // The address is one of this machine's: its listener is checked.
     bool m_local = false;
+    // The peer was looked at once the connection was made.
+    bool m_peerSeen = false;
     QTimer m_connectionTimer;
 };

@@ -31,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
@@ -138,6 +139,7 @@ public:
     }
 
     QString err() const { return m_err; }
+    qint64 pid() const { return m_process.processId(); }
 
     // The port the WebSocket back end reports it listens on; empty before
     // it has.
@@ -331,6 +333,12 @@ QByteArray contentOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The descriptors a process holds open.
+int openDescriptors(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size());
 }
 
 quint16 freePort()
@@ -860,8 +868,8 @@ private slots:
 
     // The WebSocket back end of a root run, reached by another user of the
     // machine: the run's access token is out of that user's reach, and
-    // without it the opening request is answered with a close (policy
-    // violated) and nothing else, so no replayed state leaves the back end.
+    // that user's connection is closed before the handshake, unanswered,
+    // so no replayed state leaves the back end.
     void webSocketRefusesAnotherUser()
     {
         if (!inNamespace()) {
@@ -889,15 +897,283 @@ private slots:
                        + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
         QVERIFY(stranger.waitForBytesWritten(RUN_LIMIT));
-        QVERIFY2(instance.waitFor(QStringLiteral("WebSocket connection refused from 127.0.0.1 - no valid access token")),
+        QVERIFY2(instance.waitFor(QStringLiteral("WebSocket connection refused from 127.0.0.1 - the peer belongs to user %1")
+                                      .arg(NobodyHome::UID)),
                  qPrintable(instance.err() + QString::fromLatin1(stranger.readAllStandardError())));
         QVERIFY(stranger.waitForFinished(RUN_LIMIT));
         const QByteArray answer = stranger.readAllStandardOutput();
-        QVERIFY2(answer.startsWith("HTTP/1.1 101"), answer.constData());
-        // One unmasked close frame with code 1008, and nothing before it.
-        const QByteArray frames = answer.mid(answer.indexOf("\r\n\r\n") + 4);
-        QCOMPARE(frames, QByteArray("\x88\x02\x03\xf0", 4));
+        QVERIFY2(answer.isEmpty(), answer.constData());
         QCOMPARE(instance.terminate(), 0);
+    }
+
+    // Another user opens connections to the back end's port as fast as it
+    // can and never says a word, far more than a process of this user may
+    // hold descriptors (the back end runs with 1024): each is closed as it
+    // comes, so the descriptors stay few, the refusal is logged once, and
+    // this user's client with the token is let in while it lasts.
+    void webSocketKeepsItsUserThroughAFlood()
+    {
+        if (!inNamespace()) {
+            QSKIP("needs root: runs the program and another user's flood as two users in a namespace of its own");
+        }
+        uid_t victim = 61000;
+        while (::getpwuid(victim) != nullptr || ::getgrgid(victim) != nullptr) {
+            ++victim;
+        }
+        NobodyHome home(victim);
+        QVERIFY(home.prepare());
+        QVERIFY(home.chooseErrorOutputLog());
+        const quint16 port = freePort();
+        Instance backEnd(QStringList{QStringLiteral("--nofile=1024"), QStringLiteral("setpriv")}
+                             + home.asOwner(brellwick(), {QStringLiteral("--enable-websocket=%1").arg(port)}),
+                         QStringLiteral("prlimit"), home.environment());
+        QVERIFY2(backEnd.waitFor(QStringLiteral("DaemonFrontendCloser::newConfigDownloaded")),
+                 qPrintable(backEnd.err().right(3000)));
+        const int before = openDescriptors(backEnd.pid());
+        QVERIFY(before > 0);
+
+        // 1500 in flight at any time, each opened again as soon as it is
+        // closed, for 8 s; the own client comes once the crowd has piled up.
+        QProcess flood;
+        flood.start(QStringLiteral("setpriv"),
+                    NobodyHome::asNobody(QStringLiteral(CONNECTION_FLOOD), {"0", "keep", "1500", "8"}));
+        auto stopFlood = qScopeGuard([&flood] {
+            flood.kill();
+            flood.waitForFinished();
+        });
+        QVERIFY(flood.waitForReadyRead(RUN_LIMIT));
+        QCOMPARE(flood.readLine().trimmed(), QByteArray("ready"));
+        flood.write("go " + QByteArray::number(port) + "\n");
+        int most = 0;
+        const auto sample = [&] { most = qMax(most, openDescriptors(backEnd.pid())); };
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, sample);
+        sampler.start(20);
+        QTest::qWait(3000);
+
+        QProcess own;
+        own.setProcessEnvironment(home.environment());
+        QElapsedTimer admitted;
+        admitted.start();
+        own.start(QStringLiteral("setpriv"),
+                  home.asOwner(QStringLiteral(MESSAGING_TEST_CLIENT), {QString::number(port), "first-message"}));
+        QTRY_VERIFY_WITH_TIMEOUT(own.state() == QProcess::NotRunning, RUN_LIMIT);
+        const qint64 took = admitted.elapsed();
+        // Let in while the crowd is still at it; how soon is a figure, not
+        // a limit, as the machine's load decides it.
+        QVERIFY2(flood.state() == QProcess::Running, "the flood ended before the own client was let in");
+        const QString out = QString::fromLatin1(own.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("got-bytes")), qPrintable(out + backEnd.err().right(3000)));
+        qInfo("own client admitted in %lld ms during the flood", took);
+
+        QTRY_VERIFY_WITH_TIMEOUT(flood.state() == QProcess::NotRunning, RUN_LIMIT);
+        stopFlood.dismiss();
+        sampler.stop();
+        sample();
+        const QByteArray done = flood.readAllStandardOutput().trimmed();
+        QVERIFY2(done.startsWith("done "), done.constData());
+        const long opened = done.mid(5).toLong();
+        qInfo("flood opened %ld connections; back end's descriptors %d before, at most %d during", opened, before,
+              most);
+        // A batch of 64 taken in at a time, and a little slack.
+        QVERIFY2(most < before + 2 * 64 + 16, qPrintable(QString::number(most)));
+        QVERIFY2(opened > 4 * 1024, done.constData());
+        const QString refused
+            = QStringLiteral("WebSocket connection refused from 127.0.0.1 - the peer belongs to user %1")
+                  .arg(NobodyHome::UID);
+        QCOMPARE(backEnd.err().count(refused), 1);
+        QCOMPARE(backEnd.terminate(), 0);
+    }
+
+    // Another user binds the back end's port first without listening, holds
+    // every ephemeral port but one and connects from the back end's port to
+    // that one over and over: the front end's connection meets its socket in
+    // a TCP simultaneous open instead of the listener. Whether that socket
+    // answers the handshake or not, the front end (the application's own
+    // client, or the front end alone) refuses it, says so, and the token
+    // never reaches it. The back end itself refuses that user even with the
+    // victim's real token, and admits the victim with it; once
+    // the other user's sockets are gone, the front end alone reaches its
+    // back end. The victim is a user without a name, the other one nobody.
+    void webSocketTokenStaysWithItsUser_data()
+    {
+        QTest::addColumn<bool>("alone");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("the application's own client, handshake answered") << false << "answer";
+        QTest::newRow("the application's own client, never answered") << false << "silent";
+        QTest::newRow("the front end alone, handshake answered") << true << "answer";
+        QTest::newRow("the front end alone, never answered") << true << "silent";
+    }
+
+    void webSocketTokenStaysWithItsUser()
+    {
+        QFETCH(bool, alone);
+        QFETCH(QString, answer);
+        if (!inNamespace()) {
+            QSKIP("needs root: runs the program and another user's sockets as two users in a namespace of its own");
+        }
+        uid_t victim = 61000;
+        while (::getpwuid(victim) != nullptr || ::getgrgid(victim) != nullptr) {
+            ++victim;
+        }
+        NobodyHome home(victim);
+        QVERIFY(home.prepare());
+        QVERIFY(home.chooseErrorOutputLog());
+        const QProcessEnvironment environment = home.environment();
+        const quint16 port = freePort();
+        // A short ephemeral range in the test's namespace, for the other
+        // user to hold all but one of it; put back after.
+        const QString rangeFile = QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range");
+        const auto setRange = [&rangeFile](const QByteArray& text) {
+            QFile file(rangeFile);
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+        };
+        const QByteArray range = readText(rangeFile).toLatin1();
+        const auto restoreRange = qScopeGuard([&] { setRange(range); });
+        const int low = port < 40000 ? 41000 : 31000;
+        QVERIFY(setRange(QByteArray::number(low) + ' ' + QByteArray::number(low + 15)));
+
+        QProcess attacker;
+        QByteArray said;
+        const auto waitForLine = [&](const QByteArray& start) {
+            QElapsedTimer elapsed;
+            elapsed.start();
+            while (elapsed.elapsed() < RUN_LIMIT && attacker.state() == QProcess::Running) {
+                const QList<QByteArray> lines = said.split('\n');
+                for (const QByteArray& line : lines) {
+                    if (line.startsWith(start)) {
+                        return line;
+                    }
+                }
+                attacker.waitForReadyRead(200);
+                said += attacker.readAllStandardOutput();
+            }
+            return QByteArray();
+        };
+        attacker.start(QStringLiteral("setpriv"),
+                       NobodyHome::asNobody(QStringLiteral(SIMULTANEOUS_OPEN), {QString::number(port), "4", answer}));
+        auto stopAttacker = qScopeGuard([&attacker] {
+            attacker.closeWriteChannel();
+            if (!attacker.waitForFinished(RUN_LIMIT)) {
+                attacker.kill();
+                attacker.waitForFinished();
+            }
+        });
+        QVERIFY2(attacker.waitForStarted(RUN_LIMIT), qPrintable(attacker.errorString()));
+        QVERIFY2(waitForLine("held") == "held", said.constData());
+
+        const QStringList backEndArguments{QStringLiteral("--enable-websocket=%1").arg(port)};
+        std::unique_ptr<Instance> backEnd;
+        if (alone) {
+            // Up before the other user's loop: its own client reaches it.
+            backEnd = std::make_unique<Instance>(home.asOwner(brellwick(), backEndArguments), QStringLiteral("setpriv"),
+                                                 environment);
+            QVERIFY2(backEnd->waitFor(QStringLiteral("DaemonFrontendCloser::newConfigDownloaded")),
+                     qPrintable(backEnd->err().right(3000)));
+        }
+        attacker.write("go\n");
+        const QByteArray free = waitForLine("free ");
+        QVERIFY2(!free.isEmpty(), said.constData());
+        // The other user's loop wins the race most of the time by itself;
+        // with the kernel's refusals of its attempts dropped in the test's
+        // namespace it wins every time.
+        const auto nft = [](const QByteArray& script) {
+            QProcess process;
+            process.start(QStringLiteral("nft"), {QStringLiteral("-f"), QStringLiteral("-")});
+            process.write(script);
+            process.closeWriteChannel();
+            return process.waitForFinished(RUN_LIMIT) && process.exitStatus() == QProcess::NormalExit
+                && process.exitCode() == 0;
+        };
+        QVERIFY(nft("add table inet halvoren_race\n"
+                    "add chain inet halvoren_race out { type filter hook output priority 0; }\n"
+                    "add rule inet halvoren_race out tcp sport "
+                    + free.mid(5) + " tcp dport " + QByteArray::number(port) + " tcp flags & rst == rst drop\n"));
+        auto removeRule = qScopeGuard([&nft] { nft("delete table inet halvoren_race\n"); });
+        std::unique_ptr<Instance> frontEnd;
+        if (alone) {
+            frontEnd = std::make_unique<Instance>(
+                home.asOwner(brellwick(), {QStringLiteral("--service-address=127.0.0.1"),
+                                           QStringLiteral("--service-port=%1").arg(port)}),
+                QStringLiteral("setpriv"), environment);
+        } else {
+            backEnd = std::make_unique<Instance>(home.asOwner(brellwick(), backEndArguments), QStringLiteral("setpriv"),
+                                                 environment);
+        }
+        QVERIFY2(backEnd->waitFor(QStringLiteral("MessagePassingServer Listening")),
+                 qPrintable(backEnd->err().right(3000)));
+        // Read as root, as the other user cannot.
+        QFile tokenFile(home.filePath(QStringLiteral("runtime/halvoren-websocket-%1.token").arg(port)));
+        QVERIFY(tokenFile.open(QIODevice::ReadOnly));
+        const QByteArray token = tokenFile.readAll();
+        QCOMPARE(token.size(), qsizetype(WebSocketAccessToken::TEXT_LENGTH));
+        // The other user's socket met the connection and heard the opening
+        // request, and nothing with the token.
+        QVERIFY2(waitForLine("ended") == "ended",
+                 qPrintable(QString::fromLatin1(said) + "\nfront end:\n"
+                            + (alone ? frontEnd : backEnd)->err().right(3000)));
+        QVERIFY2(said.contains("\nrequest GET / HTTP/1.1"), said.constData());
+        QVERIFY2(!said.contains(token), said.constData());
+        Instance& refusing = alone ? *frontEnd : *backEnd;
+        const QString refusal = QStringLiteral("Refusing the back end on 127.0.0.1 port %1 - ").arg(port);
+        QVERIFY2(refusing.waitFor(refusal),
+                 qPrintable(refusing.err().right(3000) + "\nother user:\n" + QString::fromLatin1(said)));
+        const QRegularExpression byTheOtherUser(QRegularExpression::escape(refusal)
+                                                + QStringLiteral(".*user %1\\b").arg(NobodyHome::UID));
+        const QRegularExpressionMatch told = byTheOtherUser.match(refusing.err());
+        QVERIFY2(told.hasMatch(), qPrintable(refusing.err().right(3000)));
+        qInfo().noquote() << told.captured(0);
+
+        // The other user's sockets gone.
+        stopAttacker.dismiss();
+        attacker.closeWriteChannel();
+        QVERIFY(attacker.waitForFinished(RUN_LIMIT));
+        removeRule.dismiss();
+        QVERIFY(nft("delete table inet halvoren_race\n"));
+
+        // The real token in the other user's hands: refused all the same,
+        // before the handshake.
+        NobodyHome stranger;
+        QVERIFY(stranger.prepare());
+        const QString copy = stranger.filePath(QStringLiteral("runtime/halvoren-websocket-%1.token").arg(port));
+        QVERIFY(TestSupport::writeFile(copy, token));
+        QCOMPARE(::chown(QFile::encodeName(copy).constData(), NobodyHome::UID, NobodyHome::UID), 0);
+        QVERIFY(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        // Many at once beside the victim's own client, which is kept and
+        // told the back end's state; the other user is logged once.
+        const QStringList clientArguments{QString::number(port), QStringLiteral("first-message")};
+        std::vector<std::unique_ptr<QProcess>> stolen;
+        for (int i = 0; i < 20; ++i) {
+            stolen.push_back(std::make_unique<QProcess>());
+            stolen.back()->setProcessEnvironment(stranger.environment());
+            stolen.back()->start(QStringLiteral("setpriv"),
+                                 NobodyHome::asNobody(QStringLiteral(MESSAGING_TEST_CLIENT), clientArguments));
+        }
+        const Result own = run(home.asOwner(QStringLiteral(MESSAGING_TEST_CLIENT), clientArguments),
+                               QStringLiteral("setpriv"), environment);
+        QCOMPARE(own.code, 0);
+        QVERIFY2(own.out.contains(QStringLiteral("got-bytes")), qPrintable(own.out + own.err));
+        for (const auto& process : stolen) {
+            QVERIFY(process->waitForFinished(RUN_LIMIT));
+            const QString out = QString::fromLatin1(process->readAllStandardOutput());
+            QVERIFY2(out.startsWith(QStringLiteral("closed ")), qPrintable(out));
+            QVERIFY2(!out.contains(QStringLiteral("got-bytes")), qPrintable(out));
+        }
+        const QString refusedStranger
+            = QStringLiteral("WebSocket connection refused from 127.0.0.1 - the peer belongs to user %1")
+                  .arg(NobodyHome::UID);
+        QVERIFY2(backEnd->waitFor(refusedStranger), qPrintable(backEnd->err().right(3000)));
+        QCOMPARE(backEnd->err().count(refusedStranger), 1);
+
+        // Nobody in the way: the front end alone reaches its back end.
+        frontEnd.reset();
+        Instance reaching(home.asOwner(brellwick(), {QStringLiteral("--service-address=127.0.0.1"),
+                                                     QStringLiteral("--service-port=%1").arg(port)}),
+                          QStringLiteral("setpriv"), environment);
+        QVERIFY2(reaching.waitFor(QStringLiteral("DaemonFrontendCloser::newConfigDownloaded")),
+                 qPrintable(reaching.err().right(3000)));
+        QVERIFY(!reaching.err().contains(QStringLiteral("Refusing the back end")));
+        QCOMPARE(backEnd->terminate(), 0);
     }
 
     // A port another program holds: the transport cannot be made, and the

@@ -376,10 +376,15 @@ private slots:
         server.addBackend(new RecordingBackend);
         HalvorenFrontendMainRunnable runnable(QHostAddress::LocalHost, server.serverPort(), false);
 
-        // The back end tells its state until the front end has it (what is
-        // sent before the socket is open goes nowhere), then goes away.
+        // The back end tells its state until the front end has it, then goes
+        // away. Only to a front end attached: one that is admitted later is
+        // told the stored state first and the stored configuration (none
+        // here) after it.
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&]() {
+            if (!server.hasFrontendAttached()) {
+                return;
+            }
             if (ServerSiteDetailsListsHolder::getServerSiteDetailsListsHolder()->getServerSiteDetailsList().isEmpty()) {
                 server.getFrontend().vpnDisconnectedState(DisconnectedState(
                     Samples::parameters(), false, QString(), QString(), false, Samples::lists(), Samples::proxies()));

@@ -75,6 +75,17 @@ add_custom_target(bench
     DEPENDS bench_connectsequence
     USES_TERMINAL
     COMMENT "Connect sequence against bare openvpn")
+# The WebSocket transport's connect beside a bare QWebSocket, in one
+# process on loopback.
+add_executable(bench_websocketconnect EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/e2e/bench_websocketconnect.cpp)
+target_link_libraries(bench_websocketconnect PRIVATE halvoren_testsupport)
+halvoren_warnings(bench_websocketconnect)
+add_custom_target(bench_websocketconnect_run
+    COMMAND ${CMAKE_COMMAND} -E env ${HALVOREN_TEST_ENV} $<TARGET_FILE:bench_websocketconnect>
+    DEPENDS bench_websocketconnect
+    USES_TERMINAL
+    COMMENT "WebSocket transport's connect against a bare QWebSocket")
+add_dependencies(bench bench_websocketconnect_run)
 # 200 OpenVPN connects in one process, none of them stalled: on request
 # only (cmake --build build --target bench_openvpn_soak), it takes minutes.
 add_custom_target(bench_openvpn_soak

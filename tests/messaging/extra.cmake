@@ -21,3 +21,10 @@ if(TARGET messaging_tst_loopbacklistener)
     add_dependencies(messaging_tst_loopbacklistener connection_flood)
     set_tests_properties(messaging_tst_loopbacklistener PROPERTIES LABELS "messaging;e2e")
 endif()
+
+# Another user's socket that meets a front end's connection to its back end
+# in a TCP simultaneous open: what the program's WebSocket ends are tried
+# against between two users.
+add_executable(messaging_test_simultaneous_open ${CMAKE_CURRENT_LIST_DIR}/simultaneousopen.cpp)
+target_link_libraries(messaging_test_simultaneous_open PRIVATE Qt6::Core)
+halvoren_warnings(messaging_test_simultaneous_open)

@@ -2,7 +2,8 @@
 // user has filled with sockets of its own, or with listeners on the very
 // port at other loopback addresses: they ask the kernel about the one port,
 // the addresses that reach the listener and the one connection, so neither
-// costs them much nor stops them.
+// costs them much nor stops them. And whose socket the peer of a
+// connection is.
 
 #include "support/testsupport.h"
 
@@ -16,6 +17,7 @@
 #include <QTcpSocket>
 
 #include <sched.h>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 class TestLoopbackListener : public QObject
@@ -63,6 +65,61 @@ private slots:
         qInfo("the check before connecting took %lld us, both %lld us", before / 1000, clock.nsecsElapsed() / 1000);
         QVERIFY2(clock.elapsed() < 100, qPrintable(QString("the checks took %1 ms").arg(clock.elapsed())));
         QVERIFY(filler.stop());
+    }
+
+    // The socket at the other end of a connection, by the connection's two
+    // ends: this user's, another user's (as one that met the connection in
+    // a simultaneous open would be), or none; before the listener has taken
+    // the connection in and after.
+    void peerSockets()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: listens as another user in a network namespace of the test's own");
+        QVERIFY(::unshare(CLONE_NEWNET) == 0);
+        QCOMPARE(QProcess::execute("ip", {"link", "set", "lo", "up"}), 0);
+        QTcpServer own;
+        QVERIFY(own.listen(QHostAddress::LocalHost));
+        // A socket belongs to the file-system user of the thread that makes it.
+        QTcpServer other;
+        ::setfsuid(NobodyHome::UID);
+        const bool listens = other.listen(QHostAddress::LocalHost);
+        ::setfsuid(0);
+        QVERIFY(listens);
+        QTcpSocket toOwn;
+        QTcpSocket toOther;
+        toOwn.connectToHost(QHostAddress::LocalHost, own.serverPort());
+        toOther.connectToHost(QHostAddress::LocalHost, other.serverPort());
+        QVERIFY(toOwn.waitForConnected(10000) && toOther.waitForConnected(10000));
+        const auto ends = [](const QTcpSocket& socket) {
+            return TcpSocketLookup::Ends{socket.localAddress(), socket.localPort(), socket.peerAddress(),
+                                         socket.peerPort()};
+        };
+        // Ends that no connection has.
+        const TcpSocketLookup::Ends gone{QHostAddress::LocalHost, 1, QHostAddress::LocalHost, own.serverPort()};
+        for (const bool takenIn : {false, true}) {
+            if (takenIn) {
+                // The accepted socket is made for the user who accepts it.
+                ::setfsuid(NobodyHome::UID);
+                const bool accepted = other.waitForNewConnection(10000);
+                ::setfsuid(0);
+                QVERIFY(accepted && own.waitForNewConnection(10000));
+            }
+            const QList<LoopbackListener::Peer> peers = LoopbackListener::peersOf({ends(toOwn), ends(toOther), gone});
+            QCOMPARE(peers.size(), 3);
+            QCOMPARE(peers.at(0).kind, LoopbackListener::Peer::OfThisUser);
+            QVERIFY2(peers.at(1).kind == LoopbackListener::Peer::OfAnotherUser, takenIn ? "taken in" : "queued");
+            QCOMPARE(peers.at(1).uid, uint(NobodyHome::UID));
+            QCOMPARE(peers.at(2).kind, LoopbackListener::Peer::Missing);
+            QString reason;
+            QVERIFY(LoopbackListener::acceptedByThisUser(toOwn.localAddress(), toOwn.localPort(), toOwn.peerAddress(),
+                                                         toOwn.peerPort(), &reason));
+            QVERIFY(!LoopbackListener::acceptedByThisUser(toOther.localAddress(), toOther.localPort(),
+                                                          toOther.peerAddress(), toOther.peerPort(), &reason));
+            QCOMPARE(reason, QStringLiteral("the connection was accepted by user %1").arg(NobodyHome::UID));
+            QVERIFY(!LoopbackListener::acceptedByThisUser(gone.local, gone.localPort, gone.remote, gone.remotePort,
+                                                          &reason));
+            QCOMPARE(reason, QStringLiteral("no socket of this machine accepted the connection"));
+        }
     }
 };
 

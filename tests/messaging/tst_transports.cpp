@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -35,6 +36,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 #include <sys/socket.h>
@@ -92,12 +94,12 @@ struct WebSocketBackEnd {
     const unsigned short port = server.serverPort();
     const WebSocketAccessToken token = WebSocketAccessToken::readFile(port);
     WebSocketBackEnd() { server.addBackend(backend); }
-    // An opening request with the run's token.
-    QNetworkRequest request() const
+    // Opens `socket` to it and shows the run's token once it is open.
+    void open(QWebSocket& socket) const
     {
-        QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-        token.presentIn(request);
-        return request;
+        QObject::connect(&socket, &QWebSocket::connected, &socket,
+                         [this, &socket] { token.presentOn(socket); });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
     }
 };
 
@@ -575,7 +577,7 @@ private slots:
         WebSocketBackEnd end;
         QWebSocket raw;
         QSignalSpy connected(&raw, &QWebSocket::connected);
-        raw.open(end.request());
+        end.open(raw);
         QVERIFY(connected.wait(WAIT));
         // Two frames in one message: two calls, in order.
         const QByteArray logout = QByteArray(R"({"type":"logout-requested","data":{}})") + '\x03';
@@ -594,7 +596,7 @@ private slots:
         {
             QWebSocket first;
             QSignalSpy connected(&first, &QWebSocket::connected);
-            first.open(end.request());
+            end.open(first);
             QVERIFY(connected.wait(WAIT));
             QTRY_VERIFY_WITH_TIMEOUT(end.server.hasFrontendAttached(), WAIT);
             end.server.getFrontend().vpnConnectionState(Samples::connectedState());
@@ -606,36 +608,52 @@ private slots:
         QByteArrayList received;
         QObject::connect(&second, &QWebSocket::binaryMessageReceived,
                          [&](const QByteArray& bytes) { received.append(bytes); });
-        second.open(end.request());
+        end.open(second);
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, WAIT);
         QVERIFY(received.at(0).startsWith("{\"data\":") && received.at(0).contains("\"type\":\"connection-state\""));
         QVERIFY(received.at(1).contains("\"type\":\"new-config-downloaded\""));
 
-        // After disconnect(): the front end is dropped and no new one gets in.
+        // After disconnect(): the front end is dropped, and so is one still
+        // in the handshake, well before the handshake's own time-out; no new
+        // one gets in.
+        QTcpSocket handshaking;
+        handshaking.connectToHost(QHostAddress::LocalHost, end.port);
+        QVERIFY(handshaking.waitForConnected(WAIT));
+        QTest::qWait(200);
         QSignalSpy dropped(&second, &QWebSocket::disconnected);
+        QSignalSpy handshakeDropped(&handshaking, &QTcpSocket::disconnected);
         end.server.disconnect();
         QVERIFY(!end.server.hasFrontendAttached());
         QVERIFY(dropped.wait(WAIT));
+        QVERIFY(handshakeDropped.count() == 1 || handshakeDropped.wait(3000));
         QWebSocket third;
         QSignalSpy thirdGone(&third, &QWebSocket::disconnected);
-        third.open(end.request());
+        end.open(third);
         QVERIFY(thirdGone.wait(WAIT));
         QVERIFY(!end.server.hasFrontendAttached());
     }
 
+    // Closed before a message goes out: what the peer shows once the socket
+    // is open, in place of the token alone, and a peer refused before that.
     void webSocketRefusesStrangers_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("no token") << "no token";
-        QTest::newRow("wrong token") << "wrong token";
-        QTest::newRow("token of another length") << "short token";
-        QTest::newRow("an Origin") << "origin";
-        QTest::newRow("a non-loopback peer") << "peer";
+        QTest::addColumn<int>("closeCode");
+        QTest::newRow("no token") << "no token" << 1008;
+        QTest::newRow("wrong token") << "wrong token" << 1008;
+        QTest::newRow("token of another length") << "short token" << 1008;
+        QTest::newRow("a message before the token") << "binary first" << 1008;
+        QTest::newRow("the token as a binary message") << "binary token" << 1008;
+        QTest::newRow("a text longer than a token") << "long text" << 1009;
+        QTest::newRow("an Origin") << "origin" << 0;
+        // Closed as it comes, before the handshake.
+        QTest::newRow("a non-loopback peer") << "peer" << 0;
     }
 
     void webSocketRefusesStrangers()
     {
         QFETCH(QString, kind);
+        QFETCH(int, closeCode);
         FrontendMessageFactory frontendFactory;
         BackendMessageFactory backendFactory;
         const bool any = kind == "peer";
@@ -651,38 +669,94 @@ private slots:
                 QSKIP("This machine has no address but loopback");
             }
         }
+        LogCapture log;
         WebSocketServerImpl server("HalvorenService", QWebSocketServer::NonSecureMode,
                                    any ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(QHostAddress::LocalHost), 0,
                                    false, frontendFactory, backendFactory);
         auto* backend = new RecordingBackend;
         server.addBackend(backend);
-        QNetworkRequest request(QUrl(QStringLiteral("ws://%1:%2").arg(peer.toString()).arg(server.serverPort())));
-        QString origin;
-        if (kind != "no token") {
-            WebSocketAccessToken::readFile(server.serverPort()).presentIn(request);
-        }
-        if (kind == "wrong token") {
-            QByteArray value = request.rawHeader("Authorization");
-            value[value.size() - 1] = value.back() == 'a' ? 'b' : 'a';
-            request.setRawHeader("Authorization", value);
-        } else if (kind == "short token") {
-            request.setRawHeader("Authorization", request.rawHeader("Authorization").chopped(1));
-        } else if (kind == "origin") {
-            origin = "http://page.example";
-        }
-        QWebSocket stranger(origin);
+        QFile tokenFile(WebSocketAccessToken::filePath(server.serverPort()));
+        QVERIFY(tokenFile.open(QIODevice::ReadOnly));
+        const QString token = QString::fromLatin1(tokenFile.readAll());
+        QCOMPARE(token.size(), WebSocketAccessToken::TEXT_LENGTH);
+        QWebSocket stranger(kind == "origin" ? QStringLiteral("http://page.example") : QString());
         QByteArrayList received;
         QObject::connect(&stranger, &QWebSocket::binaryMessageReceived,
                          [&](const QByteArray& bytes) { received.append(bytes); });
+        QObject::connect(&stranger, &QWebSocket::textMessageReceived,
+                         [&](const QString& text) { received.append(text.toUtf8()); });
+        QObject::connect(&stranger, &QWebSocket::connected, [&] {
+            if (kind == "wrong token") {
+                stranger.sendTextMessage(token.chopped(1) + (token.back() == 'a' ? 'b' : 'a'));
+            } else if (kind == "short token") {
+                stranger.sendTextMessage(token.chopped(1));
+            } else if (kind == "binary first") {
+                stranger.sendBinaryMessage(stopFrame());
+                stranger.sendTextMessage(token);
+            } else if (kind == "binary token") {
+                stranger.sendBinaryMessage(token.toLatin1());
+            } else if (kind == "long text") {
+                stranger.sendTextMessage(token.repeated(8));
+            } else if (kind != "no token") {
+                stranger.sendTextMessage(token);
+            }
+        });
         QSignalSpy gone(&stranger, &QWebSocket::disconnected);
-        stranger.open(request);
+        stranger.open(QUrl(QStringLiteral("ws://%1:%2").arg(peer.toString()).arg(server.serverPort())));
         QVERIFY(gone.wait(WAIT));
         QVERIFY(received.isEmpty());
         QVERIFY(!server.hasFrontendAttached());
+        if (closeCode > 0) {
+            QCOMPARE(int(stranger.closeCode()), closeCode);
+        }
+        if (closeCode == 1008 || kind == "peer") {
+            QCOMPARE(log.matching("WebSocket connection refused from").size(), 1);
+        }
         // Nothing it may have sent reached the back end.
         stranger.sendBinaryMessage(stopFrame());
         QCoreApplication::processEvents();
         QVERIFY(backend->calls.isEmpty());
+    }
+
+    // Connections that never show the token are held for a short while
+    // and a few at a time: the oldest goes for a newer one, and the own
+    // front end still gets in beside them.
+    void webSocketHoldsConnectionsWithoutTheTokenBriefly()
+    {
+        LogCapture log;
+        WebSocketBackEnd end;
+        std::vector<std::unique_ptr<QWebSocket>> silent;
+        int closed = 0;
+        for (int i = 0; i < WebSocketServerImpl::MAX_WAITING + 2; ++i) {
+            silent.push_back(std::make_unique<QWebSocket>());
+            QObject::connect(silent.back().get(), &QWebSocket::disconnected, [&closed] { ++closed; });
+            QSignalSpy connected(silent.back().get(), &QWebSocket::connected);
+            silent.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(end.port)));
+            QVERIFY(connected.wait(WAIT));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(closed, 2, WAIT);
+        QCOMPARE(silent.at(0)->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(silent.at(1)->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(log.matching("too many connections without the access token").size(), 2);
+        // The own one, the newest, takes the place of the oldest held.
+        QWebSocket own;
+        QByteArrayList received;
+        QObject::connect(&own, &QWebSocket::binaryMessageReceived,
+                         [&](const QByteArray& bytes) { received.append(bytes); });
+        end.open(own);
+        QTRY_VERIFY_WITH_TIMEOUT(end.server.hasFrontendAttached(), WAIT);
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), WAIT);
+        // The rest go once their time is up; the own one stays.
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(closed, WebSocketServerImpl::MAX_WAITING + 2, WAIT);
+        QVERIFY(clock.elapsed() < 2 * WebSocketServerImpl::TOKEN_WAIT_MSEC + 2000);
+        QCOMPARE(log.matching("too many connections without the access token").size(), 3);
+        QCOMPARE(log.matching(QStringLiteral("no valid access token within %1 ms").arg(WebSocketServerImpl::TOKEN_WAIT_MSEC))
+                     .size(),
+                 WebSocketServerImpl::MAX_WAITING - 1);
+        QCOMPARE(own.state(), QAbstractSocket::ConnectedState);
+        QVERIFY(end.backend->calls.isEmpty());
     }
 
     void webSocketPortInUse()
@@ -775,7 +849,9 @@ private slots:
     // The token file belongs to a back end on this machine, which listens
     // on loopback only: it is presented to a loopback address and to the
     // unspecified one (which is reached at loopback), also in the IPv4-mapped
-    // form, and to no other.
+    // form, and to no other; never in the opening request, which goes out
+    // before the peer can be judged, only as the first message once the
+    // socket at the other end is seen to be this user's.
     void webSocketClientPresentsLocalTokenOnlyToLoopback_data()
     {
         QTest::addColumn<QString>("given");
@@ -803,23 +879,49 @@ private slots:
                 QSKIP("this machine has no IPv4 address besides loopback");
             listening = address;
         }
-        QTcpServer peer;
+        QWebSocketServer peer(QStringLiteral("peer"), QWebSocketServer::NonSecureMode);
         QVERIFY(peer.listen(listening, 0));
-        QVERIFY(WebSocketAccessToken::generate().writeFile(peer.serverPort()));
+        const WebSocketAccessToken token = WebSocketAccessToken::generate();
+        QVERIFY(token.writeFile(peer.serverPort()));
         const auto removeToken = qScopeGuard([&] { WebSocketAccessToken::removeFile(peer.serverPort()); });
-        QByteArray opening;
-        QObject::connect(&peer, &QTcpServer::newConnection, [&] {
-            QTcpSocket* socket = peer.nextPendingConnection();
-            QObject::connect(socket, &QTcpSocket::readyRead, [&opening, socket] { opening += socket->readAll(); });
+        QByteArrayList headers;
+        // In the order they came: a text as "text <it>", a binary as itself.
+        QByteArrayList messages;
+        std::vector<std::unique_ptr<QWebSocket>> accepted;
+        QObject::connect(&peer, &QWebSocketServer::newConnection, [&] {
+            accepted.emplace_back(peer.nextPendingConnection());
+            QWebSocket* socket = accepted.back().get();
+            for (const QByteArray& name : socket->request().rawHeaderList()) {
+                headers.append(name + ": " + socket->request().rawHeader(name));
+            }
+            QObject::connect(socket, &QWebSocket::textMessageReceived,
+                             [&messages](const QString& text) { messages.append("text " + text.toLatin1()); });
+            QObject::connect(socket, &QWebSocket::binaryMessageReceived,
+                             [&messages](const QByteArray& bytes) { messages.append(bytes); });
         });
 
         FrontendMessageFactory frontendFactory;
         BackendMessageFactory backendFactory;
         WebSocketClientImpl client(frontendFactory, backendFactory, address, peer.serverPort(),
                                    WebSocketClientImpl::CONNECTION_TIMEOUT_MSEC, QWebSocketServer::NonSecureMode);
+        client.getBackend().stopVPN();
+        QSignalSpy connected(&client, &WebSocketClientImpl::connected);
         client.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(opening.contains("\r\n\r\n"), WAIT);
-        QCOMPARE(opening.toLower().contains("\r\n" + WebSocketAccessToken::HEADER_NAME.toLower() + ":"), presented);
+        QVERIFY(connected.wait(WAIT));
+        const auto isStop = [](const QByteArray& message) {
+            return message.contains("\"stop-vpn\"") && !message.startsWith("text ");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty() && isStop(messages.constLast()), WAIT);
+        QVERIFY(!headers.isEmpty());
+        for (const QByteArray& header : std::as_const(headers)) {
+            QVERIFY2(!header.toLower().startsWith("authorization"), header.constData());
+        }
+        // The token first, then what was written before the socket was open.
+        QCOMPARE(messages.size(), presented ? 2 : 1);
+        if (presented) {
+            QVERIFY(messages.constFirst().startsWith("text "));
+            QVERIFY(token.isPresentedIn(QString::fromLatin1(messages.constFirst().mid(5))));
+        }
     }
 
     // A frame the client end cannot read closes its own connection.

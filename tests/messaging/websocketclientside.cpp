@@ -4,7 +4,9 @@
 // and prints every call it gets as "got <operation> <data>"; it ends after
 // the answer's last message. The other modes talk to the back end with a
 // bare WebSocket, as a stranger or a broken peer would, print "got-bytes"
-// for each message they get and "closed <code>" when the back end closes.
+// for each message they get and "closed <code>" when the back end closes;
+// "first-message" shows the token of the runtime directory and ends after
+// the first message.
 
 #include "recorders.h"
 
@@ -13,7 +15,6 @@
 #include "model/nullconnectionpreferences.h"
 
 #include <QCoreApplication>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -76,24 +77,27 @@ int main(int argc, char** argv)
         return app.exec();
     }
 
-    QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
     WebSocketAccessToken token = WebSocketAccessToken::readFile(port);
     if (mode == QLatin1String("wrong-token")) {
         token = WebSocketAccessToken::generate();
-    }
-    if (mode != QLatin1String("no-token")) {
-        token.presentIn(request);
+    } else if (mode == QLatin1String("no-token")) {
+        token = WebSocketAccessToken();
     }
     auto* socket = new QWebSocket(mode == QLatin1String("origin") ? QStringLiteral("http://page.example") : QString(),
                                   QWebSocketProtocol::VersionLatest, &app);
-    QObject::connect(socket, &QWebSocket::binaryMessageReceived,
-                     [](const QByteArray& bytes) { print(QStringLiteral("got-bytes %1").arg(bytes.size())); });
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, [mode](const QByteArray& bytes) {
+        print(QStringLiteral("got-bytes %1").arg(bytes.size()));
+        if (mode == QLatin1String("first-message")) {
+            QCoreApplication::quit();
+        }
+    });
     QObject::connect(socket, &QWebSocket::disconnected, [socket] {
         print(QStringLiteral("closed %1").arg(int(socket->closeCode())));
         QCoreApplication::quit();
     });
-    QObject::connect(socket, &QWebSocket::connected, [socket, mode] {
+    QObject::connect(socket, &QWebSocket::connected, [socket, mode, token] {
         print(QStringLiteral("connected"));
+        token.presentOn(*socket);
         if (mode == QLatin1String("garbage")) {
             socket->sendBinaryMessage("this is no json" + END);
         } else if (mode == QLatin1String("unknown-type")) {
@@ -105,11 +109,13 @@ int main(int argc, char** argv)
             socket->sendBinaryMessage(QByteArray(MAX / 2, ' '));
             socket->sendBinaryMessage(QByteArray(MAX / 2, ' '));
             socket->sendBinaryMessage(QByteArray(1, ' '));
+        } else if (mode == QLatin1String("first-message")) {
+            // Shows the token and waits to be told the back end's state.
         } else {
             // Admitted by mistake: try to drive the VPN.
             socket->sendBinaryMessage(R"({"type":"stop-vpn","data":{}})" + END);
         }
     });
-    socket->open(request);
+    socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
     return app.exec();
 }
