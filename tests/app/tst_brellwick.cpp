@@ -11,6 +11,7 @@
 #include "config/backendsettings.h"
 #include "fixtures/nobodyhome.h"
 #include "fixtures/privatetmpfs.h"
+#include "fixtures/privatewireguardrun.h"
 #include "fixtures/standinnamespace.h"
 #include "messaging/vpnbackendabstractserver.h"
 #include "messaging/websocketaccesstoken.h"
@@ -37,8 +38,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -219,50 +218,15 @@ bool makeStaleSocket(const QString& path)
     return bound;
 }
 
-// The calling thread's own mount namespace with an empty /run/wireguard,
-// while the object lives: wireguard-go keeps its control socket there, and
-// the programs the test starts (the program, its helper tool, wireguard-go)
-// then never meet another test's "utun705".
-class PrivateWireGuardRun
+// A uid no account of the machine has, for a user of the test's own.
+uid_t unnamedUid()
 {
-public:
-    PrivateWireGuardRun()
-    {
-        m_directory = QDir::currentPath();
-        m_previous = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
-        if (m_previous < 0 || ::unshare(CLONE_NEWNS) != 0) {
-            m_error = QStringLiteral("unshare: ") + QString::fromLocal8Bit(std::strerror(errno));
-            return;
-        }
-        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            m_error = QStringLiteral("cannot make the mounts private");
-            return;
-        }
-        ::mkdir("/run/wireguard", 0700);
-        if (::mount("halvoren-wg-test", "/run/wireguard", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0700") != 0) {
-            m_error = QStringLiteral("cannot mount a private /run/wireguard");
-        }
+    uid_t uid = 61000;
+    while (::getpwuid(uid) != nullptr || ::getgrgid(uid) != nullptr) {
+        ++uid;
     }
-    ~PrivateWireGuardRun()
-    {
-        if (m_previous < 0) {
-            return;
-        }
-        ::umount2("/run/wireguard", MNT_DETACH);
-        ::setns(m_previous, CLONE_NEWNS);
-        ::close(m_previous);
-        QDir::setCurrent(m_directory);
-    }
-    PrivateWireGuardRun(const PrivateWireGuardRun&) = delete;
-    PrivateWireGuardRun& operator=(const PrivateWireGuardRun&) = delete;
-
-    QString error() const { return m_error; }
-
-private:
-    int m_previous = -1;
-    QString m_directory;
-    QString m_error;
-};
+    return uid;
+}
 
 // The machine's network services before any run: one with static servers,
 // one taking them from DHCP, one switched off.
@@ -916,11 +880,7 @@ private slots:
         if (!inNamespace()) {
             QSKIP("needs root: runs the program and another user's flood as two users in a namespace of its own");
         }
-        uid_t victim = 61000;
-        while (::getpwuid(victim) != nullptr || ::getgrgid(victim) != nullptr) {
-            ++victim;
-        }
-        NobodyHome home(victim);
+        NobodyHome home(unnamedUid());
         QVERIFY(home.prepare());
         QVERIFY(home.chooseErrorOutputLog());
         const quint16 port = freePort();
@@ -1012,11 +972,7 @@ private slots:
         if (!inNamespace()) {
             QSKIP("needs root: runs the program and another user's sockets as two users in a namespace of its own");
         }
-        uid_t victim = 61000;
-        while (::getpwuid(victim) != nullptr || ::getgrgid(victim) != nullptr) {
-            ++victim;
-        }
-        NobodyHome home(victim);
+        NobodyHome home(unnamedUid());
         QVERIFY(home.prepare());
         QVERIFY(home.chooseErrorOutputLog());
         const QProcessEnvironment environment = home.environment();
