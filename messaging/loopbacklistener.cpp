@@ -94,16 +94,15 @@ bool LoopbackListener::isOfThisMachine(const QHostAddress& address)
 
 namespace {
 
-// Only this user's own processes can be looked into: the listener must be
-// among their sockets, and a listener held by anybody else is not.
-bool listenersOfThisUser(const QHostAddress& address, quint16 port, QString* reason)
+// Hands each TCP socket of this user's own processes, the only ones that
+// can be looked into, to `take` until it returns false.
+template <typename Take>
+void eachOwnTcpSocket(Take take)
 {
     const uid_t me = ::geteuid();
     const int count = ::proc_listpids(PROC_UID_ONLY, me, nullptr, 0);
     std::vector<pid_t> pids(count > 0 ? size_t(count) / sizeof(pid_t) + 64 : 0);
     const int bytes = pids.empty() ? 0 : ::proc_listpids(PROC_UID_ONLY, me, pids.data(), int(pids.size() * sizeof(pid_t)));
-    const QByteArray own = addressBytesOf(address);
-    const bool ipv4 = address.protocol() == QAbstractSocket::IPv4Protocol;
     for (int i = 0; i < bytes / int(sizeof(pid_t)); ++i) {
         const pid_t pid = pids[size_t(i)];
         if (pid <= 0) {
@@ -116,29 +115,48 @@ bool listenersOfThisUser(const QHostAddress& address, quint16 port, QString* rea
         std::vector<proc_fdinfo> fds(size_t(size) / sizeof(proc_fdinfo) + 16);
         const int filled = ::proc_pidinfo(pid, PROC_PIDLISTFDS, 0, fds.data(), int(fds.size() * sizeof(proc_fdinfo)));
         for (int j = 0; filled > 0 && j < filled / int(sizeof(proc_fdinfo)); ++j) {
-            if (fds[size_t(j)].proc_fdtype != PROX_FDTYPE_SOCKET) {
-                continue;
-            }
             socket_fdinfo info = {};
-            if (::proc_pidfdinfo(pid, fds[size_t(j)].proc_fd, PROC_PIDFDSOCKETINFO, &info, sizeof info) != sizeof info
-                || info.psi.soi_kind != SOCKINFO_TCP || info.psi.soi_proto.pri_tcp.tcpsi_state != TSI_S_LISTEN) {
+            if (fds[size_t(j)].proc_fdtype != PROX_FDTYPE_SOCKET
+                || ::proc_pidfdinfo(pid, fds[size_t(j)].proc_fd, PROC_PIDFDSOCKETINFO, &info, sizeof info) != sizeof info
+                || info.psi.soi_kind != SOCKINFO_TCP) {
                 continue;
             }
-            const in_sockinfo& socket = info.psi.soi_proto.pri_tcp.tcpsi_ini;
-            if (ntohs(uint16_t(socket.insi_lport)) != port) {
-                continue;
-            }
-            const QByteArray local = (socket.insi_vflag & INI_IPV4)
-                ? QByteArray(reinterpret_cast<const char*>(&socket.insi_laddr.ina_46.i46a_addr4.s_addr), 4)
-                : QByteArray(reinterpret_cast<const char*>(&socket.insi_laddr.ina_6), 16);
-            if (local == own || local == QByteArray(local.size(), '\0')
-                || (ipv4 && local == ipv4MappedBytesOf(own))) {
-                return true;
+            if (!take(info.psi.soi_proto.pri_tcp)) {
+                return;
             }
         }
     }
-    setListenerReason(reason, QStringLiteral("no listener of this user on port %1").arg(port));
-    return false;
+}
+
+// The bytes of a socket's own (`local`) or far address: 4 or 16.
+QByteArray addressBytesAt(const in_sockinfo& socket, bool local)
+{
+    const in4in6_addr& v4 = local ? socket.insi_laddr.ina_46 : socket.insi_faddr.ina_46;
+    const in6_addr& v6 = local ? socket.insi_laddr.ina_6 : socket.insi_faddr.ina_6;
+    return (socket.insi_vflag & INI_IPV4) ? QByteArray(reinterpret_cast<const char*>(&v4.i46a_addr4.s_addr), 4)
+                                          : QByteArray(reinterpret_cast<const char*>(&v6), 16);
+}
+
+// The listener must be among this user's own sockets, and a listener held
+// by anybody else is not.
+bool listenersOfThisUser(const QHostAddress& address, quint16 port, QString* reason)
+{
+    const QByteArray own = addressBytesOf(address);
+    const bool ipv4 = address.protocol() == QAbstractSocket::IPv4Protocol;
+    bool found = false;
+    eachOwnTcpSocket([&](const tcp_sockinfo& tcp) {
+        const in_sockinfo& socket = tcp.tcpsi_ini;
+        if (tcp.tcpsi_state != TSI_S_LISTEN || ntohs(uint16_t(socket.insi_lport)) != port) {
+            return true;
+        }
+        const QByteArray local = addressBytesAt(socket, true);
+        found = local == own || local == QByteArray(local.size(), '\0') || (ipv4 && local == ipv4MappedBytesOf(own));
+        return !found;
+    });
+    if (!found) {
+        setListenerReason(reason, QStringLiteral("no listener of this user on port %1").arg(port));
+    }
+    return found;
 }
 
 // The sockets of this user's processes with the given ends, each the
@@ -146,53 +164,27 @@ bool listenersOfThisUser(const QHostAddress& address, quint16 port, QString* rea
 void lookAmongOwnProcesses(const QList<TcpSocketLookup::Ends>& peerEnds, QList<LoopbackListener::Peer>& peers,
                            const QList<qsizetype>& open)
 {
-    const uid_t me = ::geteuid();
-    const int count = ::proc_listpids(PROC_UID_ONLY, me, nullptr, 0);
-    std::vector<pid_t> pids(count > 0 ? size_t(count) / sizeof(pid_t) + 64 : 0);
-    const int bytes = pids.empty() ? 0 : ::proc_listpids(PROC_UID_ONLY, me, pids.data(), int(pids.size() * sizeof(pid_t)));
-    const auto bytesAt = [](const in_sockinfo& socket, bool local) {
-        const in4in6_addr& v4 = local ? socket.insi_laddr.ina_46 : socket.insi_faddr.ina_46;
-        const in6_addr& v6 = local ? socket.insi_laddr.ina_6 : socket.insi_faddr.ina_6;
-        return (socket.insi_vflag & INI_IPV4) ? QByteArray(reinterpret_cast<const char*>(&v4.i46a_addr4.s_addr), 4)
-                                              : QByteArray(reinterpret_cast<const char*>(&v6), 16);
-    };
+    const uint me = uint(::geteuid());
     // A dual-stack socket holds an IPv4 connection under the mapped ends.
     const auto sameAddress = [](const QByteArray& held, const QHostAddress& wanted) {
         const QByteArray bytes = addressBytesOf(wanted);
         return held == bytes || (bytes.size() == 4 && held == ipv4MappedBytesOf(bytes));
     };
     QList<qsizetype> left = open;
-    for (int i = 0; i < bytes / int(sizeof(pid_t)) && !left.isEmpty(); ++i) {
-        const pid_t pid = pids[size_t(i)];
-        if (pid <= 0) {
-            continue;
-        }
-        const int size = ::proc_pidinfo(pid, PROC_PIDLISTFDS, 0, nullptr, 0);
-        if (size <= 0) {
-            continue;
-        }
-        std::vector<proc_fdinfo> fds(size_t(size) / sizeof(proc_fdinfo) + 16);
-        const int filled = ::proc_pidinfo(pid, PROC_PIDLISTFDS, 0, fds.data(), int(fds.size() * sizeof(proc_fdinfo)));
-        for (int j = 0; filled > 0 && j < filled / int(sizeof(proc_fdinfo)) && !left.isEmpty(); ++j) {
-            socket_fdinfo info = {};
-            if (fds[size_t(j)].proc_fdtype != PROX_FDTYPE_SOCKET
-                || ::proc_pidfdinfo(pid, fds[size_t(j)].proc_fd, PROC_PIDFDSOCKETINFO, &info, sizeof info) != sizeof info
-                || info.psi.soi_kind != SOCKINFO_TCP) {
-                continue;
-            }
-            const in_sockinfo& socket = info.psi.soi_proto.pri_tcp.tcpsi_ini;
-            for (qsizetype k = left.size() - 1; k >= 0; --k) {
-                const TcpSocketLookup::Ends& wanted = peerEnds.at(left.at(k));
-                if (ntohs(uint16_t(socket.insi_lport)) == wanted.localPort
-                    && ntohs(uint16_t(socket.insi_fport)) == wanted.remotePort
-                    && sameAddress(bytesAt(socket, true), wanted.local)
-                    && sameAddress(bytesAt(socket, false), wanted.remote)) {
-                    peers[left.at(k)] = {LoopbackListener::Peer::OfThisUser, uint(me)};
-                    left.removeAt(k);
-                }
+    eachOwnTcpSocket([&](const tcp_sockinfo& tcp) {
+        const in_sockinfo& socket = tcp.tcpsi_ini;
+        for (qsizetype k = left.size() - 1; k >= 0; --k) {
+            const TcpSocketLookup::Ends& wanted = peerEnds.at(left.at(k));
+            if (ntohs(uint16_t(socket.insi_lport)) == wanted.localPort
+                && ntohs(uint16_t(socket.insi_fport)) == wanted.remotePort
+                && sameAddress(addressBytesAt(socket, true), wanted.local)
+                && sameAddress(addressBytesAt(socket, false), wanted.remote)) {
+                peers[left.at(k)] = {LoopbackListener::Peer::OfThisUser, me};
+                left.removeAt(k);
             }
         }
-    }
+        return !left.isEmpty();
+    });
 }
 
 } // namespace
